@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the editor need, and nothing that is already there.
+# Debian packages through apt-get, the pinned Dawn build through npm ci.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake ninja-build g++ clang
+  libglfw3-dev libimgui-dev libgtest-dev libbenchmark-dev libstb-dev fonts-dejavu-core
+  libegl1 libegl-mesa0 libgl1-mesa-dri
+  xvfb xauth xdotool imagemagick tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+  nodejs
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+# Some machines carry npm inside the nodejs package; only ask Debian for it when it is absent.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}" >&2
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ ! -f node_modules/bun-webgpu-linux-x64/libwebgpu_wrapper.so ]; then
+  echo "installing the pinned Dawn build: npm ci" >&2
+  npm ci --no-audit --no-fund >/dev/null
+fi
