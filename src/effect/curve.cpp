@@ -1,0 +1,45 @@
+#include "src/effect/curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/effect/total_order.h"
+
+namespace brinmote {
+
+Curve Curve::linear(float start, float end) {
+    return Curve{{{0.0f, start}, {1.0f, end}}};
+}
+
+Curve Curve::from_keys(std::vector<CurveKey> keys) {
+    if (keys.empty()) {
+        return Curve{{{0.0f, 1.0f}}};
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const CurveKey& a, const CurveKey& b) { return total_less(a.x, b.x); });
+    return Curve{std::move(keys)};
+}
+
+float Curve::sample(float t) const {
+    if (keys.empty()) {
+        return 1.0f;
+    }
+    if (keys.front().x >= t) {
+        return keys.front().y;
+    }
+    if (t >= keys.back().x) {
+        return keys.back().y;
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].x >= t) {
+            const CurveKey& a = keys[i - 1];
+            const CurveKey& b = keys[i];
+            const float span = b.x - a.x;
+            const float f = span > 0.000001f ? (t - a.x) / span : 0.0f;
+            return std::fma(b.y - a.y, f, a.y);
+        }
+    }
+    return keys.back().y;  // only reached when t is NaN
+}
+
+}  // namespace brinmote

@@ -1,0 +1,50 @@
+#include "src/effect/gradient.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/effect/total_order.h"
+
+namespace brinmote {
+
+Gradient Gradient::linear(Color start, Color end) {
+    return Gradient{{{0.0f, start}, {1.0f, end}}};
+}
+
+Gradient Gradient::from_stops(std::vector<GradientStop> stops) {
+    if (stops.empty()) {
+        return Gradient{{{0.0f, opaque_white}}};
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const GradientStop& a, const GradientStop& b) {
+        return total_less(a.t, b.t);
+    });
+    return Gradient{std::move(stops)};
+}
+
+Color Gradient::sample(float t) const {
+    if (stops.empty()) {
+        return opaque_white;
+    }
+    if (stops.front().t >= t) {
+        return stops.front().color;
+    }
+    if (t >= stops.back().t) {
+        return stops.back().color;
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        if (stops[i].t >= t) {
+            const GradientStop& a = stops[i - 1];
+            const GradientStop& b = stops[i];
+            const float span = b.t - a.t;
+            const float f = span > 0.000001f ? (t - a.t) / span : 0.0f;
+            Color out;
+            for (std::size_t c = 0; c < 4; ++c) {
+                out[c] = std::fma(b.color[c] - a.color[c], f, a.color[c]);
+            }
+            return out;
+        }
+    }
+    return stops.back().color;  // only reached when t is NaN
+}
+
+}  // namespace brinmote

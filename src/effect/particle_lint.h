@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brinmote {
+
+// One line that the reader ignores, in part or whole, or whose value falls back.
+struct LintFinding {
+    std::size_t line = 0;  // 1-based
+    std::string message;
+
+    friend bool operator==(const LintFinding&, const LintFinding&) = default;
+};
+
+// Reads `text` exactly as `ParticleEffect::parse` does and lists, in line order, everything
+// that the reader ignores or replaces by a fallback value.
+std::vector<LintFinding> lint_particle(std::string_view text);
+
+}  // namespace brinmote

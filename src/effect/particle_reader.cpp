@@ -1,0 +1,423 @@
+// The .particle reader. It never fails: unknown sections and keys, lines without a space,
+// headers that are too deep and unreadable values are ignored or replaced by fixed fallbacks.
+// When asked, it also notes each of those lines for `lint_particle`; what it reads is the same
+// either way.
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "header_parsing/header_parsing.h"
+#include "header_parsing/unicode_space.h"
+#include "src/effect/float_text.h"
+#include "src/effect/particle_effect.h"
+#include "src/effect/particle_lint.h"
+
+namespace brinmote {
+namespace {
+
+using header_parsing::trim;
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+std::vector<std::string_view> tokens_of(std::string_view value) {
+    std::vector<std::string_view> tokens;
+    header_parsing::for_each_token(value, [&](std::string_view token) { tokens.push_back(token); });
+    return tokens;
+}
+
+struct Reader {
+    ParticleEffect effect;
+    std::vector<LintFinding>* findings = nullptr;  // null when nobody is listening
+    std::size_t line_number = 0;
+
+    void note(std::string message) {
+        if (findings != nullptr) {
+            findings->push_back({line_number, std::move(message)});
+        }
+    }
+
+    // A float setting that takes the whole value text.
+    float float_value(std::string_view key, std::string_view value, float fallback) {
+        if (const auto number = read_float(value)) {
+            return *number;
+        }
+        note("invalid number " + quoted(value) + " for " + quoted(key) + ", using " +
+             float_text(fallback));
+        return fallback;
+    }
+
+    // One float token of a multi-value setting; a missing token also falls back.
+    float float_token(std::string_view key, const std::vector<std::string_view>& tokens,
+                      std::size_t index, float fallback) {
+        if (index >= tokens.size()) {
+            note("missing value " + std::to_string(index + 1) + " for " + quoted(key) + ", using " +
+                 float_text(fallback));
+            return fallback;
+        }
+        if (const auto number = read_float(tokens[index])) {
+            return *number;
+        }
+        note("invalid number " + quoted(tokens[index]) + " for " + quoted(key) + ", using " +
+             float_text(fallback));
+        return fallback;
+    }
+
+    void surplus_tokens(std::string_view key, const std::vector<std::string_view>& tokens,
+                        std::size_t used) {
+        for (std::size_t i = used; i < tokens.size(); ++i) {
+            note("surplus value " + quoted(tokens[i]) + " for " + quoted(key) + " ignored");
+        }
+    }
+
+    // "min [max]": the maximum equals the minimum when it is missing or invalid.
+    std::array<float, 2> range(std::string_view key, std::string_view value) {
+        const auto tokens = tokens_of(value);
+        const float min = float_token(key, tokens, 0, 0.0f);
+        float max = min;
+        if (tokens.size() >= 2) {
+            if (const auto number = read_float(tokens[1])) {
+                max = *number;
+            } else {
+                note("invalid number " + quoted(tokens[1]) + " for " + quoted(key) +
+                     ", using the minimum " + float_text(min));
+            }
+        }
+        surplus_tokens(key, tokens, 2);
+        return {min, max};
+    }
+
+    template <typename Unsigned>
+    Unsigned unsigned_value(std::string_view key, std::optional<Unsigned> number,
+                            std::string_view text, Unsigned fallback) {
+        if (number) {
+            return *number;
+        }
+        note("invalid unsigned integer " + quoted(text) + " for " + quoted(key) + ", using " +
+             std::to_string(fallback));
+        return fallback;
+    }
+
+    void top_level(std::string_view key, std::string_view value);
+    void emit(std::string_view key, std::string_view value);
+    void life(std::string_view key, std::string_view value);
+    void size(std::string_view key, std::string_view value);
+    void color(std::string_view key, std::string_view value);
+    void spin(std::string_view key, std::string_view value);
+    void radius_or_angle(std::string_view key, std::string_view value);
+};
+
+bool is_top_level_key(std::string_view key) {
+    return key == "texture" || key == "sheet" || key == "blend" || key == "max_particles" ||
+           key == "loop" || key == "duration";
+}
+
+void Reader::top_level(std::string_view key, std::string_view value) {
+    if (key == "texture") {
+        effect.texture = std::string(value);
+    } else if (key == "sheet") {
+        const auto tokens = tokens_of(value);
+        std::array<std::uint32_t, 2> counts = {1, 1};
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (i >= tokens.size()) {
+                note("missing value " + std::to_string(i + 1) + " for 'sheet', using 1");
+                continue;
+            }
+            counts[i] = unsigned_value<std::uint32_t>(key, read_u32(tokens[i]), tokens[i], 1);
+            if (counts[i] < 2) {
+                if (counts[i] == 0) {
+                    note("sheet count 0 becomes 1");
+                }
+                counts[i] = 1;
+            }
+        }
+        surplus_tokens(key, tokens, 2);
+        effect.sheet_columns = counts[0];
+        effect.sheet_rows = counts[1];
+    } else if (key == "blend") {
+        effect.blend = value == "additive" ? BlendMode::Additive : BlendMode::Alpha;
+        if (value != "additive" && value != "alpha") {
+            note("unknown blend mode " + quoted(value) + ", using alpha");
+        }
+    } else if (key == "max_particles") {
+        effect.max_particles = unsigned_value<std::uint64_t>(key, read_u64(value), value, 256);
+    } else if (key == "loop") {
+        effect.looping = value == "true";
+        if (value != "true" && value != "false") {
+            note("loop value " + quoted(value) + " is neither true nor false, using false");
+        }
+    } else if (key == "duration") {
+        effect.duration = float_value(key, value, 1.0f);
+    } else {
+        note("unknown key " + quoted(key) + " at the top level");
+    }
+}
+
+void Reader::radius_or_angle(std::string_view key, std::string_view value) {
+    const float number = float_value(key, value, 0.0f);
+    auto& shape = effect.shape.value;
+    if (key == "angle") {
+        if (auto* cone = std::get_if<EmitterShape::Cone>(&shape)) {
+            cone->angle = number;
+            return;
+        }
+    } else if (auto* sphere = std::get_if<EmitterShape::Sphere>(&shape)) {
+        sphere->radius = number;
+        return;
+    } else if (auto* hemisphere = std::get_if<EmitterShape::Hemisphere>(&shape)) {
+        hemisphere->radius = number;
+        return;
+    } else if (auto* cone = std::get_if<EmitterShape::Cone>(&shape)) {
+        cone->radius = number;
+        return;
+    } else if (auto* disc = std::get_if<EmitterShape::Disc>(&shape)) {
+        disc->radius = number;
+        return;
+    } else if (auto* ring = std::get_if<EmitterShape::Ring>(&shape)) {
+        ring->radius = number;
+        return;
+    }
+    note(quoted(key) + " does not apply to shape " + quoted(shape_name(effect.shape)) +
+         ", ignored");
+}
+
+void Reader::emit(std::string_view key, std::string_view value) {
+    if (key == "rate") {
+        effect.rate = float_value(key, value, 0.0f);
+    } else if (key == "rate_distance") {
+        effect.rate_distance = float_value(key, value, 0.0f);
+    } else if (key == "burst") {
+        effect.burst = unsigned_value<std::uint32_t>(key, read_u32(value), value, 0);
+    } else if (key == "shape") {
+        effect.shape = parse_shape(value);
+        if (value != "point" && effect.shape.tag() == 0) {
+            note("unknown shape " + quoted(value) + ", using point");
+        }
+    } else if (key == "radius" || key == "angle") {
+        radius_or_angle(key, value);
+    } else if (key == "length") {
+        effect.shape = {EmitterShape::Line{float_value(key, value, 0.0f)}};
+    } else if (key == "box_size") {
+        const auto tokens = tokens_of(value);
+        EmitterShape::Box box;
+        for (std::size_t i = 0; i < 3; ++i) {
+            box.size[i] = float_token(key, tokens, i, 0.0f);
+        }
+        surplus_tokens(key, tokens, 3);
+        effect.shape = {box};
+    } else if (key == "rect_size") {
+        const auto tokens = tokens_of(value);
+        EmitterShape::Rect rect;
+        rect.size.x = float_token(key, tokens, 0, 0.0f);
+        rect.size.z = float_token(key, tokens, 1, 0.0f);
+        surplus_tokens(key, tokens, 2);
+        effect.shape = {rect};
+    } else if (is_top_level_key(key)) {
+        note("top-level key " + quoted(key) + " after a section header, ignored");
+    } else {
+        note("unknown key " + quoted(key) + " in section 'emit'");
+    }
+}
+
+void Reader::life(std::string_view key, std::string_view value) {
+    if (key == "lifetime") {
+        const auto [min, max] = range(key, value);
+        effect.lifetime_min = min;
+        effect.lifetime_max = max;
+    } else if (key == "speed") {
+        const auto [min, max] = range(key, value);
+        effect.speed_min = min;
+        effect.speed_max = max;
+    } else if (key == "gravity") {
+        const auto tokens = tokens_of(value);
+        for (std::size_t i = 0; i < 3; ++i) {
+            effect.gravity[i] = float_token(key, tokens, i, 0.0f);
+        }
+        surplus_tokens(key, tokens, 3);
+    } else if (key == "drag") {
+        effect.drag = float_value(key, value, 0.0f);
+    } else if (is_top_level_key(key)) {
+        note("top-level key " + quoted(key) + " after a section header, ignored");
+    } else {
+        note("unknown key " + quoted(key) + " in section 'life'");
+    }
+}
+
+void Reader::size(std::string_view key, std::string_view value) {
+    if (key != "curve") {
+        note(is_top_level_key(key)
+                 ? "top-level key " + quoted(key) + " after a section header, ignored"
+                 : "unknown key " + quoted(key) + " in section 'size'");
+        return;
+    }
+    std::vector<CurveKey> keys;
+    for (std::string_view token : tokens_of(value)) {
+        const std::size_t colon = token.find(':');
+        const auto x = colon == token.npos ? std::nullopt : read_float(token.substr(0, colon));
+        const auto y = colon == token.npos ? std::nullopt : read_float(token.substr(colon + 1));
+        if (x && y) {
+            keys.push_back({*x, *y});
+        } else {
+            note("curve key " + quoted(token) + " skipped");
+        }
+    }
+    if (keys.empty()) {
+        note("no readable curve key, using 0:1");
+    }
+    effect.size = Curve::from_keys(std::move(keys));
+}
+
+std::optional<int> hex_digit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return std::nullopt;
+}
+
+// "#rrggbb" or "#rrggbbaa", the "#" optional; each pair divided by 255, alpha 1 when missing.
+std::optional<Color> read_color(std::string_view text) {
+    if (!text.empty() && text.front() == '#') {
+        text.remove_prefix(1);
+    }
+    if (text.size() != 6 && text.size() != 8) {
+        return std::nullopt;
+    }
+    Color color = opaque_white;
+    for (std::size_t i = 0; i < text.size() / 2; ++i) {
+        const auto high = hex_digit(text[2 * i]);
+        const auto low = hex_digit(text[2 * i + 1]);
+        if (!high || !low) {
+            return std::nullopt;
+        }
+        color[i] = static_cast<float>(*high * 16 + *low) / 255.0f;
+    }
+    return color;
+}
+
+void Reader::color(std::string_view key, std::string_view value) {
+    if (key != "gradient") {
+        note(is_top_level_key(key)
+                 ? "top-level key " + quoted(key) + " after a section header, ignored"
+                 : "unknown key " + quoted(key) + " in section 'color'");
+        return;
+    }
+    std::vector<GradientStop> stops;
+    for (std::string_view token : tokens_of(value)) {
+        const std::size_t colon = token.find(':');
+        const auto t = colon == token.npos ? std::nullopt : read_float(token.substr(0, colon));
+        const auto rgba = colon == token.npos ? std::nullopt : read_color(token.substr(colon + 1));
+        if (t && rgba) {
+            stops.push_back({*t, *rgba});
+        } else {
+            note("gradient stop " + quoted(token) + " skipped");
+        }
+    }
+    if (stops.empty()) {
+        note("no readable gradient stop, using 0:#ffffffff");
+    }
+    effect.color = Gradient::from_stops(std::move(stops));
+}
+
+void Reader::spin(std::string_view key, std::string_view value) {
+    if (key == "rate") {
+        const auto [min, max] = range(key, value);
+        effect.spin_min = min;
+        effect.spin_max = max;
+    } else if (is_top_level_key(key)) {
+        note("top-level key " + quoted(key) + " after a section header, ignored");
+    } else {
+        note("unknown key " + quoted(key) + " in section 'spin'");
+    }
+}
+
+bool is_known_section(std::string_view name) {
+    return name == "emit" || name == "life" || name == "size" || name == "color" || name == "spin";
+}
+
+ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings) {
+    Reader reader;
+    reader.findings = findings;
+    header_parsing::SectionPath path;
+    // Lines end at "\n"; a "\r" before it is white space and goes with the trimming.
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = trim(text.substr(start, end - start));
+        start = end + 1;
+        ++reader.line_number;
+        if (line.empty()) {
+            continue;
+        }
+
+        const header_parsing::HeaderLine header = header_parsing::parse_header(path, line);
+        if (std::holds_alternative<header_parsing::TooDeep>(header)) {
+            reader.note("header " + quoted(line) + " is nested too deep, ignored");
+            continue;
+        }
+        if (const auto* changes = std::get_if<header_parsing::PathChanges>(&header)) {
+            changes->apply(path);
+            if (path.size() == 1 && !is_known_section(path.front())) {
+                reader.note("unknown section " + quoted(path.front()) + ", ignored");
+            }
+            continue;
+        }
+
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos) {
+            // A bare "texture" is how an empty texture is written; ignoring it keeps the
+            // empty texture, so it is not worth a finding.
+            if (!(path.empty() && line == "texture")) {
+                reader.note(line.find('\t') != line.npos
+                                ? "key and value separated by a tab only, line ignored"
+                                : "line without a space between key and value, ignored");
+            }
+            continue;
+        }
+        const std::string_view key = trim(line.substr(0, space));
+        const std::string_view value = trim(line.substr(space + 1));
+
+        if (path.empty()) {
+            reader.top_level(key, value);
+            continue;
+        }
+        const std::string& section = path.front();
+        if (section == "emit") {
+            reader.emit(key, value);
+        } else if (section == "life") {
+            reader.life(key, value);
+        } else if (section == "size") {
+            reader.size(key, value);
+        } else if (section == "color") {
+            reader.color(key, value);
+        } else if (section == "spin") {
+            reader.spin(key, value);
+        } else {
+            reader.note("key " + quoted(key) + " in unknown section " + quoted(section) +
+                        ", ignored");
+        }
+    }
+    return reader.effect;
+}
+
+}  // namespace
+
+ParticleEffect ParticleEffect::parse(std::string_view text) {
+    return read(text, nullptr);
+}
+
+std::vector<LintFinding> lint_particle(std::string_view text) {
+    std::vector<LintFinding> findings;
+    read(text, &findings);
+    return findings;
+}
+
+}  // namespace brinmote
