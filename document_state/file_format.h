@@ -28,7 +28,7 @@ concept HasFileFormat = requires(std::string_view bytes, const std::filesystem::
     typename FileFormat<T>::LoadError;
     {
         FileFormat<T>::load(bytes, path)
-    } -> std::same_as<std::expected<T, typename FileFormat<T>::LoadError>>;
+        } -> std::same_as<std::expected<T, typename FileFormat<T>::LoadError>>;
     { FileFormat<T>::store(value) } -> std::same_as<std::string>;
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace document_state {
+
+// The per-user local data folder: $XDG_DATA_HOME, else $HOME/.local/share, else the temporary
+// folder.
+std::filesystem::path local_data_dir();
+
+// Absolute (relative to the current directory, symbolic links left alone) and lexically
+// normalised: "." dropped, ".." folded into its parent where there is one. Never fails.
+std::filesystem::path normalised_absolute(std::filesystem::path path);
+
+// 64-bit FNV-1a of `bytes`.
+std::uint64_t fnv1a_64(std::string_view bytes);
+
+// Where generation `generation` of the backups of `path` lives:
+// <local data>/document-state/<16 hex digits of FNV-1a of the normalised absolute path>/<name>.<n>
+std::filesystem::path backup_path(const std::filesystem::path& path, std::uint64_t generation);
+
+// Creates the folder that holds the backups of `path`. Errors are ignored.
+void ensure_backup_dir(const std::filesystem::path& path);
+
+// Shifts generations 1..count-1 of the backups of `path` up by one and copies the file's current
+// contents to generation 1. Does nothing when the file does not exist. Never fails: a save must
+// not fail because of its backups.
+void rotate_backups(const std::filesystem::path& path, std::size_t count);
+
+}  // namespace document_state

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "document_state/backups.h"
+#include "document_state/errors.h"
+#include "document_state/file_format.h"
+#include "document_state/file_io.h"
+#include "document_state/watch.h"
+
+namespace document_state {
+
+// What `Document::poll` found.
+enum class PollResult {
+    Reloaded,   // the file changed, the document had no unsaved change and now holds the file
+    Conflict,   // the file changed while the document had unsaved changes; nothing was touched
+    Unchanged,  // nothing to do
+};
+
+// One payload kept in step with its file: loaded with `open`, saved atomically with a backup of
+// the previous contents, and reloaded by `poll` when another program changes the file.
+template <HasFileFormat T>
+class Document {
+  public:
+    using Format = FileFormat<T>;
+    using LoadError = typename Format::LoadError;
+
+    // A document holding `value`, not bound to a file until its first `save_as`.
+    static Document create(T value) {
+        std::string text = Format::store(value);
+        return Document(std::move(value), std::move(text), std::nullopt);
+    }
+
+    // The document of the file at `path`. The path is kept as given (not made absolute).
+    static std::expected<Document, OpenError<LoadError>> open(const std::filesystem::path& path) {
+        auto bytes = read_file(path);
+        if (!bytes) {
+            return std::unexpected(OpenError<LoadError>::from_os(bytes.error()));
+        }
+        auto loaded = Format::load(*bytes, path);
+        if (!loaded) {
+            return std::unexpected(OpenError<LoadError>::from_load(std::move(loaded.error())));
+        }
+        std::string text = Format::store(*loaded);
+        Document document(std::move(*loaded), std::move(text), path);
+        document.watcher_ = Watcher::create(path);
+        return document;
+    }
+
+    // Saves to `path` and binds the document to it, with a fresh watcher. On failure the
+    // document is unchanged.
+    std::expected<void, SaveError> save_as(const std::filesystem::path& path) {
+        if (auto written = write_to(path); !written) {
+            return std::unexpected(SaveError{written.error()});
+        }
+        path_ = path;
+        watcher_.reset();  // stop the old watcher before its successor starts
+        watcher_ = Watcher::create(path);
+        return {};
+    }
+
+    // The save step: keep the file's previous contents as a backup, then write the value's text
+    // atomically. On failure nothing in the document changes.
+    std::expected<void, std::error_code> write_to(const std::filesystem::path& path) {
+        std::string text = Format::store(value_);
+        rotate_backups(path, backups_);
+        if (auto written = write_atomic(path, text); !written) {
+            return written;
+        }
+        disk_text_ = std::move(text);
+        if (edited_) {
+            edited_ = false;
+            // Edits undone by hand give the same text and add no version.
+            if (disk_text_ != Format::store(snapshots_.back())) {
+                snapshots_.push_back(value_);
+            }
+        }
+        return {};
+    }
+
+    // Looks at the file when the watcher saw a change. A document without unsaved changes in
+    // content is reloaded; unsaved edits are never overwritten and give `Conflict` once.
+    PollResult poll() {
+        if (!watcher_ || !watcher_->take_change()) {
+            return PollResult::Unchanged;
+        }
+        auto bytes = read_file(*path_);
+        if (!bytes) {
+            watcher_->rearm();  // the file may be in the middle of being replaced
+            return PollResult::Unchanged;
+        }
+        if (*bytes == disk_text_) {
+            return PollResult::Unchanged;
+        }
+        // Write access alone is no edit: what counts is whether the text differs from the file's.
+        if (edited_ && Format::store(value_) != disk_text_) {
+            return PollResult::Conflict;
+        }
+        auto loaded = Format::load(*bytes, *path_);
+        if (!loaded) {
+            return PollResult::Unchanged;  // keep what we have until the file changes again
+        }
+        value_ = std::move(*loaded);
+        disk_text_ = Format::store(value_);
+        snapshots_.clear();
+        snapshots_.push_back(value_);
+        edited_ = false;
+        return PollResult::Reloaded;
+    }
+
+    const T& value() const { return value_; }
+
+    // Write access; marks the document as edited whether or not the caller changes anything.
+    T& value_mut() {
+        edited_ = true;
+        return value_;
+    }
+
+    // Committed versions, oldest first; the last one is the version in the file.
+    const std::deque<T>& snapshots() const { return snapshots_; }
+    bool edited() const { return edited_; }
+    // The `store` text of the version last read from or written to the file.
+    const std::string& disk_text() const { return disk_text_; }
+    const std::optional<std::filesystem::path>& path() const { return path_; }
+    // Backup generations kept at each save.
+    std::size_t backups() const { return backups_; }
+    bool watched() const { return watcher_.has_value(); }
+
+  private:
+    Document(T value, std::string disk_text, std::optional<std::filesystem::path> path)
+        : value_(std::move(value)), disk_text_(std::move(disk_text)), path_(std::move(path)) {
+        snapshots_.push_back(value_);
+    }
+
+    T value_;
+    std::deque<T> snapshots_;
+    bool edited_ = false;
+    std::string disk_text_;
+    std::optional<std::filesystem::path> path_;
+    std::size_t backups_ = 1;
+    std::optional<Watcher> watcher_;
+};
+
+}  // namespace document_state

@@ -1,0 +1,317 @@
+#include "document_state/watch.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "document_state/document.h"
+#include "tests/document_state_fixture.h"
+
+namespace document_state_test {
+namespace {
+
+using document_state::PollResult;
+using document_state::Watcher;
+using NoteDocument = document_state::Document<Note>;
+using namespace std::chrono_literals;
+
+// Long enough for inotify to deliver under sanitizers; events normally arrive within a
+// millisecond.
+constexpr auto k_settle = 300ms;
+constexpr auto k_patience = 5s;
+
+// Replaces the file the way careful programs do, so that the change arrives as one event.
+void replace_text(const std::filesystem::path& path, std::string_view text) {
+    std::filesystem::path incoming = path;
+    incoming += ".incoming";
+    write_text(incoming, text);
+    std::filesystem::rename(incoming, path);
+}
+
+bool flag_raised_within(Watcher& watcher, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do {
+        if (watcher.take_change()) {
+            return true;
+        }
+        std::this_thread::sleep_for(2ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Polls until something other than Unchanged comes back or the wait is over.
+PollResult poll_within(NoteDocument& document, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do {
+        if (PollResult result = document.poll(); result != PollResult::Unchanged) {
+            return result;
+        }
+        std::this_thread::sleep_for(2ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return PollResult::Unchanged;
+}
+
+using WatcherTest = TempFolder;
+
+TEST_F(WatcherTest, RaisesTheFlagOnlyForChangesToTheWatchedName) {
+    struct Case {
+        const char* name;
+        void (*act)(const std::filesystem::path& files);
+        bool raises;
+    };
+    const Case cases[] = {
+        {"rewrite", [](const std::filesystem::path& f) { write_text(f / "effect.particle", "x"); },
+         true},
+        {"metadata",
+         [](const std::filesystem::path& f) { ::chmod((f / "effect.particle").c_str(), 0600); },
+         true},
+        {"rename onto the name",
+         [](const std::filesystem::path& f) {
+             write_text(f / "incoming", "x");
+             std::filesystem::rename(f / "incoming", f / "effect.particle");
+         },
+         true},
+        {"rename away from the name",
+         [](const std::filesystem::path& f) {
+             std::filesystem::rename(f / "effect.particle", f / "parked");
+         },
+         true},
+        {"recreate after removal",
+         [](const std::filesystem::path& f) {
+             std::filesystem::remove(f / "effect.particle");
+             write_text(f / "effect.particle", "x");
+         },
+         true},
+        {"removal",
+         [](const std::filesystem::path& f) { std::filesystem::remove(f / "effect.particle"); },
+         false},
+        {"read", [](const std::filesystem::path& f) { (void)read_text(f / "effect.particle"); },
+         false},
+        {"other file",
+         [](const std::filesystem::path& f) { write_text(f / "other.particle", "x"); }, false},
+        {"temporary file",
+         [](const std::filesystem::path& f) { write_text(f / "effect.particle.new", "x"); }, false},
+        {"name differing in case",
+         [](const std::filesystem::path& f) { write_text(f / "Effect.particle", "x"); }, false},
+        {"name with the watched name as prefix",
+         [](const std::filesystem::path& f) { write_text(f / "effect.particl", "x"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(files);
+        std::filesystem::create_directories(files);
+        write_text(files / "effect.particle", "start");
+        std::optional<Watcher> watcher = Watcher::create(files / "effect.particle");
+        ASSERT_TRUE(watcher.has_value());
+        c.act(files);
+        EXPECT_EQ(flag_raised_within(*watcher, k_settle), c.raises);
+    }
+}
+
+TEST_F(WatcherTest, CannotStartWithoutAFileNameOrAFolder) {
+    EXPECT_FALSE(Watcher::create(files / "missing" / "effect.particle").has_value());
+    EXPECT_FALSE(Watcher::create("/").has_value());
+    EXPECT_FALSE(Watcher::create("").has_value());
+    EXPECT_FALSE(Watcher::create(files / "..").has_value());
+}
+
+TEST_F(WatcherTest, WatchesTheWorkingDirectoryForABareName) {
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(files);
+    std::optional<Watcher> watcher = Watcher::create("effect.particle");
+    std::filesystem::current_path(saved);
+    ASSERT_TRUE(watcher.has_value());
+    write_text(files / "effect.particle", "x");
+    EXPECT_TRUE(flag_raised_within(*watcher, k_patience));
+}
+
+TEST_F(WatcherTest, RearmRaisesAndTakingLowers) {
+    std::optional<Watcher> watcher = Watcher::create(files / "effect.particle");
+    ASSERT_TRUE(watcher.has_value());
+    EXPECT_FALSE(watcher->take_change());
+    watcher->rearm();
+    EXPECT_TRUE(watcher->take_change());
+    EXPECT_FALSE(watcher->take_change());
+}
+
+TEST_F(WatcherTest, DroppingStopsPromptlyEvenWhileEventsArrive) {
+    std::atomic<bool> writing = true;
+    std::thread writer([&] {
+        for (int i = 0; writing; ++i) {
+            write_text(files / "effect.particle", std::to_string(i));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        std::optional<Watcher> watcher = Watcher::create(files / "effect.particle");
+        ASSERT_TRUE(watcher.has_value());
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    writing = false;
+    writer.join();
+    EXPECT_LT(elapsed, 5s) << "a watcher's thread did not stop when dropped";
+}
+
+using PollTest = TempFolder;
+
+struct OpenedNote {
+    std::filesystem::path path;
+    NoteDocument document;
+};
+
+OpenedNote open_note(const std::filesystem::path& folder, std::string_view text) {
+    const std::filesystem::path path = folder / "effect.particle";
+    write_text(path, text);
+    auto opened = NoteDocument::open(path);
+    EXPECT_TRUE(opened.has_value());
+    EXPECT_TRUE(opened->watched());
+    return {path, std::move(*opened)};
+}
+
+TEST_F(PollTest, ExternalRewriteReloadsADocumentWithoutUnsavedContent) {
+    struct Case {
+        const char* name;
+        void (*touch)(NoteDocument&);
+    };
+    const Case cases[] = {
+        {"untouched", [](NoteDocument&) {}},
+        {"write access only", [](NoteDocument& d) { (void)d.value_mut(); }},
+        {"edited back to the file's text",
+         [](NoteDocument& d) {
+             d.value_mut().text = "changed";
+             d.value_mut().text = "one";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [path, document] = open_note(files, "one\n");
+        document.value_mut().text = "two";
+        ASSERT_TRUE(document.save_as(path).has_value());  // two versions now
+        document.value_mut().text = "one";
+        ASSERT_TRUE(document.save_as(path).has_value());
+        ASSERT_EQ(document.snapshots().size(), 3u);
+        c.touch(document);
+
+        write_text(path, "external\n\n");
+        EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
+        EXPECT_EQ(document.value(), Note{"external"});
+        EXPECT_EQ(document.disk_text(), "external\n");
+        EXPECT_FALSE(document.edited());
+        ASSERT_EQ(document.snapshots().size(), 1u);
+        EXPECT_EQ(document.snapshots().back(), Note{"external"});
+        EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+    }
+}
+
+TEST_F(PollTest, UnsavedEditsGiveOneConflictAndSurvive) {
+    auto [path, document] = open_note(files, "one\n");
+    document.value_mut().text = "mine";
+    replace_text(path, "theirs\n");
+    EXPECT_EQ(poll_within(document, k_patience), PollResult::Conflict);
+    EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+    EXPECT_EQ(document.value(), Note{"mine"});
+    EXPECT_TRUE(document.edited());
+    EXPECT_EQ(document.disk_text(), "one\n");
+    EXPECT_EQ(document.snapshots().size(), 1u);
+
+    // Saving now overwrites their version, which the backup keeps.
+    ASSERT_TRUE(document.save_as(path).has_value());
+    EXPECT_EQ(read_text(path), "mine\n");
+    EXPECT_EQ(read_text(document_state::backup_path(path, 1)), "theirs\n");
+    EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+}
+
+TEST_F(PollTest, OwnSavesNeverReloadOrConflict) {
+    NoteDocument document = NoteDocument::create(Note{"start"});
+    const std::filesystem::path path = files / "effect.particle";
+    for (int i = 0; i < 20; ++i) {
+        document.value_mut().text = "version " + std::to_string(i);
+        ASSERT_TRUE(document.save_as(path).has_value());
+        (void)document.value_mut();  // the editor takes write access every frame
+        EXPECT_EQ(document.poll(), PollResult::Unchanged);
+    }
+    EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+    EXPECT_EQ(document.snapshots().size(), 21u);
+}
+
+TEST_F(PollTest, SameBytesAreNoChangeButNonCanonicalBytesReload) {
+    auto [path, document] = open_note(files, "one\n");
+    write_text(path, "one\n");
+    EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+
+    write_text(path, "one\n\n");
+    EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
+    EXPECT_EQ(document.value(), Note{"one"});
+    EXPECT_EQ(document.disk_text(), "one\n");
+}
+
+TEST_F(PollTest, RemovalIsIgnoredAndRecreationReloads) {
+    auto [path, document] = open_note(files, "one\n");
+    std::filesystem::remove(path);
+    EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+    EXPECT_EQ(document.value(), Note{"one"});
+
+    write_text(path, "two\n");
+    EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
+    EXPECT_EQ(document.value(), Note{"two"});
+}
+
+TEST_F(PollTest, BurstOfRewritesEndsWithTheLastOne) {
+    auto [path, document] = open_note(files, "start\n");
+    std::atomic<bool> done = false;
+    std::thread writer([&path, &done] {
+        for (int i = 0; i < 1000; ++i) {
+            write_text(path, "rewrite " + std::to_string(i) + "\n");
+        }
+        done = true;
+    });
+    while (!done) {  // the editor keeps polling meanwhile
+        (void)document.poll();
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + k_patience;
+    while (document.value() != Note{"rewrite 999"} && std::chrono::steady_clock::now() < deadline) {
+        (void)document.poll();
+        std::this_thread::sleep_for(2ms);
+    }
+    writer.join();
+    EXPECT_EQ(document.value(), Note{"rewrite 999"});
+    EXPECT_FALSE(document.edited());
+    EXPECT_EQ(document.snapshots().size(), 1u);
+}
+
+// The file turns unreadable (a link to a file that does not exist yet). Making it readable
+// again happens in another folder, so no event tells the watcher: only the retry finds it.
+TEST_F(PollTest, UnreadableFileIsRetriedAtEveryPoll) {
+    auto [path, document] = open_note(files, "one\n");
+    const std::filesystem::path elsewhere = root / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(elsewhere / "target", path);
+
+    // The link's creation is seen; reading fails.
+    std::this_thread::sleep_for(k_settle);
+    EXPECT_EQ(document.poll(), PollResult::Unchanged);
+    EXPECT_EQ(document.poll(), PollResult::Unchanged);
+    EXPECT_EQ(document.value(), Note{"one"});
+
+    write_text(elsewhere / "target", "two\n");
+    EXPECT_EQ(document.poll(), PollResult::Reloaded);
+    EXPECT_EQ(document.value(), Note{"two"});
+}
+
+TEST_F(PollTest, ContentsThePayloadRejectsAreLeftAlone) {
+    auto [path, document] = open_note(files, "one\n");
+    write_text(path, "!broken");
+    EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+    EXPECT_EQ(document.value(), Note{"one"});
+    write_text(path, "fixed\n");
+    EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
+    EXPECT_EQ(document.value(), Note{"fixed"});
+}
+
+}  // namespace
+}  // namespace document_state_test
