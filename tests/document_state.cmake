@@ -5,3 +5,8 @@ if(TARGET document_state)
   mote_add_test(document_test SOURCES document_test.cpp LIBS document_state)
   mote_add_test(watch_test SOURCES watch_test.cpp LIBS document_state)
 endif()
+
+# The effect as a document payload, once the effect library exists.
+if(TARGET document_state AND TARGET brinmote)
+  mote_add_test(effect_document_test SOURCES effect_document_test.cpp LIBS document_state brinmote)
+endif()
