@@ -20,6 +20,8 @@ std::uint64_t fnv1a_64(std::string_view bytes);
 
 // Where generation `generation` of the backups of `path` lives:
 // <local data>/document-state/<16 hex digits of FNV-1a of the normalised absolute path>/<name>.<n>
+// with the file name as UTF-8 text (bytes that are not UTF-8 become U+FFFD), or <n> alone for a
+// path without a file name.
 std::filesystem::path backup_path(const std::filesystem::path& path, std::uint64_t generation);
 
 // Creates the folder that holds the backups of `path`. Errors are ignored.

@@ -116,6 +116,26 @@ TEST_F(Backups, PathWithoutFileNameIsNamedByTheGenerationAlone) {
     EXPECT_EQ(backup_path(files / "", 2).filename(), "2");
 }
 
+TEST_F(Backups, FileNamesThatAreNotUtf8BecomeReplacementCharacters) {
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    const std::string replacement = "\xef\xbf\xbd";
+    const Case cases[] = {
+        {"plain.particle", "plain.particle.1"},
+        {"größe", "größe.1"},
+        {"bad\xff.particle", "bad" + replacement + ".particle.1"},
+        {"cut\xe2\x80", "cut" + replacement + ".1"},  // one replacement for a cut-off sequence
+        {"\xed\xa0\x80", replacement + replacement + replacement + ".1"},  // a surrogate
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80.1"},
+        {"\xc0\xaf", replacement + replacement + ".1"},  // overlong
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(backup_path(files / c.name, 1).filename().native(), c.expected) << c.name;
+    }
+}
+
 TEST_F(Backups, NoBackupAndNoFolderForAMissingFileOrACountOfZero) {
     rotate_backups(files / "missing.particle", 1);
     write_text(files / "effect.particle", "contents");
