@@ -1,0 +1,74 @@
+#pragma once
+// Instance, adapter and device creation with the adapter choice that works everywhere:
+//   1. high performance, compatible with the surface when there is one (core feature level);
+//   2. if that fails or yields Dawn's Null backend (which renders nothing): the compatibility
+//      feature level on OpenGL ES, then on OpenGL (Mesa's llvmpipe on machines without a GPU).
+// MOTESTUDIO_BACKEND=vulkan|metal|d3d12|opengl|opengles forces one backend, for users whose
+// driver misbehaves. Without a display (no DISPLAY, no WAYLAND_DISPLAY) EGL_PLATFORM defaults
+// to "surfaceless" so the OpenGL backends run headless.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gpu/error_sink.h"
+#include "gpu/handles.h"
+
+namespace gpu {
+
+// Core devices run the full WebGPU feature set; compatibility devices (the OpenGL backends)
+// lack some of it, so renderers pick their shader variant from this.
+enum class FeatureLevel { core, compatibility };
+
+std::string_view to_string(FeatureLevel level);
+std::string_view backend_name(WGPUBackendType backend);
+
+// The backend named by a MOTESTUDIO_BACKEND value: nullopt for an empty value (no preference),
+// an error naming the allowed values for anything unknown.
+std::expected<std::optional<WGPUBackendType>, std::string> parse_backend(std::string_view name);
+
+// Reads MOTESTUDIO_BACKEND through `parse_backend`.
+std::expected<std::optional<WGPUBackendType>, std::string> backend_from_environment();
+
+// Sets EGL_PLATFORM=surfaceless when there is no display and the user set no EGL_PLATFORM.
+void prepare_headless_egl();
+
+// A new instance that can block on futures with a timeout. Calls `prepare_headless_egl` first.
+std::expected<Instance, std::string> create_instance();
+
+struct ChosenAdapter {
+    Adapter adapter;
+    WGPUBackendType backend = WGPUBackendType_Undefined;
+    WGPUFeatureLevel requested_level = WGPUFeatureLevel_Core;
+    std::string description;  // "llvmpipe (LLVM 15.0.6, 256 bits) on OpenGLES"
+};
+
+// Requests the adapter by the rules above; `compatible_surface` may be null.
+std::expected<ChosenAdapter, std::string> choose_adapter(WGPUInstance instance,
+                                                         WGPUSurface compatible_surface);
+
+// Everything a renderer needs from the GPU. Members are declared so that the error sink
+// outlives the device and the instance that call it; keep them together.
+struct GpuContext {
+    std::unique_ptr<ErrorSink> errors = std::make_unique<ErrorSink>();
+    Instance instance;
+    Adapter adapter;
+    Device device;
+    Queue queue;
+    WGPUBackendType backend = WGPUBackendType_Undefined;
+    FeatureLevel feature_level = FeatureLevel::core;
+    std::string adapter_description;
+};
+
+// Chooses an adapter (compatible with `surface` when it is not null) and requests the device
+// labelled `device_label` with no optional features and the default limits; uncaptured errors
+// and device loss go to the context's error sink.
+std::expected<GpuContext, std::string> create_context(Instance instance, WGPUSurface surface,
+                                                      std::string_view device_label = "device");
+
+// The same without a window: for tests and command-line tools.
+std::expected<GpuContext, std::string> create_headless_context();
+
+}  // namespace gpu
