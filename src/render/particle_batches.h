@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "src/effect/particle_system.h"
+#include "src/render/instance_raw.h"
+
+namespace brinmote {
+
+inline constexpr std::uint64_t k_initial_instance_capacity = 1024 * sizeof(InstanceRaw);
+
+// The CPU half of `ParticleRenderer::prepare`: refills `instances` and `batches` from the draw
+// list, one batch per draw that has particles, in list order (never merged, never sorted). The
+// vectors keep their capacity from frame to frame.
+void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
+                   std::vector<Batch>& batches);
+
+// Size in bytes of the instance buffer needed for `needed_bytes`: the current capacity when it is
+// enough (the buffer never shrinks), otherwise the smallest power of two not below the need.
+std::uint64_t grown_instance_capacity(std::uint64_t capacity, std::uint64_t needed_bytes);
+
+}  // namespace brinmote

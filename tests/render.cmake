@@ -1,0 +1,9 @@
+# Particle renderer, its shader, the viewport overlays, the grid sheet and `mote render`.
+if(TARGET brinmote)
+  mote_add_test(circle_texture_test SOURCES circle_texture_test.cpp LIBS brinmote)
+  mote_add_test(particle_batches_test SOURCES particle_batches_test.cpp LIBS brinmote)
+endif()
+
+if(TARGET brinmote_editor)
+  mote_add_test(grid_sheet_test SOURCES grid_sheet_test.cpp LIBS brinmote_editor)
+endif()
