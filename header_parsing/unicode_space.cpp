@@ -65,7 +65,7 @@ std::size_t trailing_space_length(std::string_view text) {
     for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
         const std::string_view tail = text.substr(text.size() - n);
         const auto lead = static_cast<unsigned char>(tail[0]);
-        if (n > 1 && (lead & 0xC0) == 0x80) {
+        if ((lead & 0xC0) == 0x80) {
             continue;  // a continuation byte: the character starts further left
         }
         return is_space_code_point(decode(tail)) ? n : 0;

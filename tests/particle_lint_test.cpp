@@ -1,0 +1,78 @@
+#include "src/effect/particle_lint.h"
+
+#include <gtest/gtest.h>
+
+#include "src/effect/particle_effect.h"
+
+namespace brinmote_test {
+namespace {
+
+using brinmote::lint_particle;
+using brinmote::LintFinding;
+
+TEST(ParticleLint, WriterOutputIsClean) {
+    EXPECT_TRUE(lint_particle(brinmote::to_text(brinmote::ParticleEffect{})).empty());
+    brinmote::ParticleEffect effect;
+    effect.shape = {brinmote::EmitterShape::Cone{1, 30}};
+    effect.sheet_columns = 4;
+    effect.rate_distance = 2;
+    effect.burst = 3;
+    effect.size = brinmote::Curve::linear(0.5f, 0.0f);
+    EXPECT_TRUE(lint_particle(brinmote::to_text(effect)).empty());
+}
+
+TEST(ParticleLint, ReportsEachIgnoredOrFallingBackLine) {
+    struct Case {
+        const char* text;
+        std::vector<LintFinding> expected;
+    };
+    const Case cases[] = {
+        {"colour red\n", {{1, "unknown key 'colour' at the top level"}}},
+        {"# emitter\nrate 5\n",
+         {{1, "unknown section 'emitter', ignored"},
+          {2, "key 'rate' in unknown section 'emitter', ignored"}}},
+        {"# emit\ntexture a\n", {{2, "top-level key 'texture' after a section header, ignored"}}},
+        {"\n## emit\n", {{2, "header '## emit' is nested too deep, ignored"}}},
+        {"# emit\nrate\t5\nburst\n",
+         {{2, "key and value separated by a tab only, line ignored"},
+          {3, "line without a space between key and value, ignored"}}},
+        {"# emit\nrate 5/s\n", {{2, "invalid number '5/s' for 'rate', using 0"}}},
+        {"duration x\n", {{1, "invalid number 'x' for 'duration', using 1"}}},
+        {"max_particles -1\n",
+         {{1, "invalid unsigned integer '-1' for 'max_particles', using 256"}}},
+        {"sheet 0\n",
+         {{1, "sheet count 0 becomes 1"}, {1, "missing value 2 for 'sheet', using 1"}}},
+        {"# life\nlifetime 1 y 3\n",
+         {{2, "invalid number 'y' for 'lifetime', using the minimum 1"},
+          {2, "surplus value '3' for 'lifetime' ignored"}}},
+        {"# life\ngravity 0 -9.8\n", {{2, "missing value 3 for 'gravity', using 0"}}},
+        {"# emit\nradius 2\nshape sphere\nangle 3\n",
+         {{2, "'radius' does not apply to shape 'point', ignored"},
+          {4, "'angle' does not apply to shape 'sphere', ignored"}}},
+        {"# emit\nshape Cone\n", {{2, "unknown shape 'Cone', using point"}}},
+        {"blend Additive\nloop yes\n",
+         {{1, "unknown blend mode 'Additive', using alpha"},
+          {2, "loop value 'yes' is neither true nor false, using false"}}},
+        {"# size\ncurve 0:1 junk\n# color\ngradient 0:#fff\n",
+         {{2, "curve key 'junk' skipped"},
+          {4, "gradient stop '0:#fff' skipped"},
+          {4, "no readable gradient stop, using 0:#ffffffff"}}},
+        {"\r\n# spin\r\nspeed 1\r\n", {{3, "unknown key 'speed' in section 'spin'"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lint_particle(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ParticleLint, ReadsExactlyLikeTheReader) {
+    // Lint only observes: a text full of problems still parses to the same effect.
+    const char* text = "# emit\nshape cone\nradius 2\nangle x\nrate 3 4\n## deep\nburst 2\n";
+    lint_particle(text);
+    const brinmote::ParticleEffect effect = brinmote::ParticleEffect::parse(text);
+    EXPECT_EQ(effect.shape, (brinmote::EmitterShape{brinmote::EmitterShape::Cone{2, 0}}));
+    EXPECT_EQ(effect.burst, 2u);
+    EXPECT_EQ(lint_particle(text).size(), 2u);
+}
+
+}  // namespace
+}  // namespace brinmote_test

@@ -1,0 +1,103 @@
+// mote fmt: canonical text of .particle files (read, then write).
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/effect/particle_file_format.h"
+#include "tools/file_text.h"
+#include "tools/subcommands.h"
+
+namespace mote_tool {
+namespace {
+
+constexpr std::string_view fmt_usage =
+    "usage: mote fmt [-i | --check] FILE...\n"
+    "\n"
+    "Reads each .particle file and writes it back in canonical form.\n"
+    "\n"
+    "  (no option)  print each file's canonical text on standard output\n"
+    "  -i           rewrite the files in place (atomically, through FILE.new)\n"
+    "  --check      print the names of files that are not in canonical form;\n"
+    "               exit status 1 if there is any\n"
+    "\n"
+    "A file that cannot be read is reported on standard error, the others are still\n"
+    "processed, and the exit status is 2.\n";
+
+enum class Mode { Print, InPlace, Check };
+
+std::string canonical_text(std::string_view bytes) {
+    using Format = document_state::FileFormat<brinmote::ParticleEffect>;
+    return Format::store(*Format::load(bytes, {}));
+}
+
+}  // namespace
+
+int run_fmt(std::span<char* const> args) {
+    Mode mode = Mode::Print;
+    std::vector<std::string> files;
+    bool options_done = false;
+    for (std::string_view arg : args) {
+        if (!options_done && (arg == "--help" || arg == "-h")) {
+            std::fputs(fmt_usage.data(), stdout);
+            return 0;
+        }
+        if (!options_done && (arg == "-i" || arg == "--check")) {
+            const Mode chosen = arg == "-i" ? Mode::InPlace : Mode::Check;
+            if (mode != Mode::Print && mode != chosen) {
+                std::fputs("mote fmt: -i and --check cannot be combined\n", stderr);
+                return 2;
+            }
+            mode = chosen;
+        } else if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
+            std::fprintf(stderr, "mote fmt: unknown option '%.*s'\n%s",
+                         static_cast<int>(arg.size()), arg.data(), fmt_usage.data());
+            return 2;
+        } else {
+            files.emplace_back(arg);
+        }
+    }
+    if (files.empty()) {
+        std::fputs(fmt_usage.data(), stderr);
+        return 2;
+    }
+
+    bool io_error = false;
+    bool differs = false;
+    for (const std::string& file : files) {
+        const auto bytes = read_file_text(file);
+        if (!bytes) {
+            report_file_error(file, "read file", bytes.error());
+            io_error = true;
+            continue;
+        }
+        const std::string text = canonical_text(*bytes);
+        switch (mode) {
+            case Mode::Print:
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                break;
+            case Mode::Check:
+                if (text != *bytes) {
+                    std::printf("%s\n", file.c_str());
+                    differs = true;
+                }
+                break;
+            case Mode::InPlace:
+                if (text != *bytes) {
+                    if (const auto written = replace_file(file, text); !written) {
+                        report_file_error(file, "write file", written.error());
+                        io_error = true;
+                    }
+                }
+                break;
+        }
+    }
+    std::fflush(stdout);
+    return io_error ? 2 : (differs ? 1 : 0);
+}
+
+}  // namespace mote_tool

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <span>
+
+namespace mote_tool {
+
+// Each subcommand gets the arguments after its own name and returns the process exit status:
+// 0 success, 1 a finding (a file differs, a lint report), 2 a usage or I/O error.
+// A new subcommand adds its declaration here and one row to the table in mote.cpp.
+int run_fmt(std::span<char* const> args);
+int run_lint(std::span<char* const> args);
+
+}  // namespace mote_tool
