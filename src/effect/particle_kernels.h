@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "math/simple_vectors.h"
+#include "src/effect/curve.h"
+#include "src/effect/gradient.h"
+#include "src/effect/particle.h"
+
+namespace brinmote {
+
+// The per-particle loops of an update and of a collect. Each is built twice, for CPUs with
+// and without the FMA instruction, and picks one at run time; both give the same bits.
+
+// Ages every particle by `dt`, removes the dead (age >= lifetime, or unordered) by moving the
+// last particle into the gap and examining that slot again, and integrates the survivors:
+// velocity = (velocity + step) * damping, position += velocity * dt, rotation += spin * dt
+// (fused). Returns the new particle count; the first that many particles are the live ones.
+std::size_t integrate_particles(Particle* particles, std::size_t count, float dt,
+                                simple_vectors::Vector step, float damping);
+
+// Appends one draw record per particle, in order: the colour gradient at the normalised age
+// times `tint`, the size curve at the normalised age, position and rotation.
+void render_particles(const Particle* particles, std::size_t count, const Curve& size,
+                      const Gradient& color, const Color& tint,
+                      std::vector<ParticleRender>& output);
+
+// Both builds, callable directly so that tests and benchmarks can compare them. The FMA
+// build may only run where `cpu_has_fma()` is true.
+namespace kernel_builds {
+
+bool cpu_has_fma();
+
+std::size_t integrate_portable(Particle* particles, std::size_t count, float dt,
+                               simple_vectors::Vector step, float damping);
+std::size_t integrate_fma(Particle* particles, std::size_t count, float dt,
+                          simple_vectors::Vector step, float damping);
+
+void render_portable(const Particle* particles, std::size_t count, const Curve& size,
+                     const Gradient& color, const Color& tint, std::vector<ParticleRender>& output);
+void render_fma(const Particle* particles, std::size_t count, const Curve& size,
+                const Gradient& color, const Color& tint, std::vector<ParticleRender>& output);
+
+}  // namespace kernel_builds
+
+}  // namespace brinmote

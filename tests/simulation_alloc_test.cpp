@@ -1,0 +1,105 @@
+// Counts heap allocations through the global operator new of this test executable, to show that
+// a running simulation at steady state allocates nothing per frame.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "src/effect/particle_system.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace brinmote {
+namespace {
+
+// Every feature that runs per frame: rate and distance emission, a shape with draws,
+// interpolated size and colour, gravity, wind and drag, deaths, several emitters and effects.
+ParticleEffect busy_effect(float rate, EmitterShape shape) {
+    ParticleEffect effect;
+    effect.rate = rate;
+    effect.rate_distance = 3.0f;
+    effect.max_particles = 5000;
+    effect.shape = shape;
+    effect.lifetime_min = 0.5f;
+    effect.lifetime_max = 1.5f;
+    effect.speed_min = 1.0f;
+    effect.speed_max = 3.0f;
+    effect.spin_min = -2.0f;
+    effect.spin_max = 2.0f;
+    effect.gravity = {0.0f, -2.0f, 0.0f};
+    effect.drag = 0.1f;
+    effect.size = Curve::linear(0.3f, 0.0f);
+    effect.color = Gradient::linear({1.0f, 0.85f, 0.4f, 1.0f}, {1.0f, 0.3f, 0.1f, 0.0f});
+    return effect;
+}
+
+TEST(SimulationAllocations, SteadyStateUpdateAndCollectIntoAllocateNothing) {
+    ParticleSystem system;
+    system.register_effect("cone", busy_effect(800.0f, {EmitterShape::Cone{0.1f, 28.0f}}));
+    system.register_effect("sphere", busy_effect(500.0f, {EmitterShape::Sphere{1.0f}}));
+    const std::uint64_t moving = system.spawn("cone", {});
+    system.spawn("sphere", {1.0f, 0.0f, 0.0f});
+    system.spawn("cone", {-1.0f, 0.0f, 0.0f});
+    system.wind = {0.5f, 0.0f, 0.0f};
+    std::vector<EffectDraw> draws;
+
+    const float dt = 1.0f / 60.0f;
+    auto frame = [&](int k) {
+        const float phase = static_cast<float>(k) * dt;
+        system.set_emitter_motion(moving, {phase, 0.0f, 0.0f}, {1.0f, 0.0f, 0.5f});
+        system.update(dt);
+        system.collect_into(draws);
+    };
+    for (int k = 0; k < 600; ++k) {  // ten seconds: every list has reached its size
+        frame(k);
+    }
+    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_GT(draws[0].particles.size() + draws[1].particles.size(), 1000u);
+
+    const long before = allocations.load();
+    for (int k = 600; k < 900; ++k) {
+        frame(k);
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+}
+
+TEST(SimulationAllocations, CounterSeesAllocations) {
+    const long before = allocations.load();
+    ParticleSystem system;
+    system.register_effect("x", ParticleEffect{});
+    EXPECT_GT(allocations.load() - before, 0);
+}
+
+}  // namespace
+}  // namespace brinmote
