@@ -3,3 +3,13 @@ if(TARGET editor_panels)
   mote_add_test(dress_test SOURCES dress_test.cpp LIBS editor_panels LABELS gui)
   mote_add_test(side_panel_test SOURCES side_panel_test.cpp LIBS editor_panels LABELS gui)
 endif()
+
+# The renderer's library is defined by shell/gui.cmake; the shell's CMakeLists.txt includes it,
+# and so do the tests when the shell is not part of the build yet.
+if(TARGET gpu AND NOT TARGET gui_renderer AND EXISTS ${PROJECT_SOURCE_DIR}/shell/gui.cmake)
+  include(${PROJECT_SOURCE_DIR}/shell/gui.cmake)
+endif()
+if(TARGET gui_renderer)
+  mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui_renderer editor_panels
+                LABELS gui gpu)
+endif()

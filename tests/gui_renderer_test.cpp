@@ -1,0 +1,355 @@
+#include "shell/gui_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor_panels/fonts.h"
+#include "gpu/gpu.h"
+#include "shell/paint_callback.h"
+
+namespace {
+
+using motestudio::GuiRenderer;
+using motestudio::PaintCallbackInfo;
+
+gpu::GpuContext& context() {
+    static std::optional<gpu::GpuContext> shared;
+    if (!shared) {
+        auto created = gpu::create_headless_context();
+        if (!created) {
+            ADD_FAILURE() << "no headless GPU: " << created.error();
+            std::abort();
+        }
+        shared = std::move(*created);
+    }
+    return *shared;
+}
+
+constexpr char k_fill_shader[] = R"(
+@vertex fn vs(@builtin(vertex_index) i: u32) -> @builtin(position) vec4f {
+    var corners = array(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));
+    return vec4f(corners[i], 0.0, 1.0);
+}
+@fragment fn fs() -> @location(0) vec4f { return vec4f(0.0, 1.0, 0.0, 1.0); }
+)";
+
+// Paints its whole viewport green and remembers what the renderer told it.
+class GreenFill : public motestudio::PaintCallback {
+  public:
+    GreenFill(WGPUDevice device, WGPUTextureFormat format) {
+        const gpu::ShaderModule shader = gpu::create_wgsl_module(device, "fill", k_fill_shader);
+        const WGPUColorTargetState target{.format = format};
+        const WGPUFragmentState fragment{.module = shader.get(),
+                                         .entryPoint = gpu::to_wgpu("fs"),
+                                         .targetCount = 1,
+                                         .targets = &target};
+        WGPURenderPipelineDescriptor descriptor{
+            .label = gpu::to_wgpu("fill_pipeline"),
+            .vertex = {.module = shader.get(), .entryPoint = gpu::to_wgpu("vs")},
+            .primitive = {.topology = WGPUPrimitiveTopology_TriangleList},
+            .fragment = &fragment,
+        };
+        pipeline_ = gpu::RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &descriptor));
+    }
+    std::vector<gpu::CommandBuffer> prepare(WGPUDevice, WGPUQueue, WGPUCommandEncoder) override {
+        ++prepared;
+        return {};
+    }
+    std::vector<gpu::CommandBuffer> finish_prepare(WGPUDevice, WGPUQueue,
+                                                   WGPUCommandEncoder) override {
+        finished = prepared;
+        return {};
+    }
+    void paint(const PaintCallbackInfo& info, WGPURenderPassEncoder pass) const override {
+        painted.push_back(info);
+        wgpuRenderPassEncoderSetPipeline(pass, pipeline_.get());
+        wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
+    }
+
+    int prepared = 0;
+    int finished = 0;
+    mutable std::vector<PaintCallbackInfo> painted;
+
+  private:
+    gpu::RenderPipeline pipeline_;
+};
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+// One GUI frame drawn by the renderer into an offscreen texture and read back.
+class Frame {
+  public:
+    Frame(WGPUTextureFormat format, float scale, ImVec2 points = ImVec2(64, 64))
+        : format_(format), scale_(scale), imgui_(ImGui::CreateContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = points;
+        io.DisplayFramebufferScale = ImVec2(scale, scale);
+        io.DeltaTime = 1.0f / 60.0f;
+        editor_panels::load_fonts(io, scale);
+        renderer_ =
+            motestudio::create_gui_renderer({.device = context().device.get(),
+                                             .queue = context().queue.get(),
+                                             .target_format = format,
+                                             .target_is_srgb = motestudio::is_srgb_format(format)});
+        motestudio::upload_fonts(renderer_, *io.Fonts);
+        width_ = uint32_t(points.x * scale);
+        height_ = uint32_t(points.y * scale);
+        const WGPUTextureDescriptor texture{
+            .label = gpu::to_wgpu("test_target"),
+            .usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc,
+            .dimension = WGPUTextureDimension_2D,
+            .size = {width_, height_, 1},
+            .format = format,
+        };
+        target_ = gpu::Texture::adopt(wgpuDeviceCreateTexture(context().device.get(), &texture));
+        view_ = gpu::TextureView::adopt(wgpuTextureCreateView(target_.get(), nullptr));
+    }
+    ~Frame() { ImGui::DestroyContext(imgui_); }
+
+    // Runs `build` between NewFrame and Render, draws and reads the target back.
+    void draw(const std::function<void()>& build) {
+        ImGui::NewFrame();
+        build();
+        ImGui::Render();
+        WGPUDevice device = context().device.get();
+        gpu::CommandEncoder encoder =
+            gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
+        std::vector<gpu::CommandBuffer> extra =
+            motestudio::prepare_frame(renderer_, ImGui::GetDrawData(), encoder.get());
+        const WGPURenderPassColorAttachment attachment{
+            .view = view_.get(),
+            .loadOp = WGPULoadOp_Clear,
+            .storeOp = WGPUStoreOp_Store,
+            .clearValue = {0.0, 0.0, 0.0, 1.0},
+        };
+        const WGPURenderPassDescriptor pass_descriptor{
+            .label = gpu::to_wgpu("test_gui_pass"),
+            .colorAttachmentCount = 1,
+            .colorAttachments = &attachment,
+        };
+        WGPURenderPassEncoder pass =
+            wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor);
+        motestudio::render_draw_data(renderer_, ImGui::GetDrawData(), pass, {width_, height_});
+        wgpuRenderPassEncoderEnd(pass);
+        wgpuRenderPassEncoderRelease(pass);
+        std::vector<WGPUCommandBuffer> buffers;
+        for (const gpu::CommandBuffer& buffer : extra) {
+            buffers.push_back(buffer.get());
+        }
+        gpu::CommandBuffer own =
+            gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+        buffers.push_back(own.get());
+        wgpuQueueSubmit(context().queue.get(), buffers.size(), buffers.data());
+        auto image = gpu::read_rgba8(context(), target_.get());
+        ASSERT_TRUE(image.has_value()) << image.error();
+        image_ = std::move(*image);
+    }
+
+    // The pixel under a point given in GUI points.
+    Pixel at_points(float x, float y) const {
+        return at(uint32_t(x * scale_), uint32_t(y * scale_));
+    }
+    Pixel at(uint32_t x, uint32_t y) const {
+        const uint8_t* p = image_.at(x, y);
+        return {p[0], p[1], p[2], p[3]};
+    }
+    int lit_pixels(float x0, float y0, float x1, float y1) const {
+        int lit = 0;
+        for (uint32_t y = uint32_t(y0 * scale_); y < uint32_t(y1 * scale_); ++y) {
+            for (uint32_t x = uint32_t(x0 * scale_); x < uint32_t(x1 * scale_); ++x) {
+                const Pixel p = at(x, y);
+                lit += (p.r + p.g + p.b) > 0;
+            }
+        }
+        return lit;
+    }
+
+    GuiRenderer& renderer() { return renderer_; }
+    WGPUTextureFormat format() const { return format_; }
+
+  private:
+    WGPUTextureFormat format_;
+    float scale_;
+    ImGuiContext* imgui_;
+    GuiRenderer renderer_;
+    uint32_t width_ = 0, height_ = 0;
+    gpu::Texture target_;
+    gpu::TextureView view_;
+    gpu::Rgba8Image image_;
+};
+
+void expect_pixel(const Pixel& got, Pixel want, const std::string& where) {
+    EXPECT_NEAR(got.r, want.r, 1) << where;
+    EXPECT_NEAR(got.g, want.g, 1) << where;
+    EXPECT_NEAR(got.b, want.b, 1) << where;
+    EXPECT_NEAR(got.a, want.a, 1) << where;
+}
+
+constexpr Pixel k_black{0, 0, 0, 255};
+constexpr Pixel k_orange{255, 128, 0, 255};
+constexpr Pixel k_blue{40, 90, 200, 255};
+constexpr Pixel k_green{0, 255, 0, 255};
+
+struct Target {
+    WGPUTextureFormat format;
+    float scale;
+    const char* name;
+};
+const std::vector<Target> k_targets = {
+    {WGPUTextureFormat_RGBA8Unorm, 1.0f, "rgba8unorm x1"},
+    {WGPUTextureFormat_RGBA8UnormSrgb, 1.0f, "rgba8unorm-srgb x1"},
+    {WGPUTextureFormat_RGBA8Unorm, 2.0f, "rgba8unorm x2"},
+    {WGPUTextureFormat_RGBA8UnormSrgb, 2.0f, "rgba8unorm-srgb x2"},
+};
+
+TEST(GuiRenderer, FillsScissorsTextAndPaintCallbacksOnPlainAndSrgbTargets) {
+    for (const Target& target : k_targets) {
+        SCOPED_TRACE(target.name);
+        context().errors->clear();
+        Frame frame(target.format, target.scale);
+        auto callback = std::make_shared<GreenFill>(context().device.get(), target.format);
+        auto clipped = std::make_shared<GreenFill>(context().device.get(), target.format);
+        frame.draw([&] {
+            ImDrawList* list = ImGui::GetBackgroundDrawList();
+            list->AddRectFilled(ImVec2(8, 8), ImVec2(24, 24), IM_COL32(255, 128, 0, 255));
+            // Scissor: only [40, 48) x [8, 16) of the blue rectangle may show.
+            list->PushClipRect(ImVec2(40, 8), ImVec2(48, 16));
+            list->AddRectFilled(ImVec2(32, 0), ImVec2(64, 32), IM_COL32(40, 90, 200, 255));
+            list->PopClipRect();
+            motestudio::add_paint_callback(list, ImVec2(8, 40), ImVec2(24, 56), callback);
+            // A callback whose clip rectangle cuts off its right half.
+            list->PushClipRect(ImVec2(32, 40), ImVec2(40, 56));
+            motestudio::add_paint_callback(list, ImVec2(32, 40), ImVec2(48, 56), clipped);
+            list->PopClipRect();
+            list->AddText(ImVec2(52, 40), IM_COL32_WHITE, "Wäß");
+        });
+
+        expect_pixel(frame.at_points(16, 16), k_orange, "inside the fill");
+        expect_pixel(frame.at_points(8, 8), k_orange, "fill's first pixel");
+        expect_pixel(frame.at_points(4, 4), k_black, "outside the fill");
+        expect_pixel(frame.at_points(24, 16), k_black, "right of the fill");
+
+        expect_pixel(frame.at_points(44, 12), k_blue, "inside the scissor");
+        expect_pixel(frame.at_points(40, 8), k_blue, "scissor's first pixel");
+        expect_pixel(frame.at_points(36, 12), k_black, "left of the scissor");
+        expect_pixel(frame.at_points(48, 12), k_black, "right of the scissor");
+        expect_pixel(frame.at_points(44, 20), k_black, "below the scissor");
+
+        expect_pixel(frame.at_points(16, 48), k_green, "inside the callback");
+        expect_pixel(frame.at_points(8, 40), k_green, "callback's first pixel");
+        expect_pixel(frame.at_points(6, 48), k_black, "left of the callback");
+        expect_pixel(frame.at_points(16, 57), k_black, "below the callback");
+        expect_pixel(frame.at_points(24, 48), k_black, "right of the callback");
+        expect_pixel(frame.at_points(36, 48), k_green, "visible half of the clipped callback");
+        expect_pixel(frame.at_points(44, 48), k_black, "clipped half of the clipped callback");
+
+        EXPECT_GT(frame.lit_pixels(52, 40, 64, 56), 10) << "the text drew no glyphs";
+
+        ASSERT_EQ(callback->painted.size(), 1u);
+        const PaintCallbackInfo& info = callback->painted[0];
+        const float s = target.scale;
+        EXPECT_EQ(info.viewport_x, 8 * s);
+        EXPECT_EQ(info.viewport_y, 40 * s);
+        EXPECT_EQ(info.viewport_width, 16 * s);
+        EXPECT_EQ(info.viewport_height, 16 * s);
+        EXPECT_EQ(info.pixels_per_point, s);
+        EXPECT_EQ(info.target_width, uint32_t(64 * s));
+        EXPECT_EQ(callback->prepared, 1);
+        EXPECT_EQ(callback->finished, 1);
+        ASSERT_EQ(clipped->painted.size(), 1u);
+        EXPECT_EQ(clipped->painted[0].viewport_width, 16 * s) << "the viewport is the full rect";
+        EXPECT_EQ(clipped->painted[0].clip_width, uint32_t(8 * s));
+
+        EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+    }
+}
+
+TEST(GuiRenderer, TranslucentColoursBlendAlikeOnPlainAndSrgbTargetsOverOpaqueOnes) {
+    // Opaque colours come out byte for byte; translucent ones blend in the target's space, so
+    // only check they land between the two colours they mix.
+    for (const Target& target : {k_targets[0], k_targets[1]}) {
+        SCOPED_TRACE(target.name);
+        Frame frame(target.format, target.scale);
+        frame.draw([] {
+            ImDrawList* list = ImGui::GetBackgroundDrawList();
+            list->AddRectFilled(ImVec2(0, 0), ImVec2(32, 32), IM_COL32(200, 200, 200, 255));
+            list->AddRectFilled(ImVec2(0, 0), ImVec2(16, 32), IM_COL32(0, 0, 0, 128));
+        });
+        expect_pixel(frame.at_points(24, 16), {200, 200, 200, 255}, "opaque grey");
+        const Pixel mixed = frame.at_points(8, 16);
+        EXPECT_GT(mixed.r, 60);
+        EXPECT_LT(mixed.r, 160);
+        EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+    }
+}
+
+TEST(GuiRenderer, BuffersGrowForABigFrameAndAreKeptForSmallerOnes) {
+    context().errors->clear();
+    Frame frame(WGPUTextureFormat_RGBA8Unorm, 1.0f, ImVec2(128, 128));
+    auto small = [] {
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(8, 8),
+                                                      IM_COL32(255, 128, 0, 255));
+    };
+    frame.draw(small);
+    const uint64_t first_vertex_size = frame.renderer().vertex_buffer_size;
+    const WGPUBuffer first_vertices = frame.renderer().vertex_buffer.get();
+    ASSERT_GT(first_vertex_size, 0u);
+
+    frame.draw(small);
+    EXPECT_EQ(frame.renderer().vertex_buffer.get(), first_vertices) << "recreated needlessly";
+
+    // 64 x 64 one-point squares: 16384 vertices, well past the first buffer.
+    frame.draw([] {
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const ImU32 colour = (x + y) % 2 ? IM_COL32(40, 90, 200, 255) : IM_COL32_WHITE;
+                list->AddRectFilled(ImVec2(float(x), float(y)), ImVec2(float(x + 1), float(y + 1)),
+                                    colour);
+            }
+        }
+    });
+    const uint64_t grown = frame.renderer().vertex_buffer_size;
+    EXPECT_GT(grown, first_vertex_size);
+    EXPECT_GE(grown, 64u * 64u * 4u * sizeof(ImDrawVert));
+    expect_pixel(frame.at(63, 63), {255, 255, 255, 255}, "last square");
+    expect_pixel(frame.at(62, 63), k_blue, "second to last square");
+    expect_pixel(frame.at(64, 64), k_black, "past the squares");
+
+    frame.draw(small);
+    EXPECT_EQ(frame.renderer().vertex_buffer_size, grown) << "buffers shrink only never";
+    expect_pixel(frame.at(4, 4), k_orange, "small frame after the big one");
+    expect_pixel(frame.at(40, 40), k_black, "old squares are gone");
+    EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+}
+
+TEST(GuiRenderer, NewFontsReplaceTheFontTexture) {
+    context().errors->clear();
+    Frame frame(WGPUTextureFormat_RGBA8Unorm, 1.0f);
+    const ImTextureID before = ImGui::GetIO().Fonts->TexID;
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(frame.renderer().textures.size(), 1u);
+
+    editor_panels::load_fonts(ImGui::GetIO(), 2.0f);
+    EXPECT_EQ(ImGui::GetIO().Fonts->TexID, nullptr);
+    motestudio::upload_fonts(frame.renderer(), *ImGui::GetIO().Fonts);
+    EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);
+    EXPECT_EQ(frame.renderer().textures.size(), 1u) << "the old font texture must be released";
+
+    frame.draw(
+        [] { ImGui::GetBackgroundDrawList()->AddText(ImVec2(4, 4), IM_COL32_WHITE, "Text"); });
+    EXPECT_GT(frame.lit_pixels(4, 4, 40, 20), 10);
+    EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+}
+
+}  // namespace
