@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
@@ -193,41 +194,57 @@ TEST_F(DocumentTest, FailedSaveLeavesFileAndDocumentAsTheyWere) {
 }
 
 // A process saving two large contents alternately is killed at random moments. Whatever the
-// moment, the file holds one complete version and so does its backup.
+// moment, the file holds one complete version and so does its backup. The child reports each
+// finished save through a pipe; the parent lets it finish 0 to 2 saves and then kills it at a
+// random point of the next one, so the kills land inside saves however slow the disk is.
 TEST_F(DocumentTest, SavesSurviveSigkillAtAnyMoment) {
     const std::filesystem::path target = files / "effect.particle";
-    const std::string first(3 * 1024 * 1024, 'a');
-    const std::string second = std::string(2 * 1024 * 1024 + 4099, 'b') + "tail";
+    const std::string first(2 * 1024 * 1024, 'a');
+    const std::string second = std::string(1536 * 1024 + 4099, 'b') + "tail";
     const std::string first_text = first + "\n";
     const std::string second_text = second + "\n";
+    std::chrono::microseconds save_time{};
     {
         NoteDocument document = NoteDocument::create(Note{first});
         ASSERT_TRUE(document.save_as(target).has_value());
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(document.save_as(target).has_value());  // the backup exists from now on
+        save_time = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
     }
 
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> delay_us(0, 120000);
+    std::uniform_int_distribution<int> saves_before_kill(0, 2);
+    std::uniform_int_distribution<std::int64_t> delay_us(0, 2 * save_time.count() + 1000);
     bool saw_first = false;
     bool saw_second = false;
     int kills = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (std::chrono::steady_clock::now() < deadline && kills < 400) {
+    while (std::chrono::steady_clock::now() < deadline && kills < 300) {
+        int progress[2];
+        ASSERT_EQ(::pipe(progress), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(progress[0]);
             NoteDocument document = NoteDocument::create(Note{first});
             for (bool use_first = false;; use_first = !use_first) {
                 document.value_mut().text = use_first ? first : second;
-                if (!document.save_as(target)) {
+                if (!document.save_as(target) || ::write(progress[1], "s", 1) != 1) {
                     ::_exit(3);
                 }
             }
+        }
+        ::close(progress[1]);
+        for (int saves = saves_before_kill(random); saves > 0; --saves) {
+            char done = 0;
+            ASSERT_EQ(::read(progress[0], &done, 1), 1) << "the saving child failed";
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(progress[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
         ++kills;
 
@@ -240,7 +257,7 @@ TEST_F(DocumentTest, SavesSurviveSigkillAtAnyMoment) {
         ASSERT_TRUE(backup == first_text || backup == second_text)
             << "kill " << kills << ": backup of " << backup.size() << " bytes";
     }
-    EXPECT_GE(kills, 20);
+    EXPECT_GE(kills, 5);
     EXPECT_TRUE(saw_first && saw_second)
         << "the child never completed a save of both versions in " << kills << " runs";
 }
