@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace mote_tool_test {
 namespace {
@@ -29,6 +31,8 @@ class MoteTool : public ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
+        // `fmt -i` keeps backups in the per-user data folder; keep them out of the real one.
+        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -86,6 +90,16 @@ TEST_F(MoteTool, FmtInPlaceRewritesAtomicallyAndKeepsPermissions) {
     EXPECT_FALSE(fs::exists(folder / "a.particle.new"));
     EXPECT_EQ(fs::status(a).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+    // The rewritten file's previous contents are its backup; the unchanged file has none.
+    std::vector<fs::path> backups;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "data")) {
+        if (entry.is_regular_file()) {
+            backups.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].filename(), "a.particle.1");
+    EXPECT_EQ(read(backups[0]), messy);
 }
 
 TEST_F(MoteTool, FmtCheckNamesFilesThatDiffer) {

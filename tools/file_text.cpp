@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document_state/backups.h"
+#include "document_state/file_io.h"
+
 namespace mote_tool {
 namespace {
 
@@ -44,39 +47,10 @@ std::expected<std::string, std::string> read_file_text(const std::string& path) 
 }
 
 std::expected<void, std::string> replace_file(const std::string& path, std::string_view bytes) {
-    const std::string temporary = path + ".new";
-    mode_t mode = 0644;
-    struct stat target_stat {};
-    if (::stat(path.c_str(), &target_stat) == 0) {
-        mode = target_stat.st_mode & 07777;
-    }
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
-        return std::unexpected(os_reason());
-    }
-    const auto fail = [&] {
-        std::string reason = os_reason();
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return std::unexpected(std::move(reason));
-    };
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fail();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        return fail();
-    }
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::string reason = os_reason();
-        ::unlink(temporary.c_str());
-        return std::unexpected(std::move(reason));
+    // The editor's careful save: the previous contents go to backup generation 1 first.
+    document_state::rotate_backups(path, 1);
+    if (const auto written = document_state::write_atomic(path, bytes); !written) {
+        return std::unexpected(written.error().message());
     }
     return {};
 }

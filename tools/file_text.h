@@ -10,7 +10,8 @@ namespace mote_tool {
 std::expected<std::string, std::string> read_file_text(const std::string& path);
 
 // Replaces `path` with `bytes`: writes "<path>.new" beside it, flushes it to disk and renames
-// it over the target, so a reader sees either the old or the new contents, never a mix.
+// it over the target, so a reader sees either the old or the new contents, never a mix. The
+// previous contents are kept as the file's backup, as the editor's saves do.
 std::expected<void, std::string> replace_file(const std::string& path, std::string_view bytes);
 
 // Prints "FILE: could not <what>: <reason>" on standard error.
