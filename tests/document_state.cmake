@@ -1,6 +1,7 @@
 # document_state: atomic writes, backups, the watcher and documents, on real files.
 if(TARGET document_state)
   mote_add_test(file_io_test SOURCES file_io_test.cpp LIBS document_state)
+  mote_add_test(file_io_flush_test SOURCES file_io_flush_test.cpp LIBS document_state ${CMAKE_DL_LIBS})
   mote_add_test(backups_test SOURCES backups_test.cpp LIBS document_state)
   mote_add_test(document_test SOURCES document_test.cpp LIBS document_state)
   mote_add_test(watch_test SOURCES watch_test.cpp LIBS document_state)
