@@ -107,10 +107,10 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
 
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& target,
                                                   std::string_view bytes) {
-    // The folder is opened first so that a folder we could not flush fails the save before
-    // anything was touched.
+    // The folder is opened first so that a missing folder fails the save before anything was
+    // touched. A folder we may write but not read cannot be flushed; saving there still works.
     Fd folder(::open(containing_folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd < 0) {
+    if (folder.fd < 0 && errno != EACCES) {
         return std::unexpected(last_error());
     }
 
@@ -126,7 +126,7 @@ std::expected<void, std::error_code> write_atomic(const std::filesystem::path& t
     }
     // The rename only lasts through a power loss once the folder's entry is on the device.
     // Some file systems cannot flush folders (EINVAL); nothing more can be done there.
-    if (::fsync(folder.fd) != 0 && errno != EINVAL) {
+    if (folder.fd >= 0 && ::fsync(folder.fd) != 0 && errno != EINVAL) {
         return std::unexpected(last_error());
     }
     return {};
