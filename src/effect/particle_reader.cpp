@@ -21,7 +21,12 @@ namespace {
 using header_parsing::trim;
 
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    out += text;
+    out += '\'';
+    return out;
 }
 
 std::vector<std::string_view> tokens_of(std::string_view value) {
