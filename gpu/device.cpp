@@ -180,6 +180,20 @@ std::expected<ChosenAdapter, std::string> choose_adapter(WGPUInstance instance,
                            " to one of vulkan, metal, d3d12, opengl, opengles");
 }
 
+GpuContext& GpuContext::operator=(GpuContext&& other) noexcept {
+    if (this != &other) {
+        queue = std::move(other.queue);
+        device = std::move(other.device);
+        adapter = std::move(other.adapter);
+        instance = std::move(other.instance);
+        errors = std::move(other.errors);
+        backend = other.backend;
+        feature_level = other.feature_level;
+        adapter_description = std::move(other.adapter_description);
+    }
+    return *this;
+}
+
 std::expected<GpuContext, std::string> create_context(Instance instance, WGPUSurface surface,
                                                       std::string_view device_label) {
     GpuContext context;

@@ -52,6 +52,12 @@ std::expected<ChosenAdapter, std::string> choose_adapter(WGPUInstance instance,
 // Everything a renderer needs from the GPU. Members are declared so that the error sink
 // outlives the device and the instance that call it; keep them together.
 struct GpuContext {
+    GpuContext() = default;
+    GpuContext(GpuContext&&) noexcept = default;
+    // Releases the GPU objects before the error sink they report to.
+    GpuContext& operator=(GpuContext&& other) noexcept;
+    ~GpuContext() = default;
+
     std::unique_ptr<ErrorSink> errors = std::make_unique<ErrorSink>();
     Instance instance;
     Adapter adapter;

@@ -20,6 +20,7 @@
 // - The chosen feature level is context->feature_level: compatibility devices (OpenGL ES,
 //   OpenGL) need the renderers' compatibility shader variants.
 // - Pixels back on the CPU: gpu::read_rgba8 in "gpu/readback.h".
+// - Window surfaces: format choice and configuration in "gpu/surface.h".
 
 #include <string_view>
 
@@ -28,6 +29,7 @@
 #include "gpu/handles.h"
 #include "gpu/readback.h"
 #include "gpu/strings.h"
+#include "gpu/surface.h"
 #include "gpu/wait.h"
 #include "gpu/webgpu.h"
 
