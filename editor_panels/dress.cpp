@@ -74,12 +74,15 @@ ImVec4 lift_value(ImVec4 colour, float amount) {
 
 }  // namespace
 
+float tint_value(ImVec4 colour) {
+    return 0.2126f * colour.x + 0.7152f * colour.y + 0.0722f * colour.z;
+}
+
 ImVec4 tint(ImVec4 colour, float saturation, float value_shift) {
-    float hue = 0.0f, old_saturation = 0.0f, value = 0.0f;
-    ImGui::ColorConvertRGBtoHSV(colour.x, colour.y, colour.z, hue, old_saturation, value);
     ImVec4 out = colour;
-    ImGui::ColorConvertHSVtoRGB(k_hue, saturation, std::clamp(value + value_shift, 0.0f, 1.0f),
-                                out.x, out.y, out.z);
+    ImGui::ColorConvertHSVtoRGB(k_hue, saturation,
+                                std::clamp(tint_value(colour) + value_shift, 0.0f, 1.0f), out.x,
+                                out.y, out.z);
     return out;
 }
 

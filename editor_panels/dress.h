@@ -32,8 +32,14 @@ struct Dress {
     DressExtras extras;
 };
 
-// Warm tint: hue 0.08 of a turn, the given saturation, value shifted and clamped to 0..1; alpha
-// kept. Computed on the colour's sRGB-encoded channels, as Dear ImGui stores them.
+// The brightness the warm tint starts from, on the sRGB-encoded channels as Dear ImGui stores
+// them: the Rec. 709 luma, which for a grey is exactly its HSV value. ImGui's standard styles
+// fill widgets with saturated blues whose HSV value is near 1; tinting that value would turn a
+// hovered button near-white under white text, while the luma keeps it a mid grey.
+float tint_value(ImVec4 colour);
+
+// Warm tint: hue 0.08 of a turn, the given saturation, value = tint_value shifted and clamped
+// to 0..1; alpha kept.
 ImVec4 tint(ImVec4 colour, float saturation, float value_shift);
 
 // Tint saturation for a strength (clamped to 0..1): 0.03 at strength 0, 0.08 at strength 1.

@@ -40,11 +40,14 @@ TEST(Tint, SetsWarmHueSaturationAndShiftedValueKeepingAlpha) {
         float saturation, shift, want_value;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 0, 1}, 0.08f, 0.05f, 0.05f},                // black panel, dark theme
-        {{1, 1, 1, 1}, 0.08f, -0.02f, 0.98f},               // white, light theme
-        {{1, 1, 1, 0.06f}, 0.08f, 0.05f, 1.0f},             // translucent, value capped at 1
-        {{0, 0, 0, 0.5f}, 0.03f, -0.02f, 0.0f},             // value floored at 0
-        {{0.26f, 0.59f, 0.98f, 0.4f}, 0.03f, 0.0f, 0.98f},  // a colour's value is its top channel
+        {{0, 0, 0, 1}, 0.08f, 0.05f, 0.05f},           // black panel, dark theme
+        {{1, 1, 1, 1}, 0.08f, -0.02f, 0.98f},          // white, light theme
+        {{1, 1, 1, 0.06f}, 0.08f, 0.05f, 1.0f},        // translucent, value capped at 1
+        {{0, 0, 0, 0.5f}, 0.03f, -0.02f, 0.0f},        // value floored at 0
+        {{0.5f, 0.5f, 0.5f, 1}, 0.08f, 0.05f, 0.55f},  // a grey's value is its level
+        // A saturated colour starts from its luma, not its top channel (0.98).
+        {{0.26f, 0.59f, 0.98f, 0.4f}, 0.03f, 0.0f, 0.548f},
+        {{0.0f, 0.0f, 1.0f, 1}, 0.08f, 0.0f, 0.0722f},
     };
     for (const Case& c : cases) {
         const ImVec4 out = editor_panels::tint(c.colour, c.saturation, c.shift);
@@ -55,6 +58,10 @@ TEST(Tint, SetsWarmHueSaturationAndShiftedValueKeepingAlpha) {
             EXPECT_NEAR(got.s, c.saturation, 1e-4f);
         }
         EXPECT_EQ(out.w, c.colour.w) << "alpha must survive the tint";
+    }
+    // For greys the starting brightness is their HSV value.
+    for (float level : {0.0f, 0.06f, 0.5f, 0.94f, 1.0f}) {
+        EXPECT_NEAR(editor_panels::tint_value({level, level, level, 1}), level, 1e-6f);
     }
     // Warm: red above green above blue.
     const ImVec4 warm = editor_panels::tint({0.5f, 0.5f, 0.5f, 1}, 0.08f, 0.0f);
@@ -104,7 +111,8 @@ TEST(DressedStyle, TintsBackgroundsAndWidgetFillsOfBothThemes) {
             for (const Mapped& m : k_tinted) {
                 SCOPED_TRACE(m.name);
                 const Hsv got = hsv(style.Colors[m.colour]);
-                const float want_v = std::clamp(hsv(base.Colors[m.colour]).v + shift, 0.0f, 1.0f);
+                const float want_v = std::clamp(
+                    editor_panels::tint_value(base.Colors[m.colour]) + shift, 0.0f, 1.0f);
                 EXPECT_NEAR(got.v, want_v, k_eps);
                 EXPECT_NEAR(got.h, 0.08f, 1e-4f);
                 EXPECT_NEAR(got.s, saturation, 1e-4f);
@@ -134,6 +142,27 @@ TEST(DressedStyle, DarkThemeBrightensWidgetStrokesLightThemeKeepsThem) {
             if (before.s > 0.0f) {
                 EXPECT_NEAR(after.h, before.h, 1e-4f);
                 EXPECT_NEAR(after.s, before.s, 1e-4f);
+            }
+        }
+    }
+}
+
+TEST(DressedStyle, WidgetFillsKeepTheTextReadable) {
+    // Every tinted widget fill, as seen over the panel fill, stays dark enough for the dark
+    // theme's white text and light enough for the light theme's black text.
+    const std::vector<ImGuiCol> fills = {
+        ImGuiCol_Button,         ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive, ImGuiCol_FrameBg,
+        ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive, ImGuiCol_Header};
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        const ImGuiStyle style = editor_panels::dressed_style(theme, 1.0f);
+        const float panel = hsv(style.Colors[ImGuiCol_WindowBg]).v;
+        for (ImGuiCol fill : fills) {
+            const ImVec4 c = style.Colors[fill];
+            const float seen = c.w * hsv(c).v + (1.0f - c.w) * panel;
+            if (theme == Theme::Dark) {
+                EXPECT_LT(seen, 0.7f) << "dark fill " << fill;
+            } else {
+                EXPECT_GT(seen, 0.4f) << "light fill " << fill;
             }
         }
     }
