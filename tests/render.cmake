@@ -6,4 +6,6 @@ endif()
 
 if(TARGET brinmote_editor)
   mote_add_test(grid_sheet_test SOURCES grid_sheet_test.cpp LIBS brinmote_editor)
+  mote_add_test(particle_renderer_test SOURCES particle_renderer_test.cpp
+                LIBS brinmote_editor LABELS gpu)
 endif()

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "gpu/handles.h"
+#include "math/matrix4.h"
+#include "src/effect/particle_system.h"
+#include "src/render/instance_raw.h"
+
+namespace brinmote {
+
+// Draws the simulation's draw groups as instanced camera-facing quads: one 48-byte instance per
+// particle in one instance buffer, one draw call per batch, alpha or additive blending.
+// Textures are registered by name; "" (the fallback for unknown names) and "circle" start out
+// as a generated soft dot.
+//
+// Per frame: `set_camera` and `prepare` (both write buffers through the queue), then `draw`
+// inside a render pass whose colour attachment has the format given at construction (and a
+// depth attachment of the depth format, if one was given).
+struct ParticleRenderer {
+    // Creates every GPU object. The shader variant follows the device's feature level.
+    ParticleRenderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat color_format,
+                     std::optional<WGPUTextureFormat> depth_format);
+
+    // Uploads `rgba` (width * height * 4 bytes, top row first) as an sRGB texture and stores its
+    // bind group under `name`, replacing an earlier texture of that name.
+    void register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
+                          std::span<const std::uint8_t> rgba, std::uint32_t width,
+                          std::uint32_t height);
+
+    void set_camera(WGPUQueue queue, const matrix4::Matrix4& view_projection);
+
+    // With a depth view (a non-multisampled 2D depth texture matching the colour target's
+    // pixels) particles fade out over `fade_distance` in front of the scene; without one soft
+    // particles are switched off and the bound depth texture stays.
+    void set_soft_particles(WGPUDevice device, WGPUQueue queue,
+                            std::optional<WGPUTextureView> scene_depth, float near, float far,
+                            float fade_distance);
+
+    // Rebuilds instances and batches from `draws`, grows the instance buffer when needed and
+    // uploads the instances.
+    void prepare(WGPUDevice device, WGPUQueue queue, std::span<const EffectDraw> draws);
+
+    // Records the last `prepare`'s batches into `pass`.
+    void draw(WGPURenderPassEncoder pass) const;
+
+    std::vector<InstanceRaw> instances;
+    std::vector<Batch> batches;
+    gpu::RenderPipeline alpha_pipeline;
+    gpu::RenderPipeline additive_pipeline;
+    gpu::Buffer camera_buffer;
+    gpu::BindGroup camera_bind_group;
+    gpu::BindGroupLayout texture_layout;
+    gpu::BindGroupLayout depth_layout;
+    gpu::BindGroup depth_bind_group;
+    gpu::Sampler sampler;
+    std::unordered_map<std::string, gpu::BindGroup> textures;
+    gpu::Buffer instance_buffer;
+    std::uint64_t instance_capacity = 0;
+};
+
+}  // namespace brinmote
