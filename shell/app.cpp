@@ -1,0 +1,139 @@
+#include "shell/app.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+
+namespace motestudio {
+namespace {
+
+struct Loop {
+    App* app;
+    EventLoop* loop;
+};
+
+Loop& loop_of(GLFWwindow* window) {
+    return *static_cast<Loop*>(glfwGetWindowUserPointer(window));
+}
+
+void on_framebuffer_size(GLFWwindow* window, int width, int height) {
+    Loop& l = loop_of(window);
+    l.app->window_event(*l.loop, {WindowEventKind::resized, width, height});
+}
+
+void on_close(GLFWwindow* window) {
+    Loop& l = loop_of(window);
+    l.app->window_event(*l.loop, {WindowEventKind::close_requested});
+}
+
+std::string glfw_error_text() {
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description != nullptr ? std::string(description) : std::string("GLFW could not start");
+}
+
+void print_line(const char* prefix, const std::string& text) {
+    std::fprintf(stderr, "%s %s\n", prefix, text.c_str());
+}
+
+// Errors GLFW reports while polling that leave no working loop behind.
+bool loop_failed(std::string& text) {
+    const char* description = nullptr;
+    const int code = glfwGetError(&description);
+    if (code == GLFW_PLATFORM_ERROR || code == GLFW_OUT_OF_MEMORY) {
+        text = description != nullptr ? description : "unknown windowing error";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void App::resumed(EventLoop& loop) {
+    if (state) {
+        return;  // the window is created once per process
+    }
+    auto built = build_state();
+    if (!built) {
+        print_line("failed to initialize editor:", built.error());
+        loop.exit();
+        return;
+    }
+    state = std::move(*built);
+    // The editor will open `path` here once it exists; the placeholder GUI shows no file.
+}
+
+void App::window_event(EventLoop& loop, const WindowEvent& event) {
+    if (!state) {
+        return;  // events before the state exists are dropped
+    }
+    // Input events reach the GUI through the GLFW integration's own callbacks; the ones below
+    // are the shell's.
+    switch (event.kind) {
+        case WindowEventKind::resized:
+            if (event.width > 0 && event.height > 0) {
+                resize(*state, uint32_t(event.width), uint32_t(event.height));
+            }
+            break;
+        case WindowEventKind::close_requested:
+            loop.exit();
+            break;
+        case WindowEventKind::redraw_requested:
+            render(*state);
+            break;
+    }
+}
+
+void App::about_to_wait(EventLoop& loop) {
+    if (state) {
+        loop.redraw_requested = true;
+    }
+}
+
+int run(int argc, char** argv) {
+    if (glfwInit() != GLFW_TRUE) {
+        print_line("failed to create event loop:", glfw_error_text());
+        return 1;
+    }
+    App app;
+    if (argc > 1) {
+        app.path = argv[1];
+    }
+    EventLoop loop;
+    Loop binding{&app, &loop};
+    int status = 0;
+
+    // The first pass of the loop is the resume notification.
+    app.resumed(loop);
+    if (app.state) {
+        GLFWwindow* window = app.state->window.get();
+        glfwSetWindowUserPointer(window, &binding);
+        glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
+        glfwSetWindowCloseCallback(window, on_close);
+    }
+    // Continuous polling: never wait for events, draw a frame on every pass.
+    while (!loop.exit_requested) {
+        glfwGetError(nullptr);  // only errors raised by the polling itself count below
+        glfwPollEvents();
+        std::string error;
+        if (loop_failed(error)) {
+            print_line("event loop error:", error);
+            status = 1;
+            break;
+        }
+        if (loop.exit_requested) {
+            break;
+        }
+        app.about_to_wait(loop);
+        if (loop.redraw_requested) {
+            loop.redraw_requested = false;
+            app.window_event(loop, {WindowEventKind::redraw_requested});
+        }
+    }
+    app.state.reset();
+    glfwTerminate();
+    return status;
+}
+
+}  // namespace motestudio

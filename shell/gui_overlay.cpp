@@ -1,0 +1,82 @@
+#include "shell/gui_overlay.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+
+#include <cmath>
+
+#include "editor_panels/dress.h"
+#include "editor_panels/fonts.h"
+
+namespace motestudio {
+namespace {
+
+float content_scale(GLFWwindow* window) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(window, &x, &y);
+    return std::isfinite(x) && x > 0.0f ? x : 1.0f;
+}
+
+}  // namespace
+
+void GuiContextDeleter::operator()(ImGuiContext* context) const {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context);
+    if (ImGui::GetIO().BackendPlatformUserData != nullptr) {
+        ImGui_ImplGlfw_Shutdown();
+    }
+    ImGui::DestroyContext(context);
+    if (previous != context) {
+        ImGui::SetCurrentContext(previous);
+    }
+}
+
+GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info) {
+    GuiOverlay overlay;
+    overlay.context = GuiContext(ImGui::CreateContext());
+    ImGui::SetCurrentContext(overlay.context.get());
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing is remembered between runs
+    io.LogFilename = nullptr;
+    editor_panels::dress(overlay.context.get(), 1.0f);
+
+    overlay.pixels_per_point = content_scale(info.window);
+    editor_panels::load_fonts(io, overlay.pixels_per_point);
+    ImGui_ImplGlfw_InitForOther(info.window, /*install_callbacks=*/true);
+
+    overlay.gui_renderer =
+        create_gui_renderer({.device = info.device,
+                             .queue = info.queue,
+                             .target_format = info.target_format,
+                             .target_is_srgb = is_srgb_format(info.target_format)});
+    upload_fonts(overlay.gui_renderer, *io.Fonts);
+    return overlay;
+}
+
+void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
+    ImGui::SetCurrentContext(overlay.context.get());
+    ImGuiIO& io = ImGui::GetIO();
+    const float scale = content_scale(window);
+    if (scale != overlay.pixels_per_point) {
+        overlay.pixels_per_point = scale;
+        editor_panels::load_fonts(io, scale);
+        upload_fonts(overlay.gui_renderer, *io.Fonts);
+    }
+
+    ImGui_ImplGlfw_NewFrame();
+    // GLFW reports the window in screen coordinates; the GUI works in points of `scale`
+    // physical pixels each, so it keeps its size in points on high-density screens.
+    int window_width = 0, window_height = 0, pixel_width = 0, pixel_height = 0;
+    glfwGetWindowSize(window, &window_width, &window_height);
+    glfwGetFramebufferSize(window, &pixel_width, &pixel_height);
+    const float pixels_per_coordinate =
+        window_width > 0 ? float(pixel_width) / float(window_width) : 1.0f;
+    io.DisplaySize = ImVec2(float(pixel_width) / scale, float(pixel_height) / scale);
+    io.DisplayFramebufferScale = ImVec2(scale, scale);
+    if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX) {
+        io.MousePos.x *= pixels_per_coordinate / scale;
+        io.MousePos.y *= pixels_per_coordinate / scale;
+    }
+}
+
+}  // namespace motestudio

@@ -1,0 +1,43 @@
+#pragma once
+// The GUI of the window: the ImGui context (dressed), its GLFW input integration and our
+// WebGPU renderer, plus the GUI scale of the last frame.
+
+#include <imgui.h>
+
+#include <memory>
+
+#include "shell/gui_renderer.h"
+
+struct GLFWwindow;
+
+namespace motestudio {
+
+// Shuts the GLFW integration down (when it was set up) and destroys the context.
+struct GuiContextDeleter {
+    void operator()(ImGuiContext* context) const;
+};
+using GuiContext = std::unique_ptr<ImGuiContext, GuiContextDeleter>;
+
+struct GuiOverlay {
+    GuiContext context;
+    GuiRenderer gui_renderer;
+    // Physical pixels per GUI point of the last frame; the fonts are rasterised for it.
+    float pixels_per_point = 1.0f;
+};
+
+struct GuiOverlayInitInfo {
+    GLFWwindow* window = nullptr;
+    WGPUDevice device = nullptr;
+    WGPUQueue queue = nullptr;
+    WGPUTextureFormat target_format = WGPUTextureFormat_Undefined;
+};
+
+// Creates the context, dresses it for the desktop's theme, loads the fonts for the window's
+// content scale and installs the GLFW input callbacks (chained after the window's own).
+GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
+
+// Starts a GUI frame: collects the input since the last frame and sizes the GUI in points
+// (physical pixels / content scale), re-rasterising the fonts when the scale changed.
+void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window);
+
+}  // namespace motestudio

@@ -1,0 +1,131 @@
+#include "shell/state.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <vector>
+
+#include "gpu/gpu.h"
+#include "gpu/surface.h"
+#include "shell/placeholder_ui.h"
+#include "shell/window_surface.h"
+
+namespace motestudio {
+
+std::expected<State, std::string> build_state() {
+    State state;
+
+    // 1-2. The window, without a client API: WebGPU draws into it.
+    auto window = create_window("brinmote editor", 1280, 800);
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+    state.window = SharedWindow(*window, glfwDestroyWindow);
+    const PixelSize size = framebuffer_size(*window);
+
+    // 3-6. Instance, surface, adapter, device "device" and queue.
+    auto instance = gpu::create_instance();
+    if (!instance) {
+        return std::unexpected(instance.error());
+    }
+    auto surface = create_window_surface(instance->get(), *window);
+    if (!surface) {
+        return std::unexpected(surface.error());
+    }
+    auto context = gpu::create_context(std::move(*instance), surface->get(), "device");
+    if (!context) {
+        return std::unexpected(context.error());
+    }
+    state.gpu = std::move(*context);
+    state.surface = std::move(*surface);
+
+    // 7-8. Format and configuration (each zero dimension becomes 1). This Dawn has no
+    // frame-latency setting; FIFO presentation paces the frames.
+    auto config = gpu::configure_surface(state.surface.get(), state.gpu.adapter.get(),
+                                         state.gpu.device.get(), size.width, size.height);
+    if (!config) {
+        return std::unexpected(config.error());
+    }
+    state.config = *config;
+
+    // 9-12. The GUI.
+    state.overlay = create_gui_overlay({.window = *window,
+                                        .device = state.gpu.device.get(),
+                                        .queue = state.gpu.queue.get(),
+                                        .target_format = state.config.format});
+    return state;
+}
+
+void resize(State& state, uint32_t width, uint32_t height) {
+    state.config.width = width;
+    state.config.height = height;
+    wgpuSurfaceConfigure(state.surface.get(), &state.config);
+}
+
+void render(State& state) {
+    gpu::process_events(state.gpu.instance.get());
+
+    // 1-4. The GUI pass; ImGui tessellates while rendering, the GLFW integration has already
+    // applied the cursor shape.
+    begin_gui_frame(state.overlay, state.window.get());
+    ImGui::NewFrame();
+    placeholder_ui();
+    ImGui::Render();
+    const ImDrawData* draw_data = ImGui::GetDrawData();
+
+    // 5. The surface texture.
+    WGPUSurfaceTexture surface_texture{};
+    wgpuSurfaceGetCurrentTexture(state.surface.get(), &surface_texture);
+    const gpu::Texture texture = gpu::Texture::adopt(surface_texture.texture);
+    switch (surface_texture.status) {
+        case WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal:
+        case WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal:
+            break;
+        case WGPUSurfaceGetCurrentTextureStatus_Outdated:
+            wgpuSurfaceConfigure(state.surface.get(), &state.config);
+            return;
+        default:
+            return;  // timeout, occluded, lost or error: try again next frame
+    }
+
+    // 6-8. View, encoder, buffers and paint-callback preparation.
+    const gpu::TextureView view =
+        gpu::TextureView::adopt(wgpuTextureCreateView(texture.get(), nullptr));
+    WGPUDevice device = state.gpu.device.get();
+    gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
+    const TargetSize target{wgpuTextureGetWidth(texture.get()),
+                            wgpuTextureGetHeight(texture.get())};
+    std::vector<gpu::CommandBuffer> extra =
+        prepare_frame(state.overlay.gui_renderer, draw_data, encoder.get());
+
+    // 9. The GUI pass onto the surface.
+    const WGPURenderPassColorAttachment attachment{
+        .view = view.get(),
+        .loadOp = WGPULoadOp_Clear,
+        .storeOp = WGPUStoreOp_Store,
+        .clearValue = {0.0, 0.0, 0.0, 1.0},
+    };
+    const WGPURenderPassDescriptor pass_descriptor{
+        .label = gpu::to_wgpu("motestudio_gui_pass"),
+        .colorAttachmentCount = 1,
+        .colorAttachments = &attachment,
+    };
+    const gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
+        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+    render_draw_data(state.overlay.gui_renderer, draw_data, pass.get(), target);
+    wgpuRenderPassEncoderEnd(pass.get());
+
+    // 10-12. Submit the callbacks' buffers, then ours, and present.
+    const gpu::CommandBuffer commands =
+        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    std::vector<WGPUCommandBuffer> submission;
+    for (const gpu::CommandBuffer& buffer : extra) {
+        submission.push_back(buffer.get());
+    }
+    submission.push_back(commands.get());
+    wgpuQueueSubmit(state.gpu.queue.get(), submission.size(), submission.data());
+    wgpuSurfacePresent(state.surface.get());
+}
+
+}  // namespace motestudio

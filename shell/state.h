@@ -1,0 +1,39 @@
+#pragma once
+// Everything the shell creates for its one window, built on the first resume notification:
+// window, GPU device and queue, surface and its configuration, and the GUI overlay.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gpu/device.h"
+#include "shell/gui_overlay.h"
+
+struct GLFWwindow;
+
+namespace motestudio {
+
+using SharedWindow = std::shared_ptr<GLFWwindow>;
+
+// Fields in declaration order; they are released in reverse, the window last.
+struct State {
+    SharedWindow window;
+    gpu::GpuContext gpu;  // instance, adapter, device, queue and the error sink
+    gpu::Surface surface;
+    WGPUSurfaceConfiguration config{};
+    GuiOverlay overlay;
+};
+
+// Builds the state in start-up order; the error text names the first step that failed. Every
+// object made before a failing step is released.
+std::expected<State, std::string> build_state();
+
+// A resize to a non-zero size: reconfigures the surface at the new size.
+void resize(State& state, uint32_t width, uint32_t height);
+
+// One frame: the GUI pass, then the GUI drawn onto the surface and presented. Frames whose
+// surface texture cannot be acquired are skipped silently (an outdated surface is reconfigured).
+void render(State& state);
+
+}  // namespace motestudio
