@@ -225,6 +225,7 @@ std::expected<GpuContext, std::string> create_context(Instance instance, WGPUSur
 }
 
 std::expected<GpuContext, std::string> create_headless_context() {
+    setenv("EGL_PLATFORM", "surfaceless", /*overwrite=*/0);
     auto instance = create_instance();
     if (!instance) {
         return std::unexpected(instance.error());

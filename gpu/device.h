@@ -74,7 +74,9 @@ struct GpuContext {
 std::expected<GpuContext, std::string> create_context(Instance instance, WGPUSurface surface,
                                                       std::string_view device_label = "device");
 
-// The same without a window: for tests and command-line tools.
+// The same without a window: for tests and command-line tools. It draws offscreen only, so it
+// uses EGL's surfaceless platform even when a display exists (unless the user set
+// EGL_PLATFORM): results then do not depend on the display a developer happens to have.
 std::expected<GpuContext, std::string> create_headless_context();
 
 }  // namespace gpu

@@ -132,6 +132,16 @@ TEST(GpuDevice, HeadlessContextHasADrawingDeviceAndReportsItsFeatureLevel) {
     EXPECT_TRUE(context->errors->empty()) << context->errors->describe();
 }
 
+TEST(GpuDevice, HeadlessContextNeedsNoDisplayEvenWhenOneIsNamed) {
+    EnvironmentGuard guard;
+    guard.set("DISPLAY", ":9999");  // no such server
+    guard.set("EGL_PLATFORM", std::nullopt);
+    auto context = gpu::create_headless_context();
+    ASSERT_TRUE(context.has_value()) << context.error();
+    EXPECT_NE(context->backend, WGPUBackendType_Null);
+    EXPECT_EQ(environment("EGL_PLATFORM"), std::optional<std::string>("surfaceless"));
+}
+
 TEST(GpuDevice, DefaultLimitsAreReadIntoTheDeclaredLayout) {
     auto context = gpu::create_headless_context();
     ASSERT_TRUE(context.has_value()) << context.error();
