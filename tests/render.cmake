@@ -9,3 +9,8 @@ if(TARGET brinmote_editor)
   mote_add_test(particle_renderer_test SOURCES particle_renderer_test.cpp
                 LIBS brinmote_editor LABELS gpu)
 endif()
+
+if(TARGET brinmote_editor)
+  mote_add_test(axis_renderer_test SOURCES axis_renderer_test.cpp LIBS brinmote_editor LABELS gpu)
+  mote_add_test(wind_renderer_test SOURCES wind_renderer_test.cpp LIBS brinmote_editor LABELS gpu)
+endif()
