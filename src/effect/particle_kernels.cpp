@@ -1,6 +1,7 @@
 #include "src/effect/particle_kernels.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "src/effect/fused_multiply_add.h"
 
@@ -56,84 +57,125 @@ template <bool Hardware>
     return count;
 }
 
-// Curve::sample and Gradient::sample, step for step, with the fused step built for the path.
-template <bool Hardware>
-[[gnu::always_inline]] inline float sample_curve(const std::vector<CurveKey>& keys, float t) {
-    if (keys.empty()) {
-        return 1.0f;
+// Particles are drawn in blocks: the normalised ages of a block first, then each curve and
+// gradient sampled for the whole block, then the records. Every lane computes exactly what
+// Curve::sample and Gradient::sample compute for its age (the same operations in the same
+// order, selected rather than branched to), so the loops vectorise and the bits stay the same.
+constexpr std::size_t block_size = 64;
+
+// One lane value per channel of a key list: `channels` floats per key.
+template <std::size_t Channels>
+struct BlockSamples {
+    float value[Channels][block_size];
+};
+
+// Samples `count` keys, key k at position `x(k)` with values `y(k, c)`, at the ages `t` of a
+// block of `w` lanes into `out`. With no keys every channel is 1.
+template <bool Hardware, std::size_t Channels, typename X, typename Y>
+[[gnu::always_inline]] inline void sample_block(std::size_t count, X x, Y y, const float* t,
+                                                std::size_t w, BlockSamples<Channels>& out) {
+    if (count == 0) {
+        for (std::size_t c = 0; c < Channels; ++c) {
+            std::fill_n(out.value[c], w, 1.0f);
+        }
+        return;
     }
-    if (keys.front().x >= t) {
-        return keys.front().y;
-    }
-    if (t >= keys.back().x) {
-        return keys.back().y;
-    }
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        if (keys[i].x >= t) {
-            const CurveKey& a = keys[i - 1];
-            const CurveKey& b = keys[i];
-            const float span = b.x - a.x;
-            const float f = span > 0.000001f ? (t - a.x) / span : 0.0f;
-            return fused<Hardware>(b.y - a.y, f, a.y);
+    // Ends: at or before the first key its value, at or after the last key (or for a NaN age)
+    // the last value.
+    const float first_x = x(0);
+    const float last_x = x(count - 1);
+    alignas(32) std::int32_t open[block_size];   // the lane's segment is still to be found
+    alignas(32) std::int32_t taken[block_size];  // the lane's segment ends at this key
+    alignas(32) float f[block_size];             // the fraction of the way along the segment
+    for (std::size_t c = 0; c < Channels; ++c) {
+        const float first_y = y(0, c);
+        const float last_y = y(count - 1, c);
+        for (std::size_t j = 0; j < w; ++j) {
+            out.value[c][j] = first_x >= t[j] ? first_y : last_y;
         }
     }
-    return keys.back().y;
-}
-
-template <bool Hardware>
-[[gnu::always_inline]] inline Color sample_gradient(const std::vector<GradientStop>& stops,
-                                                    float t) {
-    if (stops.empty()) {
-        return opaque_white;
+    std::int32_t any_open = 0;
+    for (std::size_t j = 0; j < w; ++j) {
+        open[j] = !(first_x >= t[j]) & !(t[j] >= last_x) ? 1 : 0;
+        any_open |= open[j];
     }
-    if (stops.front().t >= t) {
-        return stops.front().color;
-    }
-    if (t >= stops.back().t) {
-        return stops.back().color;
-    }
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        if (stops[i].t >= t) {
-            const GradientStop& a = stops[i - 1];
-            const GradientStop& b = stops[i];
-            const float span = b.t - a.t;
-            const float f = span > 0.000001f ? (t - a.t) / span : 0.0f;
-            Color out;
-            for (std::size_t c = 0; c < 4; ++c) {
-                out[c] = fused<Hardware>(b.color[c] - a.color[c], f, a.color[c]);
+    // Inside: the first key at or after the age ends the lane's segment.
+    for (std::size_t k = 1; k < count && any_open != 0; ++k) {
+        const float a_x = x(k - 1);
+        const float b_x = x(k);
+        const float span = b_x - a_x;
+        const bool spread = span > 0.000001f;
+        float a_y[Channels];
+        float rise[Channels];
+        for (std::size_t c = 0; c < Channels; ++c) {
+            a_y[c] = y(k - 1, c);
+            rise[c] = y(k, c) - a_y[c];
+        }
+        any_open = 0;
+        for (std::size_t j = 0; j < w; ++j) {
+            const float along = (t[j] - a_x) / span;  // unconditional, so it vectorises
+            f[j] = spread ? along : 0.0f;
+            const bool take = (open[j] != 0) & (b_x >= t[j]);
+            taken[j] = take ? 1 : 0;
+            open[j] = take ? 0 : open[j];
+            any_open |= open[j];
+        }
+        for (std::size_t c = 0; c < Channels; ++c) {
+            float* value = out.value[c];
+            for (std::size_t j = 0; j < w; ++j) {
+                const float v = fused<Hardware>(rise[c], f[j], a_y[c]);
+                value[j] = taken[j] != 0 ? v : value[j];
             }
-            return out;
         }
     }
-    return stops.back().color;
-}
-
-inline Color tinted(const Color& color, const Color& tint) {
-    return {color[0] * tint[0], color[1] * tint[1], color[2] * tint[2], color[3] * tint[3]};
 }
 
 template <bool Hardware>
 [[gnu::always_inline]] inline void render(const Particle* particles, std::size_t count,
                                           const Curve& size, const Gradient& color,
                                           const Color& tint, std::vector<ParticleRender>& output) {
-    output.reserve(output.size() + count);
-    // A curve or gradient with a single key samples to that key at every age, NaN included.
-    const bool constant_size = size.keys.size() <= 1;
-    const bool constant_color = color.stops.size() <= 1;
-    const float fixed_size = sample_curve<Hardware>(size.keys, 0.0f);
-    const Color fixed_color = tinted(sample_gradient<Hardware>(color.stops, 0.0f), tint);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Particle& p = particles[i];
-        // std::max(0, x) is 0 for a NaN x.
-        const float life = std::min(1.0f, std::max(0.0f, p.age / p.lifetime));
-        output.push_back(ParticleRender{
-            .color = constant_color ? fixed_color
-                                    : tinted(sample_gradient<Hardware>(color.stops, life), tint),
-            .position = p.position,
-            .size = constant_size ? fixed_size : sample_curve<Hardware>(size.keys, life),
-            .rotation = p.rotation,
-            .life = life,
-        });
+    // Grow geometrically: an exact reservation would move the whole list again each time the
+    // particle count reaches a new high.
+    const std::size_t needed = output.size() + count;
+    if (output.capacity() < needed) {
+        output.reserve(std::max(needed, output.capacity() + output.capacity() / 2));
+    }
+    const auto& keys = size.keys;
+    const auto& stops = color.stops;
+    alignas(32) float age[block_size];
+    alignas(32) float lifetime[block_size];
+    alignas(32) float life[block_size];
+    BlockSamples<1> sizes;
+    BlockSamples<4> colors;
+    for (std::size_t base = 0; base < count; base += block_size) {
+        const Particle* block = particles + base;
+        const std::size_t w = std::min(block_size, count - base);
+        // Gathered first: the vectoriser cannot load every tenth float itself.
+        for (std::size_t j = 0; j < w; ++j) {
+            age[j] = block[j].age;
+            lifetime[j] = block[j].lifetime;
+        }
+        for (std::size_t j = 0; j < w; ++j) {
+            const float q = age[j] / lifetime[j];
+            const float at_least_zero = 0.0f < q ? q : 0.0f;  // std::max(0, q): 0 for NaN
+            life[j] = at_least_zero < 1.0f ? at_least_zero : 1.0f;
+        }
+        sample_block<Hardware, 1>(
+            keys.size(), [&](std::size_t k) { return keys[k].x; },
+            [&](std::size_t k, std::size_t) { return keys[k].y; }, life, w, sizes);
+        sample_block<Hardware, 4>(
+            stops.size(), [&](std::size_t k) { return stops[k].t; },
+            [&](std::size_t k, std::size_t c) { return stops[k].color[c]; }, life, w, colors);
+        for (std::size_t j = 0; j < w; ++j) {
+            output.push_back(ParticleRender{
+                .color = {colors.value[0][j] * tint[0], colors.value[1][j] * tint[1],
+                          colors.value[2][j] * tint[2], colors.value[3][j] * tint[3]},
+                .position = block[j].position,
+                .size = sizes.value[0][j],
+                .rotation = block[j].rotation,
+                .life = life[j],
+            });
+        }
     }
 }
 
