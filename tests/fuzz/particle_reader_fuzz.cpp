@@ -1,6 +1,7 @@
 // Fuzzes the .particle reader: no crash, no sanitizer report, and the writer's output is a fixed
 // point of reading and writing again that the lint report finds nothing in.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "header_parsing/unicode_space.h"
+#include "src/effect/float_text.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
 
@@ -33,6 +36,23 @@ bool has_negative_nan_position(const brinmote::ParticleEffect& effect) {
     return false;
 }
 
+// Every decimal token the reader accepts has the value the C library gives it (glibc rounds
+// correctly); the words inf, infinity and nan are the reader's own.
+void check_numbers(std::string_view input) {
+    header_parsing::for_each_token(input, [](std::string_view token) {
+        const auto value = brinmote::read_float(token);
+        if (!value || token.find_first_of("iInN") != std::string_view::npos) {
+            return;
+        }
+        const std::string text(token);
+        const float expected = std::strtof(text.c_str(), nullptr);
+        if (std::bit_cast<std::uint32_t>(*value) != std::bit_cast<std::uint32_t>(expected)) {
+            std::fprintf(stderr, "'%s' read as %a, expected %a\n", text.c_str(), *value, expected);
+            std::abort();
+        }
+    });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     (void)brinmote::lint_particle(input);
+    check_numbers(input);
     return 0;
 }
