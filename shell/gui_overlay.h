@@ -40,4 +40,10 @@ GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
 // (physical pixels / content scale), re-rasterising the fonts when the scale changed.
 void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window);
 
+// The root layout region handed to the editor every frame: a borderless window covering the
+// whole display, without padding, whose background is the panel fill. The editor lays out its
+// side panel and preview in it. Call between NewFrame and Render; pair with end_root_region.
+void begin_root_region();
+void end_root_region();
+
 }  // namespace motestudio

@@ -7,26 +7,7 @@
 
 namespace motestudio {
 
-void begin_root_region() {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin("motestudio_root", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoNavFocus | ImGuiWindowFlags_NoScrollWithMouse);
-    ImGui::PopStyleVar(3);
-}
-
-void end_root_region() {
-    ImGui::End();
-}
-
 void placeholder_ui() {
-    begin_root_region();
     editor_panels::SidePanel panel = editor_panels::left("controls");
     if (editor_panels::begin_panel(panel)) {
         ImGui::PushFont(editor_panels::font(editor_panels::TextStyle::Heading));
@@ -53,7 +34,6 @@ void placeholder_ui() {
     if (free.x >= 1.0f && free.y >= 1.0f) {
         ImGui::Dummy(free);
     }
-    end_root_region();
 }
 
 }  // namespace motestudio

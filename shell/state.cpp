@@ -69,7 +69,9 @@ void render(State& state) {
     // applied the cursor shape.
     begin_gui_frame(state.overlay, state.window.get());
     ImGui::NewFrame();
+    begin_root_region();
     placeholder_ui();
+    end_root_region();
     ImGui::Render();
     const ImDrawData* draw_data = ImGui::GetDrawData();
 
