@@ -35,6 +35,7 @@ struct PipelineOptions {
     const WGPUBlendState* blend = nullptr;
     WGPUTextureFormat depth_format = WGPUTextureFormat_Undefined;
     bool bands = false;
+    WGPUPipelineLayout layout = nullptr;  // the fixture's one-group layout when null
 };
 
 constexpr WGPUBlendState k_alpha_blend{
@@ -99,8 +100,8 @@ class GpuRenderTest : public ::testing::Test {
     gpu::Texture make_texture(uint32_t width, uint32_t height, WGPUTextureFormat format) {
         WGPUTextureDescriptor descriptor{
             .label = gpu::to_wgpu("gpu_smoke_target"),
-            .usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc |
-                     WGPUTextureUsage_CopyDst,
+            .usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_TextureBinding |
+                     WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst,
             .dimension = WGPUTextureDimension_2D,
             .size = {width, height, 1},
             .format = format,
@@ -137,7 +138,7 @@ class GpuRenderTest : public ::testing::Test {
         };
         WGPURenderPipelineDescriptor descriptor{
             .label = gpu::to_wgpu("gpu_smoke_pipeline"),
-            .layout = pipeline_layout_.get(),
+            .layout = options.layout != nullptr ? options.layout : pipeline_layout_.get(),
             .vertex = {.module = module_.get(),
                        .entryPoint = gpu::to_wgpu(options.vertex_entry),
                        .bufferCount = options.bands ? 1u : 0u,
@@ -335,6 +336,98 @@ TEST_F(GpuRenderTest, InstancedBandsTakeTheirPlaceAndColourFromTheInstanceBuffer
         expect_pixel(image, 17, y, {255, 0, 0, 255}, "left band");
         expect_pixel(image, 22, y, {0, 255, 0, 255}, "right band");
         expect_pixel(image, 37, y, {0, 255, 0, 255}, "right band");
+    }
+}
+
+TEST_F(GpuRenderTest, SampledTexturesReachOnlyTheViewportAndScissorRectangle) {
+    // A 2 x 2 source sampled with nearest filtering over an 8 x 8 target gives four 4 x 4
+    // quadrants; the viewport or the scissor then lets exactly one of them through.
+    const uint8_t source_texels[] = {255, 0, 0,   255, 0,   255, 0, 255,   // top: red, green
+                                     0,   0, 255, 255, 255, 255, 0, 255};  // bottom: blue, yellow
+    gpu::Texture source = make_texture(2, 2, WGPUTextureFormat_RGBA8Unorm);
+    WGPUTexelCopyTextureInfo destination{.texture = source.get()};
+    WGPUTexelCopyBufferLayout layout{.bytesPerRow = 8, .rowsPerImage = 2};
+    WGPUExtent3D size{2, 2, 1};
+    wgpuQueueWriteTexture(context_.queue.get(), &destination, source_texels, sizeof source_texels,
+                          &layout, &size);
+    gpu::TextureView source_view =
+        gpu::TextureView::adopt(wgpuTextureCreateView(source.get(), nullptr));
+    WGPUSamplerDescriptor sampler_descriptor{
+        .label = gpu::to_wgpu("gpu_smoke_sampler"),
+        .addressModeU = WGPUAddressMode_ClampToEdge,
+        .addressModeV = WGPUAddressMode_ClampToEdge,
+        .addressModeW = WGPUAddressMode_ClampToEdge,
+        .magFilter = WGPUFilterMode_Nearest,
+        .minFilter = WGPUFilterMode_Nearest,
+        .mipmapFilter = WGPUMipmapFilterMode_Nearest,
+    };
+    gpu::Sampler sampler =
+        gpu::Sampler::adopt(wgpuDeviceCreateSampler(device_, &sampler_descriptor));
+
+    const WGPUBindGroupLayoutEntry entries[] = {
+        {.binding = 0,
+         .visibility = WGPUShaderStage_Fragment,
+         .texture = {.sampleType = WGPUTextureSampleType_Float,
+                     .viewDimension = WGPUTextureViewDimension_2D}},
+        {.binding = 1,
+         .visibility = WGPUShaderStage_Fragment,
+         .sampler = {.type = WGPUSamplerBindingType_Filtering}},
+    };
+    WGPUBindGroupLayoutDescriptor texture_layout_descriptor{
+        .label = gpu::to_wgpu("gpu_smoke_texture_layout"), .entryCount = 2, .entries = entries};
+    gpu::BindGroupLayout texture_layout = gpu::BindGroupLayout::adopt(
+        wgpuDeviceCreateBindGroupLayout(device_, &texture_layout_descriptor));
+    const WGPUBindGroupEntry bindings[] = {{.binding = 0, .textureView = source_view.get()},
+                                           {.binding = 1, .sampler = sampler.get()}};
+    WGPUBindGroupDescriptor group_descriptor{.label = gpu::to_wgpu("gpu_smoke_texture_group"),
+                                             .layout = texture_layout.get(),
+                                             .entryCount = 2,
+                                             .entries = bindings};
+    gpu::BindGroup texture_group =
+        gpu::BindGroup::adopt(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
+    WGPUBindGroupLayout layouts[] = {bind_group_layout_.get(), texture_layout.get()};
+    WGPUPipelineLayoutDescriptor pipeline_layout_descriptor{.bindGroupLayoutCount = 2,
+                                                            .bindGroupLayouts = layouts};
+    gpu::PipelineLayout pipeline_layout = gpu::PipelineLayout::adopt(
+        wgpuDeviceCreatePipelineLayout(device_, &pipeline_layout_descriptor));
+    gpu::RenderPipeline pipeline =
+        make_pipeline({.fragment_entry = "sampled_fragment", .layout = pipeline_layout.get()});
+    write_frame({8, 8, 0.5f, 1.0f});
+
+    struct Case {
+        const char* name;
+        bool use_viewport;  // else the scissor
+        uint32_t x, y;      // top-left corner of the 4 x 4 rectangle let through
+        std::array<int, 4> color;
+    };
+    const Case cases[] = {
+        {"viewport top right", true, 4, 0, {0, 255, 0, 255}},
+        {"viewport bottom left", true, 0, 4, {0, 0, 255, 255}},
+        {"scissor top left", false, 0, 0, {255, 0, 0, 255}},
+        {"scissor bottom right", false, 4, 4, {255, 255, 0, 255}},
+    };
+    gpu::Texture target = make_texture(8, 8, WGPUTextureFormat_RGBA8Unorm);
+    for (const Case& c : cases) {
+        render(target.get(), {0, 0, 0, 0}, [&](WGPURenderPassEncoder pass) {
+            wgpuRenderPassEncoderSetPipeline(pass, pipeline.get());
+            wgpuRenderPassEncoderSetBindGroup(pass, 1, texture_group.get(), 0, nullptr);
+            if (c.use_viewport) {
+                wgpuRenderPassEncoderSetViewport(pass, static_cast<float>(c.x),
+                                                 static_cast<float>(c.y), 4, 4, 0, 1);
+            } else {
+                wgpuRenderPassEncoderSetScissorRect(pass, c.x, c.y, 4, 4);
+            }
+            wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
+        });
+        gpu::Rgba8Image image = read(target.get());
+        ASSERT_FALSE(image.pixels.empty());
+        for (uint32_t y = 0; y < 8; ++y) {
+            for (uint32_t x = 0; x < 8; ++x) {
+                const bool inside = x >= c.x && x < c.x + 4 && y >= c.y && y < c.y + 4;
+                expect_pixel(image, x, y, inside ? c.color : std::array<int, 4>{0, 0, 0, 0},
+                             c.name);
+            }
+        }
     }
 }
 

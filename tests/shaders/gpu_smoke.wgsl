@@ -51,3 +51,13 @@ fn band_vertex(@builtin(vertex_index) index: u32, band: Band) -> Colored {
 fn band_fragment(input: Colored) -> @location(0) vec4f {
     return input.color;
 }
+
+@group(1) @binding(0) var source_texture: texture_2d<f32>;
+@group(1) @binding(1) var source_sampler: sampler;
+
+// Samples the source across the whole target, whatever part the viewport and scissor let
+// through.
+@fragment
+fn sampled_fragment(@builtin(position) position: vec4f) -> @location(0) vec4f {
+    return textureSample(source_texture, source_sampler, position.xy / frame.size);
+}
