@@ -1,0 +1,6 @@
+# Editor application: the editor record, the preview arithmetic and (on the headless device) the
+# editor with its preview.
+if(TARGET brinmote_editor)
+  mote_add_test(editor_test SOURCES editor_test.cpp LIBS brinmote_editor)
+  mote_add_test(preview_math_test SOURCES preview_math_test.cpp LIBS brinmote_editor)
+endif()

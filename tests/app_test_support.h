@@ -1,0 +1,70 @@
+#pragma once
+
+// For the editor application's tests: a temporary folder that is the working directory and the
+// per-user data folder (where backups go) while the fixture lives, so saves never touch the real
+// home folder or the source tree.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace app_test {
+
+class TempWorkdir {
+  public:
+    TempWorkdir() {
+        std::random_device random;
+        root_ = std::filesystem::temp_directory_path() /
+                ("motestudio_app_test_" + std::to_string(random()));
+        std::filesystem::create_directories(root_ / "work");
+        std::filesystem::create_directories(root_ / "data");
+        previous_dir_ = std::filesystem::current_path();
+        std::filesystem::current_path(root_ / "work");
+        if (const char* old = getenv("XDG_DATA_HOME")) {
+            previous_data_home_ = old;
+        }
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    }
+    ~TempWorkdir() {
+        std::filesystem::current_path(previous_dir_);
+        if (previous_data_home_) {
+            setenv("XDG_DATA_HOME", previous_data_home_->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    TempWorkdir(const TempWorkdir&) = delete;
+    TempWorkdir& operator=(const TempWorkdir&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path work() const { return root_ / "work"; }
+    std::filesystem::path data_home() const { return root_ / "data"; }
+
+  private:
+    std::filesystem::path root_;
+    std::filesystem::path previous_dir_;
+    std::optional<std::string> previous_data_home_;
+};
+
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void write_text(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace app_test

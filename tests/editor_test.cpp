@@ -1,0 +1,208 @@
+#include "editor/src/app/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "app_test_support.h"
+#include "editor/src/locale/locale.h"
+#include "src/effect/particle_effect.h"
+
+namespace brinmote_editor {
+namespace {
+
+using app_test::read_text;
+using app_test::TempWorkdir;
+using app_test::write_text;
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { set(Language::English); }
+    void TearDown() override { set(Language::English); }
+
+    TempWorkdir workdir;
+};
+
+TEST_F(EditorTest, FreshEditorShowsTheOrangeConeWithItsStartSettings) {
+    const Editor editor;
+    EXPECT_EQ(editor.path, "effect.particle");
+    EXPECT_EQ(editor.status, "");
+    EXPECT_EQ(editor.path_speed, 1.0f);
+    EXPECT_EQ(editor.follow_delay, 0.15f);
+    EXPECT_EQ(editor.wind, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(editor.background, (std::array<float, 3>{0.04f, 0.05f, 0.08f}));
+    EXPECT_EQ(editor.yaw, 0.0f);
+    EXPECT_EQ(editor.pitch, 0.35f);
+    EXPECT_TRUE(editor.show_controls);
+    EXPECT_TRUE(editor.show_axes);
+    EXPECT_FALSE(editor.effect_changed);
+    EXPECT_EQ(editor.motion, PreviewMotion::Static);
+    EXPECT_FALSE(editor.document.path().has_value());
+    EXPECT_FALSE(editor.document.edited());
+    EXPECT_EQ(editor.document.value(), default_effect());
+}
+
+TEST_F(EditorTest, DefaultEffectSetsItsFieldsAndKeepsTheReaderFallbacksForTheRest) {
+    const brinmote::ParticleEffect effect = default_effect();
+    EXPECT_EQ(effect.texture, "circle");
+    EXPECT_EQ(effect.blend, brinmote::BlendMode::Additive);
+    EXPECT_TRUE(effect.looping);
+    EXPECT_EQ(effect.rate, 80.0f);
+    const auto* cone = std::get_if<brinmote::EmitterShape::Cone>(&effect.shape.value);
+    ASSERT_NE(cone, nullptr);
+    EXPECT_EQ(cone->radius, 0.1f);
+    EXPECT_EQ(cone->angle, 28.0f);
+    EXPECT_EQ(effect.lifetime_min, 0.6f);
+    EXPECT_EQ(effect.lifetime_max, 1.0f);
+    EXPECT_EQ(effect.speed_min, 2.0f);
+    EXPECT_EQ(effect.speed_max, 3.5f);
+    EXPECT_EQ(effect.spin_min, -2.0f);
+    EXPECT_EQ(effect.spin_max, 2.0f);
+    EXPECT_EQ(effect.gravity, (simple_vectors::Vector{0.0f, -2.0f, 0.0f}));
+    EXPECT_EQ(effect.drag, 0.1f);
+    EXPECT_EQ(effect.size, brinmote::Curve::linear(0.3f, 0.0f));
+    EXPECT_EQ(effect.color,
+              brinmote::Gradient::linear({1.0f, 0.85f, 0.4f, 1.0f}, {1.0f, 0.3f, 0.1f, 0.0f}));
+
+    // Everything else is what an empty file reads as.
+    const brinmote::ParticleEffect empty = brinmote::ParticleEffect::parse("");
+    EXPECT_EQ(effect.sheet_columns, empty.sheet_columns);
+    EXPECT_EQ(effect.sheet_rows, empty.sheet_rows);
+    EXPECT_EQ(effect.max_particles, empty.max_particles);
+    EXPECT_EQ(effect.duration, empty.duration);
+    EXPECT_EQ(effect.rate_distance, empty.rate_distance);
+    EXPECT_EQ(effect.burst, empty.burst);
+
+    // Its text is stable: reading it back and writing it again gives the same text (colours are
+    // stored with 8 bits per channel, so the value itself may move by a rounding step).
+    const std::string text = brinmote::to_text(effect);
+    EXPECT_EQ(brinmote::to_text(brinmote::ParticleEffect::parse(text)), text);
+}
+
+TEST_F(EditorTest, SavingAFreshEditorWritesEffectParticleInTheWorkingFolder) {
+    Editor editor;
+    editor.save();
+    EXPECT_EQ(editor.status, "Saved: effect.particle");
+    const std::filesystem::path file = workdir.work() / "effect.particle";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(read_text(file), brinmote::to_text(default_effect()));
+    EXPECT_EQ(editor.document.path(), std::filesystem::path("effect.particle"));
+    EXPECT_FALSE(std::filesystem::exists(workdir.work() / "effect.particle.new"));
+}
+
+TEST_F(EditorTest, SavingOverAnExistingFileKeepsItsOldContentsAsABackup) {
+    write_text(workdir.work() / "effect.particle", "# old contents\n");
+    Editor editor;
+    editor.save();
+    EXPECT_EQ(editor.status, "Saved: effect.particle");
+
+    bool found = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(workdir.data_home())) {
+        if (entry.is_regular_file() && entry.path().filename() == "effect.particle.1") {
+            EXPECT_EQ(read_text(entry.path()), "# old contents\n");
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found) << "no backup generation 1 under " << workdir.data_home();
+}
+
+TEST_F(EditorTest, SaveFailureReportsTheErrorAndLeavesTheDocumentUnbound) {
+    Editor editor;
+    editor.path = "missing-folder/effect.particle";
+    editor.save();
+    EXPECT_EQ(editor.status, "Save failed: could not write file");
+    EXPECT_FALSE(editor.document.path().has_value());
+    EXPECT_FALSE(std::filesystem::exists(workdir.work() / "missing-folder"));
+}
+
+TEST_F(EditorTest, LoadReplacesTheDocumentAndAsksForRegistration) {
+    brinmote::ParticleEffect saved = default_effect();
+    saved.rate = 12.0f;
+    saved.texture = "grid";
+    write_text(workdir.work() / "other.particle", brinmote::to_text(saved));
+
+    Editor editor;
+    editor.path = "other.particle";
+    editor.load();
+    EXPECT_EQ(editor.status, "Loaded: other.particle");
+    EXPECT_TRUE(editor.effect_changed);
+    EXPECT_EQ(editor.document.value(), brinmote::ParticleEffect::parse(brinmote::to_text(saved)));
+    EXPECT_EQ(editor.document.value().rate, 12.0f);
+    EXPECT_EQ(editor.document.value().texture, "grid");
+    EXPECT_EQ(editor.document.path(), std::filesystem::path("other.particle"));
+    EXPECT_FALSE(editor.document.edited());
+}
+
+TEST_F(EditorTest, LoadFailureKeepsTheDocumentAndReportsTheError) {
+    Editor editor;
+    editor.document.value_mut().rate = 5.0f;
+    editor.path = "nowhere.particle";
+    editor.load();
+    EXPECT_EQ(editor.status, "Load failed: could not read file");
+    EXPECT_FALSE(editor.effect_changed);
+    EXPECT_EQ(editor.document.value().rate, 5.0f);
+    EXPECT_EQ(editor.path, "nowhere.particle");
+}
+
+TEST_F(EditorTest, StatusTextsFollowTheCurrentLanguage) {
+    struct Case {
+        Language language;
+        void (Editor::*operation)();
+        const char* path;
+        const char* expected;
+    };
+    write_text(workdir.work() / "there.particle", "");
+    const Case cases[] = {
+        {Language::English, &Editor::save, "effect.particle", "Saved: effect.particle"},
+        {Language::German, &Editor::save, "effect.particle", "Gespeichert: effect.particle"},
+        {Language::German, &Editor::save, "no/such/dir/a.particle",
+         "Speichern fehlgeschlagen: could not write file"},
+        {Language::German, &Editor::load, "there.particle", "Geladen: there.particle"},
+        {Language::German, &Editor::load, "absent.particle",
+         "Laden fehlgeschlagen: could not read file"},
+        {Language::English, &Editor::load, "absent.particle", "Load failed: could not read file"},
+    };
+    for (const Case& c : cases) {
+        set(c.language);
+        Editor editor;
+        editor.path = c.path;
+        (editor.*c.operation)();
+        EXPECT_EQ(editor.status, c.expected) << c.path;
+    }
+}
+
+TEST_F(EditorTest, StatusKeepsItsTextUntilTheNextEventReplacesIt) {
+    Editor editor;
+    editor.path = "absent.particle";
+    editor.load();
+    EXPECT_EQ(editor.status, "Load failed: could not read file");
+    editor.save();
+    EXPECT_EQ(editor.status, "Saved: absent.particle");
+    editor.load();
+    EXPECT_EQ(editor.status, "Loaded: absent.particle");
+}
+
+TEST_F(EditorTest, ResetViewRestoresTheStartAngles) {
+    Editor editor;
+    editor.yaw = -7.5f;
+    editor.pitch = -1.4f;
+    editor.reset_view();
+    EXPECT_EQ(editor.yaw, 0.0f);
+    EXPECT_EQ(editor.pitch, 0.35f);
+}
+
+TEST_F(EditorTest, EveryMotionHasItsLabelKey) {
+    ASSERT_EQ(preview_motions.size(), 5u);
+    const char* keys[] = {"motion_static", "motion_circle", "motion_line", "motion_figure8",
+                          "motion_mouse_follow"};
+    for (std::size_t i = 0; i < preview_motions.size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(preview_motions[i]), i);
+        EXPECT_EQ(motion_key(preview_motions[i]), keys[i]);
+        EXPECT_NE(t(keys[i]), "?") << keys[i];
+    }
+}
+
+}  // namespace
+}  // namespace brinmote_editor
