@@ -379,7 +379,7 @@ std::vector<gpu::CommandBuffer> prepare_frame(GuiRenderer& renderer, const ImDra
                              renderer.index_staging.data(), index_bytes);
     }
 
-    std::vector<const PaintCallback*> callbacks;
+    std::vector<PaintCallback*> callbacks;
     for (const ImDrawList* list :
          std::span(draw_data->CmdLists, size_t(draw_data->CmdListsCount))) {
         for (const ImDrawCmd& command : list->CmdBuffer) {
@@ -388,17 +388,15 @@ std::vector<gpu::CommandBuffer> prepare_frame(GuiRenderer& renderer, const ImDra
             }
         }
     }
-    // The interface's prepare steps are not const; the entries hold the callbacks as const so
-    // paint cannot change them mid-pass.
-    for (const PaintCallback* callback : callbacks) {
+    for (PaintCallback* callback : callbacks) {
         for (gpu::CommandBuffer& buffer :
-             const_cast<PaintCallback*>(callback)->prepare(device, renderer.queue.get(), encoder)) {
+             callback->prepare(device, renderer.queue.get(), encoder)) {
             extra.push_back(std::move(buffer));
         }
     }
-    for (const PaintCallback* callback : callbacks) {
-        for (gpu::CommandBuffer& buffer : const_cast<PaintCallback*>(callback)->finish_prepare(
-                 device, renderer.queue.get(), encoder)) {
+    for (PaintCallback* callback : callbacks) {
+        for (gpu::CommandBuffer& buffer :
+             callback->finish_prepare(device, renderer.queue.get(), encoder)) {
             extra.push_back(std::move(buffer));
         }
     }

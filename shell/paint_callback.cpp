@@ -52,7 +52,7 @@ FrameEntries& frame_entries(ImGuiContext& context) {
 }  // namespace
 
 void add_paint_callback(ImDrawList* draw_list, ImVec2 min, ImVec2 max,
-                        std::shared_ptr<const PaintCallback> callback) {
+                        std::shared_ptr<PaintCallback> callback) {
     ImGuiContext* context = ImGui::GetCurrentContext();
     assert(context != nullptr && draw_list != nullptr && callback != nullptr);
     FrameEntries& frame = frame_entries(*context);

@@ -51,13 +51,13 @@ class PaintCallback {
 struct PaintCallbackEntry {
     ImVec2 min;  // the callback's rectangle in GUI points
     ImVec2 max;
-    std::shared_ptr<const PaintCallback> callback;
+    std::shared_ptr<PaintCallback> callback;
 };
 
 // Adds `callback` for the rectangle [min, max) (GUI points) to `draw_list`, clipped by the draw
 // list's current clip rectangle. The entry lives until the context's next NewFrame.
 void add_paint_callback(ImDrawList* draw_list, ImVec2 min, ImVec2 max,
-                        std::shared_ptr<const PaintCallback> callback);
+                        std::shared_ptr<PaintCallback> callback);
 
 // The entry of a draw command made by add_paint_callback; null for every other command.
 const PaintCallbackEntry* paint_callback_entry(const ImDrawCmd& command);

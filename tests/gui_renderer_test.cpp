@@ -126,6 +126,7 @@ class Frame {
             gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
         std::vector<gpu::CommandBuffer> extra =
             motestudio::prepare_frame(renderer_, ImGui::GetDrawData(), encoder.get());
+        extra_count = extra.size();
         const WGPURenderPassColorAttachment attachment{
             .view = view_.get(),
             .loadOp = WGPULoadOp_Clear,
@@ -176,6 +177,8 @@ class Frame {
 
     GuiRenderer& renderer() { return renderer_; }
     WGPUTextureFormat format() const { return format_; }
+
+    size_t extra_count = 0;  // command buffers the paint callbacks returned
 
   private:
     WGPUTextureFormat format_;
@@ -349,6 +352,66 @@ TEST(GuiRenderer, NewFontsReplaceTheFontTexture) {
     frame.draw(
         [] { ImGui::GetBackgroundDrawList()->AddText(ImVec2(4, 4), IM_COL32_WHITE, "Text"); });
     EXPECT_GT(frame.lit_pixels(4, 4, 40, 20), 10);
+    EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+}
+
+// Records the order of the preparation steps and hands back one command buffer from each.
+class Preparing : public motestudio::PaintCallback {
+  public:
+    Preparing(std::string name, std::vector<std::string>* log)
+        : name_(std::move(name)), log_(log) {}
+    std::vector<gpu::CommandBuffer> prepare(WGPUDevice device, WGPUQueue,
+                                            WGPUCommandEncoder) override {
+        log_->push_back("prepare " + name_);
+        return one_buffer(device);
+    }
+    std::vector<gpu::CommandBuffer> finish_prepare(WGPUDevice device, WGPUQueue,
+                                                   WGPUCommandEncoder) override {
+        log_->push_back("finish " + name_);
+        return one_buffer(device);
+    }
+    void paint(const PaintCallbackInfo&, WGPURenderPassEncoder) const override {
+        log_->push_back("paint " + name_);
+    }
+
+  private:
+    static std::vector<gpu::CommandBuffer> one_buffer(WGPUDevice device) {
+        gpu::CommandEncoder encoder =
+            gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
+        std::vector<gpu::CommandBuffer> buffers;
+        buffers.push_back(
+            gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr)));
+        return buffers;
+    }
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+
+TEST(GuiRenderer, PreparesEveryCallbackBeforeFinishingAndPaintsInDrawOrder) {
+    context().errors->clear();
+    Frame frame(WGPUTextureFormat_RGBA8Unorm, 1.0f);
+    std::vector<std::string> log;
+    auto a = std::make_shared<Preparing>("a", &log);
+    auto b = std::make_shared<Preparing>("b", &log);
+    frame.draw([&] {
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        motestudio::add_paint_callback(list, ImVec2(0, 0), ImVec2(8, 8), a);
+        list->AddRectFilled(ImVec2(16, 16), ImVec2(24, 24), IM_COL32(255, 128, 0, 255));
+        motestudio::add_paint_callback(list, ImVec2(8, 8), ImVec2(16, 16), b);
+    });
+    const std::vector<std::string> want = {"prepare a", "prepare b", "finish a",
+                                           "finish b",  "paint a",   "paint b"};
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(frame.extra_count, 4u);
+    // The GUI drawn after a callback still uses the GUI's own pipeline and buffers.
+    expect_pixel(frame.at(20, 20), k_orange, "fill after a callback");
+
+    // A frame without the callbacks: they are not run again.
+    log.clear();
+    frame.draw([] {});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(frame.extra_count, 0u);
+    EXPECT_EQ(a.use_count(), 1) << "the frame's entries must be released by the next frame";
     EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
 }
 
