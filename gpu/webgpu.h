@@ -4,6 +4,7 @@
 // the gpu module uses the RAII handles of "gpu/handles.h" and the helpers of "gpu/gpu.h"; it
 // calls these functions directly with `.get()` of a handle.
 
+#include "gpu/webgpu_pipeline_structs.h"
 #include "gpu/webgpu_structs.h"
 #include "gpu/webgpu_types.h"
 
