@@ -6,3 +6,8 @@ if(TARGET brinmote)
   # Replaces the global operator new, so it gets an executable of its own.
   mote_add_test(simulation_alloc_test SOURCES simulation_alloc_test.cpp LIBS brinmote)
 endif()
+if(TARGET mote AND TARGET brinmote)
+  mote_add_test(mote_sim_test SOURCES mote_sim_test.cpp LIBS brinmote)
+  target_compile_definitions(mote_sim_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
+  add_dependencies(mote_sim_test mote)
+endif()

@@ -18,6 +18,7 @@ constexpr Subcommand subcommands[] = {
     {"fmt", "print or rewrite .particle files in canonical form", mote_tool::run_fmt},
     {"lint", "report lines that the .particle reader ignores or falls back on",
      mote_tool::run_lint},
+    {"sim", "run an effect headless and print its live particle counts", mote_tool::run_sim},
 };
 
 void print_usage(std::FILE* out) {

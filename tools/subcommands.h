@@ -9,5 +9,6 @@ namespace mote_tool {
 // A new subcommand adds its declaration here and one row to the table in mote.cpp.
 int run_fmt(std::span<char* const> args);
 int run_lint(std::span<char* const> args);
+int run_sim(std::span<char* const> args);
 
 }  // namespace mote_tool

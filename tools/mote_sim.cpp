@@ -1,0 +1,171 @@
+// mote sim: runs an effect headless and prints how many particles live after each step.
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "src/effect/float_text.h"
+#include "src/effect/particle_file_format.h"
+#include "src/effect/particle_system.h"
+#include "tools/file_text.h"
+#include "tools/subcommands.h"
+
+namespace mote_tool {
+namespace {
+
+constexpr std::string_view sim_usage =
+    "usage: mote sim FILE [--steps N] [--dt S] [--dump]\n"
+    "\n"
+    "Registers the effect in FILE as \"preview\", starts one emitter of it at the origin\n"
+    "(no wind, no motion) and advances it N times by S seconds, printing \"STEP LIVE\" after\n"
+    "each step: the step from 1 and the live particles of all emitters.\n"
+    "\n"
+    "  --steps N   number of steps (default 60)\n"
+    "  --dt S      seconds per step, a .particle float (default 1/60)\n"
+    "  --dump      then print every live particle, one line each:\n"
+    "              px py pz vx vy vz age lifetime rotation spin\n"
+    "\n"
+    "Bad arguments or an unreadable file: exit status 2.\n";
+
+struct SimOptions {
+    std::string file;
+    std::uint64_t steps = 60;
+    float dt = 1.0f / 60.0f;
+    bool dump = false;
+};
+
+void usage_error(std::string_view what, std::string_view arg) {
+    std::fprintf(stderr, "mote sim: %.*s '%.*s' (see 'mote sim --help')\n",
+                 static_cast<int>(what.size()), what.data(), static_cast<int>(arg.size()),
+                 arg.data());
+}
+
+// The options, or nothing after reporting the first problem.
+std::optional<SimOptions> parse_options(std::span<char* const> args) {
+    SimOptions options;
+    bool have_file = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--steps" || arg == "--dt") {
+            if (i + 1 == args.size()) {
+                usage_error("missing value after", arg);
+                return std::nullopt;
+            }
+            const std::string_view value = args[++i];
+            if (arg == "--steps") {
+                const auto steps = brinmote::read_u64(value);
+                if (!steps) {
+                    usage_error("--steps needs a whole number, not", value);
+                    return std::nullopt;
+                }
+                options.steps = *steps;
+            } else {
+                const auto dt = brinmote::read_float(value);
+                if (!dt) {
+                    usage_error("--dt needs a number, not", value);
+                    return std::nullopt;
+                }
+                options.dt = *dt;
+            }
+        } else if (arg == "--dump") {
+            options.dump = true;
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            usage_error("unknown option", arg);
+            return std::nullopt;
+        } else if (have_file) {
+            usage_error("only one FILE is taken; unexpected", arg);
+            return std::nullopt;
+        } else {
+            options.file = std::string(arg);
+            have_file = true;
+        }
+    }
+    if (!have_file) {
+        std::fputs("mote sim: no FILE given (see 'mote sim --help')\n", stderr);
+        return std::nullopt;
+    }
+    return options;
+}
+
+void append_particle_line(std::string& out, const brinmote::Particle& p) {
+    const float values[] = {p.position.x, p.position.y, p.position.z, p.velocity.x, p.velocity.y,
+                            p.velocity.z, p.age,        p.lifetime,   p.rotation,   p.spin};
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        if (k > 0) {
+            out += ' ';
+        }
+        brinmote::append_float(out, values[k]);
+    }
+    out += '\n';
+}
+
+int simulate(const SimOptions& options, const brinmote::ParticleEffect& effect) {
+    brinmote::ParticleSystem system;
+    system.register_effect("preview", effect);
+    system.spawn("preview", {0.0f, 0.0f, 0.0f});
+
+    std::string out;
+    for (std::uint64_t step = 1; step <= options.steps; ++step) {
+        system.update(options.dt);
+        std::size_t live = 0;
+        for (const brinmote::ActiveEmitter& running : system.emitters) {
+            live += running.emitter.particles.size();
+        }
+        out += std::to_string(step);
+        out += ' ';
+        out += std::to_string(live);
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    if (options.dump) {
+        for (const brinmote::ActiveEmitter& running : system.emitters) {
+            for (const brinmote::Particle& particle : running.emitter.particles) {
+                append_particle_line(out, particle);
+                if (out.size() >= (1u << 16)) {
+                    std::fwrite(out.data(), 1, out.size(), stdout);
+                    out.clear();
+                }
+            }
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}
+
+}  // namespace
+
+int run_sim(std::span<char* const> args) {
+    for (std::string_view arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(sim_usage.data(), stdout);
+            return 0;
+        }
+    }
+    const std::optional<SimOptions> options = parse_options(args);
+    if (!options) {
+        return 2;
+    }
+    const auto bytes = read_file_text(options->file);
+    if (!bytes) {
+        report_file_error(options->file, "read file", bytes.error());
+        return 2;
+    }
+    using Format = document_state::FileFormat<brinmote::ParticleEffect>;
+    const brinmote::ParticleEffect effect = *Format::load(*bytes, options->file);
+    try {
+        return simulate(*options, effect);
+    } catch (const std::bad_alloc&) {
+        // An effect may allow more particles than fit in memory.
+        std::fprintf(stderr, "mote sim: %s: out of memory\n", options->file.c_str());
+        return 2;
+    }
+}
+
+}  // namespace mote_tool
