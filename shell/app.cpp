@@ -37,12 +37,14 @@ void print_line(const char* prefix, const std::string& text) {
     std::fprintf(stderr, "%s %s\n", prefix, text.c_str());
 }
 
-// Errors GLFW reports while polling that leave no working loop behind.
+// Errors GLFW reports while polling that leave no working loop behind. Platform errors are not
+// among them: the ones polling can raise are transient, and ending the loop would throw away
+// the user's unsaved edits. (A lost X server ends the process through Xlib anyway.)
 bool loop_failed(std::string& text) {
     const char* description = nullptr;
     const int code = glfwGetError(&description);
-    if (code == GLFW_PLATFORM_ERROR || code == GLFW_OUT_OF_MEMORY) {
-        text = description != nullptr ? description : "unknown windowing error";
+    if (code == GLFW_OUT_OF_MEMORY) {
+        text = description != nullptr ? description : "out of memory";
         return true;
     }
     return false;
