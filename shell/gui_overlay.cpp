@@ -7,6 +7,7 @@
 
 #include "editor_panels/dress.h"
 #include "editor_panels/fonts.h"
+#include "shell/gui_geometry.h"
 
 namespace motestudio {
 namespace {
@@ -64,18 +65,16 @@ void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
     }
 
     ImGui_ImplGlfw_NewFrame();
-    // GLFW reports the window in screen coordinates; the GUI works in points of `scale`
-    // physical pixels each, so it keeps its size in points on high-density screens.
     int window_width = 0, window_height = 0, pixel_width = 0, pixel_height = 0;
     glfwGetWindowSize(window, &window_width, &window_height);
     glfwGetFramebufferSize(window, &pixel_width, &pixel_height);
-    const float pixels_per_coordinate =
-        window_width > 0 ? float(pixel_width) / float(window_width) : 1.0f;
-    io.DisplaySize = ImVec2(float(pixel_width) / scale, float(pixel_height) / scale);
-    io.DisplayFramebufferScale = ImVec2(scale, scale);
+    const GuiGeometry geometry =
+        gui_geometry(window_width, window_height, pixel_width, pixel_height, scale);
+    io.DisplaySize = geometry.display_size;
+    io.DisplayFramebufferScale = geometry.framebuffer_scale;
     if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX) {
-        io.MousePos.x *= pixels_per_coordinate / scale;
-        io.MousePos.y *= pixels_per_coordinate / scale;
+        io.MousePos.x *= geometry.points_per_coordinate;
+        io.MousePos.y *= geometry.points_per_coordinate;
     }
 }
 

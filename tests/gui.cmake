@@ -13,3 +13,6 @@ if(TARGET gui_renderer)
   mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui_renderer editor_panels
                 LABELS gui gpu)
 endif()
+if(TARGET editor_panels)
+  mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS editor_panels LABELS gui)
+endif()
