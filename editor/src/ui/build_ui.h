@@ -1,0 +1,15 @@
+#pragma once
+
+#include "editor/src/app/editor.h"
+
+namespace brinmote_editor {
+
+// The editor's controls for one frame, laid out in the current ImGui window (the editor's
+// region) from its cursor on: the resizable, scrolling left panel "controls" (file section,
+// parameter section, preview section), or, while the panel is hidden, only the floating "☰"
+// button 8 points in from the region's top-left corner. Afterwards the cursor stands where the
+// free part of the region begins: GetContentRegionAvail() is the preview's space.
+// Returns true when the effect changed in this frame (only the parameter section reports).
+bool build_ui(Editor& editor);
+
+}  // namespace brinmote_editor

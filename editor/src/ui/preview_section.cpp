@@ -1,0 +1,67 @@
+#include "editor/src/ui/preview_section.h"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "editor/src/locale/locale.h"
+#include "editor/src/ui/widgets.h"
+
+namespace brinmote_editor {
+namespace {
+
+void motion_combo(Editor& editor) {
+    const std::string face(t(motion_key(editor.motion)));
+    if (ImGui::BeginCombo("##motion", face.c_str())) {
+        for (const PreviewMotion motion : preview_motions) {
+            const std::string_view key = motion_key(motion);
+            if (ImGui::Selectable(localised_label(key).c_str(), motion == editor.motion)) {
+                editor.motion = motion;
+            }
+        }
+        ImGui::EndCombo();
+    }
+}
+
+bool is_path_motion(PreviewMotion motion) {
+    return motion == PreviewMotion::Circle || motion == PreviewMotion::Line ||
+           motion == PreviewMotion::Figure8;
+}
+
+}  // namespace
+
+// The change flags of these widgets are dropped on purpose: preview settings are not part of
+// the effect.
+void preview_section(Editor& editor) {
+    heading("preview");
+    label("preview_hint");
+
+    motion_combo(editor);
+    // The motion as the combo box left it, so a new choice shows its slider in the same frame.
+    if (editor.motion == PreviewMotion::MouseFollow) {
+        slider("follow_delay", editor.follow_delay, 0.01f, 1.0f);
+    } else if (is_path_motion(editor.motion)) {
+        slider("path_speed", editor.path_speed, 0.0f, 4.0f);
+    }
+
+    slider("wind_x", editor.wind[0], -8.0f, 8.0f);
+    slider("wind_y", editor.wind[1], -8.0f, 8.0f);
+    slider("wind_z", editor.wind[2], -8.0f, 8.0f);
+
+    row_label("background");
+    ImGui::SameLine();
+    ImGui::ColorEdit3("##background", editor.background.data(),
+                      ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel);
+
+    checkbox("show_axes", editor.show_axes);
+
+    // The mouse-follow camera does not orbit.
+    if (editor.motion != PreviewMotion::MouseFollow) {
+        label("orbit_hint");
+        if (button("reset_view")) {
+            editor.reset_view();
+        }
+    }
+}
+
+}  // namespace brinmote_editor

@@ -1,0 +1,192 @@
+#include "editor/src/ui/widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "editor/src/locale/locale.h"
+#include "ui_harness.h"
+
+namespace {
+
+using brinmote_editor::drag_value;
+using brinmote_editor::drag_whole;
+using brinmote_editor::Language;
+using brinmote_editor::slider;
+
+// The widgets under test, drawn into the host window every frame; each frame's change flags are
+// kept.
+struct Fields {
+    float rate = 80.0f;
+    float time = 0.5f;
+    std::uint64_t max_particles = 256;
+    std::uint32_t burst = 0;
+
+    bool rate_changed = false;
+    bool time_changed = false;
+    bool max_particles_changed = false;
+    bool burst_changed = false;
+
+    void draw() {
+        rate_changed = slider("rate", rate, 0.0f, 400.0f);
+        time_changed = drag_value("time", time, 0.01f, 0.0f, 1.0f);
+        max_particles_changed = drag_whole("max_particles", max_particles, 1, 100000);
+        burst_changed = drag_whole("burst", burst, 0, 1000);
+    }
+};
+
+class WidgetsTest : public ::testing::Test {
+  protected:
+    WidgetsTest() { brinmote_editor::set(Language::English); }
+    ~WidgetsTest() override { brinmote_editor::set(Language::English); }
+
+    ImRect rect_of(const char* id) {
+        auto found = ui.find(UiHarness::host(), UiHarness::id_in(UiHarness::host(), {id}));
+        EXPECT_TRUE(found.has_value()) << id;
+        return found.value_or(ImRect());
+    }
+
+    Fields fields;
+    UiHarness ui{[this] { fields.draw(); }};
+};
+
+TEST(ClampIntoRange, PullsValuesIntoTheRangeAndSaysWhetherItDid) {
+    struct Case {
+        float stored, want;
+        bool changed;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : std::vector<Case>{{1000.0f, 400.0f, true},
+                                           {-5.0f, 0.0f, true},
+                                           {400.0f, 400.0f, false},
+                                           {0.0f, 0.0f, false},
+                                           {123.5f, 123.5f, false},
+                                           {inf, 400.0f, true},
+                                           {-inf, 0.0f, true},
+                                           {std::nanf(""), 0.0f, true}}) {
+        float value = c.stored;
+        EXPECT_EQ(brinmote_editor::clamp_into_range(value, 0.0f, 400.0f), c.changed) << c.stored;
+        EXPECT_EQ(value, c.want) << c.stored;
+    }
+    std::uint64_t particles = 0;
+    EXPECT_TRUE(brinmote_editor::clamp_into_range(particles, std::uint64_t{1}, 100000));
+    EXPECT_EQ(particles, 1u);
+    std::uint32_t columns = 32;
+    EXPECT_TRUE(brinmote_editor::clamp_into_range(columns, 1u, 16u));
+    EXPECT_EQ(columns, 16u);
+    EXPECT_FALSE(brinmote_editor::clamp_into_range(columns, 1u, 16u));
+}
+
+TEST_F(WidgetsTest, FirstDrawClampsOutOfRangeValuesAndReportsEachAsAChange) {
+    fields.rate = 1000.0f;
+    fields.time = 1.5f;
+    fields.max_particles = 0;
+    fields.burst = 5000;
+    ui.frame();
+    EXPECT_EQ(fields.rate, 400.0f);
+    EXPECT_EQ(fields.time, 1.0f);
+    EXPECT_EQ(fields.max_particles, 1u);
+    EXPECT_EQ(fields.burst, 1000u);
+    EXPECT_TRUE(fields.rate_changed);
+    EXPECT_TRUE(fields.time_changed);
+    EXPECT_TRUE(fields.max_particles_changed);
+    EXPECT_TRUE(fields.burst_changed);
+
+    // Now inside their ranges: the next frame without input reports nothing.
+    ui.frame();
+    EXPECT_FALSE(fields.rate_changed);
+    EXPECT_FALSE(fields.time_changed);
+    EXPECT_FALSE(fields.max_particles_changed);
+    EXPECT_FALSE(fields.burst_changed);
+}
+
+TEST_F(WidgetsTest, IdleFramesWithValuesInRangeReportNoChange) {
+    for (int i = 0; i < 3; ++i) {
+        ui.frame();
+        EXPECT_FALSE(fields.rate_changed || fields.time_changed || fields.max_particles_changed ||
+                     fields.burst_changed);
+    }
+    EXPECT_EQ(fields.rate, 80.0f);
+    EXPECT_EQ(fields.time, 0.5f);
+}
+
+TEST_F(WidgetsTest, DraggingASliderToItsEndsStaysInRangeAndReportsTheChange) {
+    ui.frame();
+    const ImRect rate = rect_of("###rate");
+    bool changed = false;
+    ui.set_body([&] {
+        fields.draw();
+        changed |= fields.rate_changed;
+    });
+    ui.drag(rate.GetCenter(), ImVec2(rate.Max.x + 300.0f, rate.GetCenter().y), 5);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(fields.rate, 400.0f);
+    ui.drag(rate.GetCenter(), ImVec2(rate.Min.x - 300.0f, rate.GetCenter().y), 5);
+    EXPECT_EQ(fields.rate, 0.0f);
+}
+
+TEST_F(WidgetsTest, WholeNumberFieldsMoveOneUnitPerFourPointsOfDrag) {
+    ui.frame();
+    const ImRect burst = rect_of("##burst");
+    const ImVec2 from = burst.GetCenter();
+    // Four-point steps: every frame's movement passes ImGui's drag threshold and counts.
+    ui.drag(from, ImVec2(from.x + 40.0f, from.y), 10);
+    EXPECT_EQ(fields.burst, 10u);
+    ui.drag(from, ImVec2(from.x - 20.0f, from.y), 5);
+    EXPECT_EQ(fields.burst, 5u);
+    // Never below the range, however far the pointer goes.
+    ui.drag(from, ImVec2(from.x - 200.0f, from.y), 50);
+    EXPECT_EQ(fields.burst, 0u);
+}
+
+TEST_F(WidgetsTest, FloatFieldsMoveBySpeedPerPoint) {
+    ui.frame();
+    const ImRect time = rect_of("##time");
+    const ImVec2 from = time.GetCenter();
+    ui.drag(from, ImVec2(from.x + 20.0f, from.y), 5);
+    EXPECT_NEAR(fields.time, 0.7f, 1e-5f);
+}
+
+TEST_F(WidgetsTest, TypedTextTakesEffectWhileTypingAndIsClamped) {
+    ui.frame();
+    const ImRect burst = rect_of("##burst");
+    bool changed_this_frame = false;
+    ui.set_body([&] {
+        fields.draw();
+        changed_this_frame = fields.burst_changed;
+    });
+    // A double click turns the field into a text field with its text selected.
+    ui.double_click(burst.GetCenter());
+    ASSERT_NE(GImGui->ActiveId, 0u);
+
+    ImGui::GetIO().AddInputCharacter('7');
+    ui.frame();
+    EXPECT_EQ(fields.burst, 7u);  // no Enter needed
+    EXPECT_TRUE(changed_this_frame);
+
+    for (const char c : {'0', '0', '0'}) {
+        ImGui::GetIO().AddInputCharacter(c);
+    }
+    ui.frame();
+    EXPECT_EQ(fields.burst, 1000u);  // 7000 typed, held at the top of the range
+}
+
+TEST_F(WidgetsTest, ALanguageSwitchKeepsTheWidgetBeingDragged) {
+    ui.frame();
+    const ImRect rate = rect_of("###rate");
+    const ImVec2 from(rate.Min.x + 2.0f, rate.GetCenter().y);
+    ui.frame(from, false);
+    ui.frame(from, true);
+    const ImGuiID active = GImGui->ActiveId;
+    ASSERT_NE(active, 0u);
+
+    brinmote_editor::set(Language::German);
+    ui.frame(ImVec2(rate.Max.x + 100.0f, from.y), true);
+    EXPECT_EQ(GImGui->ActiveId, active);
+    EXPECT_EQ(fields.rate, 400.0f);
+}
+
+}  // namespace
