@@ -67,7 +67,8 @@ bool begin_panel(const SidePanel& panel) {
         const ImGuiCol colour = held      ? ImGuiCol_SeparatorActive
                                 : hovered ? ImGuiCol_SeparatorHovered
                                           : ImGuiCol_Separator;
-        const float x = std::floor(top_left.x + shown_width) + 0.5f;
+        // AddLine centres a one-pixel line on the pixel right of x by itself.
+        const float x = std::floor(top_left.x + shown_width);
         ImGui::GetWindowDrawList()->AddLine(ImVec2(x, top_left.y), ImVec2(x, top_left.y + height),
                                             ImGui::GetColorU32(colour), 1.0f);
     }

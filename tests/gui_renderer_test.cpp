@@ -4,13 +4,16 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "editor_panels/dress.h"
 #include "editor_panels/fonts.h"
+#include "editor_panels/side_panel.h"
 #include "gpu/gpu.h"
 #include "shell/paint_callback.h"
 
@@ -412,6 +415,46 @@ TEST(GuiRenderer, PreparesEveryCallbackBeforeFinishingAndPaintsInDrawOrder) {
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(frame.extra_count, 0u);
     EXPECT_EQ(a.use_count(), 1) << "the frame's entries must be released by the next frame";
+    EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+}
+
+TEST(GuiRenderer, DrawsTheLeftPanelWithItsSeparatorLine) {
+    context().errors->clear();
+    Frame frame(WGPUTextureFormat_RGBA8Unorm, 1.0f, ImVec2(320, 120));
+    const editor_panels::Dress dressed =
+        editor_panels::dress(ImGui::GetCurrentContext(), 1.0f, editor_panels::Theme::Dark);
+    frame.draw([] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(320, 120));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::Begin("root", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::PopStyleVar(3);
+        if (editor_panels::begin_panel(editor_panels::left("controls"))) {
+            ImGui::TextUnformatted("File");
+        }
+        editor_panels::end_panel();
+        ImGui::End();
+    });
+    const auto to_pixel = [](ImVec4 c) {
+        // Over the opaque black clear, as the renderer blends.
+        return Pixel{int(std::lround(c.x * c.w * 255)), int(std::lround(c.y * c.w * 255)),
+                     int(std::lround(c.z * c.w * 255)), 255};
+    };
+    const ImVec4 fill = dressed.dark.Colors[ImGuiCol_WindowBg];
+    const ImVec4 line = dressed.dark.Colors[ImGuiCol_Separator];
+    const Pixel panel = to_pixel(fill);
+    // The line blends over the panel fill.
+    const Pixel separator{
+        int(std::lround((line.x * line.w + fill.x * fill.w * (1 - line.w)) * 255)),
+        int(std::lround((line.y * line.w + fill.y * fill.w * (1 - line.w)) * 255)),
+        int(std::lround((line.z * line.w + fill.z * fill.w * (1 - line.w)) * 255)), 255};
+    expect_pixel(frame.at(150, 100), panel, "inside the panel");
+    expect_pixel(frame.at(200, 100), separator, "the separator line");
+    expect_pixel(frame.at(199, 100), panel, "left of the line");
+    expect_pixel(frame.at(201, 100), panel, "right of the line");
+    EXPECT_GT(frame.lit_pixels(10, 10, 40, 26), 10) << "the panel's text";
     EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
 }
 
