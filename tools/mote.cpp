@@ -19,6 +19,7 @@ constexpr Subcommand subcommands[] = {
     {"lint", "report lines that the .particle reader ignores or falls back on",
      mote_tool::run_lint},
     {"sim", "run an effect headless and print its live particle counts", mote_tool::run_sim},
+    {"render", "render an effect headless into PNG files", mote_tool::run_render},
 };
 
 void print_usage(std::FILE* out) {

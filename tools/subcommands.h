@@ -10,5 +10,6 @@ namespace mote_tool {
 int run_fmt(std::span<char* const> args);
 int run_lint(std::span<char* const> args);
 int run_sim(std::span<char* const> args);
+int run_render(std::span<char* const> args);
 
 }  // namespace mote_tool

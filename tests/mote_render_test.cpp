@@ -1,0 +1,278 @@
+// Runs `mote render` on real files in a temporary folder and decodes the PNGs it writes.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "math/matrix4.h"
+
+namespace mote_render_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    const std::uint8_t* at(int x, int y) const { return &pixels[(y * width + x) * 4]; }
+};
+
+int srgb_byte(double linear) {
+    double c = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(std::clamp(c, 0.0, 1.0) * 255.0));
+}
+
+// Where a world point lands in a frame of the given size under the preview's default camera.
+std::array<int, 2> project(simple_vectors::Vector point, int width, int height) {
+    const float pitch = 0.35f;
+    const simple_vectors::Vector eye{0.0f, 0.5f + 5.0f * std::sin(pitch), 5.0f * std::cos(pitch)};
+    const matrix4::Matrix4 camera =
+        matrix4::Matrix4::perspective(0.7853982f, static_cast<float>(width) / height, 0.1f,
+                                      100.0f) *
+        matrix4::Matrix4::look_at(eye, {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    matrix4::Matrix4::Column clip = camera * matrix4::Matrix4::Column{point.x, point.y, point.z, 1};
+    return {static_cast<int>((clip[0] / clip[3] + 1.0f) * 0.5f * width),
+            static_cast<int>((1.0f - clip[1] / clip[3]) * 0.5f * height)};
+}
+
+// One white particle of edge 1 born at the origin by a burst, living 10 s, flying up at `speed`.
+std::string single_particle(float speed, const std::string& texture = "",
+                            const std::string& sheet = "1 1") {
+    return "texture " + texture + "\nsheet " + sheet +
+           "\nloop true\n\n# emit\nburst 1\nshape point\n\n# life\nlifetime 10 10\nspeed " +
+           std::to_string(speed) + " " + std::to_string(speed) +
+           "\n\n# size\ncurve 0:1\n\n# color\ngradient 0:#ffffffff\n";
+}
+
+class MoteRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("mote_render_test_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return (folder / name).string();
+    }
+
+    Result run(const std::vector<std::string>& args) {
+        std::string command = "'" MOTE_EXECUTABLE "' render";
+        for (const std::string& arg : args) {
+            command += " '" + arg + "'";
+        }
+        const fs::path err = folder / "stderr.txt";
+        command += " 2> '" + err.string() + "' > /dev/null";
+        Result result;
+        int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        result.err = text.str();
+        fs::remove(err);
+        return result;
+    }
+
+    Png read_png(const std::string& name) {
+        Png png;
+        int channels = 0;
+        std::uint8_t* data =
+            stbi_load((folder / name).c_str(), &png.width, &png.height, &channels, 4);
+        EXPECT_NE(data, nullptr) << name;
+        if (data != nullptr) {
+            png.pixels.assign(data, data + png.width * png.height * 4);
+            stbi_image_free(data);
+        }
+        return png;
+    }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The line mote writes, without the GPU driver's chatter on standard error.
+    static std::string last_line(const std::string& err) {
+        std::string trimmed = err;
+        while (!trimmed.empty() && trimmed.back() == '\n') {
+            trimmed.pop_back();
+        }
+        return trimmed.substr(trimmed.rfind('\n') + 1);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(MoteRender, DefaultsWriteOneOpaqueFrameOfThePreviewBackground) {
+    const std::string input = write("still.particle", "");  // the default effect emits nothing
+    Result result = run({input, "--out", (folder / "still.png").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"still.particle", "still.png"}));
+    Png png = read_png("still.png");
+    ASSERT_EQ(png.width, 512);
+    ASSERT_EQ(png.height, 512);
+    const int background[4] = {srgb_byte(0.04), srgb_byte(0.05), srgb_byte(0.08), 255};
+    for (int i = 0; i < 512 * 512; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_EQ(png.pixels[i * 4 + c], background[c]) << "pixel " << i;
+        }
+    }
+}
+
+TEST_F(MoteRender, ParticlesAppearWhereThePreviewShowsThem) {
+    // A grid-sheet particle at the origin, one second into its ten-second life: sheet frame 1.
+    const std::string input = write("grid.particle", single_particle(0.0f, "grid", "4 4"));
+    Result result = run({input, "--out", (folder / "grid.png").string(), "--size", "200x120"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Png png = read_png("grid.png");
+    ASSERT_EQ(png.width, 200);
+    ASSERT_EQ(png.height, 120);
+    auto [x, y] = project({0, 0, 0}, 200, 120);
+    const std::uint8_t* centre = png.at(x, y);
+    EXPECT_NEAR(centre[0], 255, 2);
+    EXPECT_NEAR(centre[1], 102, 2);
+    EXPECT_NEAR(centre[2], 0, 2);
+    EXPECT_EQ(centre[3], 255);
+    EXPECT_EQ(png.at(2, 2)[0], srgb_byte(0.04));
+}
+
+TEST_F(MoteRender, FramesAreNumberedAndOneStepApart) {
+    // Rising at 1 unit per second: after the warm-up second and each half-second step the
+    // particle is 1, 1.5 and 2 units up.
+    const std::string input = write("rise.particle", single_particle(1.0f));
+    Result result = run({input, "--out", (folder / "rise_%d.png").string(), "--frames", "3", "--dt",
+                         "0.5", "--size", "160x160"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"rise.particle", "rise_0.png", "rise_1.png",
+                                                 "rise_2.png"}));
+    for (int frame = 0; frame < 3; ++frame) {
+        Png png = read_png("rise_" + std::to_string(frame) + ".png");
+        auto [x, y] = project({0, 1.0f + 0.5f * frame, 0}, 160, 160);
+        EXPECT_GT(png.at(x, y)[0], 200) << "frame " << frame;
+        auto [bx, by] = project({0, 0.0f, 0}, 160, 160);
+        EXPECT_EQ(png.at(bx, by)[0], srgb_byte(0.04)) << "frame " << frame;
+    }
+}
+
+TEST_F(MoteRender, SheetTilesTheFramesIntoOnePng) {
+    const std::string input = write("still.particle", "");
+    Result result = run({input, "--out", (folder / "sheet.png").string(), "--sheet", "3x2",
+                         "--frames", "5", "--size", "40x30"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"sheet.png", "still.particle"}));
+    Png png = read_png("sheet.png");
+    ASSERT_EQ(png.width, 120);
+    ASSERT_EQ(png.height, 60);
+    EXPECT_EQ(png.at(10, 10)[3], 255);  // frame 0
+    EXPECT_EQ(png.at(90, 10)[3], 255);  // frame 2
+    EXPECT_EQ(png.at(50, 45)[3], 255);  // frame 4
+    EXPECT_EQ(png.at(100, 45)[3], 0);   // no sixth frame
+}
+
+TEST_F(MoteRender, TransparentBackgroundKeepsStraightAlpha) {
+    const std::string input = write("dot.particle", single_particle(0.0f));
+    Result result = run({input, "--out", (folder / "dot.png").string(), "--background", "0,0,0,0",
+                         "--size", "128x128"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Png png = read_png("dot.png");
+    EXPECT_EQ(png.at(0, 0)[3], 0);
+    int translucent = 0;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const std::uint8_t* p = png.at(x, y);
+            if (p[3] >= 30 && p[3] <= 200) {
+                ++translucent;
+                // White particles stay white where they fade out; premultiplied they'd be grey.
+                ASSERT_GE(p[0], 245) << x << ", " << y << " alpha " << int(p[3]);
+            }
+        }
+    }
+    EXPECT_GT(translucent, 50);
+}
+
+TEST_F(MoteRender, BadArgumentsAndFilesFailWithOneLine) {
+    const std::string input = write("still.particle", "");
+    const std::string out = (folder / "out.png").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string names;  // text the message must hold
+    };
+    const std::vector<Case> cases = {
+        {{}, "missing the input FILE"},
+        {{input}, "missing --out PATH"},
+        {{input, "--out"}, "--out needs a value"},
+        {{input, "--out", out, "--frames", "0"}, "--frames"},
+        {{input, "--out", out, "--frames", "2"}, "%d"},
+        {{input, "--out", out, "--size", "0x10"}, "--size"},
+        {{input, "--out", out, "--size", "64"}, "--size"},
+        {{input, "--out", out, "--size", "9000x10"}, "--size"},
+        {{input, "--out", out, "--dt", "-1"}, "--dt"},
+        {{input, "--out", out, "--dt", "nan"}, "--dt"},
+        {{input, "--out", out, "--background", "1,1,2,1"}, "--background"},
+        {{input, "--out", out, "--sheet", "2x"}, "--sheet"},
+        {{input, "--out", out, "--sheet", "2x2", "--frames", "5"}, "2x2"},
+        {{input, "--out", out, "--bogus", "1"}, "--bogus"},
+        {{input, input, "--out", out}, "unexpected argument"},
+        {{(folder / "missing.particle").string(), "--out", out}, "missing.particle"},
+        {{input, "--out", (folder / "no_folder" / "out.png").string()}, "no_folder/out.png"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.args) {
+            joined += " " + arg;
+        }
+        Result result = run(c.args);
+        EXPECT_EQ(result.status, 2) << joined;
+        std::string line = last_line(result.err);
+        EXPECT_NE(line.find(c.names), std::string::npos) << joined << "\n" << result.err;
+        EXPECT_EQ(files(), std::vector<std::string>{"still.particle"}) << joined;
+    }
+}
+
+TEST_F(MoteRender, AFailedWriteLeavesNoFramesBehind) {
+    const std::string input = write("rise.particle", single_particle(1.0f));
+    write("rise_0.png", "earlier contents");
+    // The third frame cannot be written: its temporary name is taken by a folder.
+    fs::create_directory(folder / "rise_2.png.new");
+    Result result = run(
+        {input, "--out", (folder / "rise_%d.png").string(), "--frames", "3", "--size", "32x32"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(last_line(result.err).find("rise_2.png: could not write"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"rise.particle", "rise_0.png", "rise_2.png.new"}));
+    std::ifstream kept(folder / "rise_0.png");
+    std::string contents((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(contents, "earlier contents");
+}
+
+}  // namespace
+}  // namespace mote_render_test

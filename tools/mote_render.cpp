@@ -1,0 +1,230 @@
+// mote render: renders an effect headlessly, as the editor's preview shows it, into PNG files.
+
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/src/textures/grid_sheet.h"
+#include "gpu/gpu.h"
+#include "math/matrix4.h"
+#include "src/effect/particle_file_format.h"
+#include "src/effect/particle_system.h"
+#include "src/render/particle_renderer.h"
+#include "tools/file_text.h"
+#include "tools/png_output.h"
+#include "tools/render_options.h"
+#include "tools/subcommands.h"
+
+namespace mote_tool {
+namespace {
+
+// The preview's colour format: PNGs show what the editor shows.
+constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8UnormSrgb;
+// The preview never steps the simulation by more than this; longer steps are split.
+constexpr float k_max_step = 0.1f;
+
+void report(std::string_view problem) {
+    std::fprintf(stderr, "mote render: %.*s\n", static_cast<int>(problem.size()), problem.data());
+}
+
+// The preview's default orbit camera: yaw 0, pitch 0.35, 5 units from (0, 0.5, 0).
+matrix4::Matrix4 preview_camera(std::uint32_t width, std::uint32_t height) {
+    const float yaw = 0.0f;
+    const float pitch = 0.35f;
+    const float c = std::cos(pitch);
+    const simple_vectors::Vector eye{5.0f * c * std::sin(yaw), 0.5f + 5.0f * std::sin(pitch),
+                                     5.0f * c * std::cos(yaw)};
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    return matrix4::Matrix4::perspective(0.7853982f, aspect, 0.1f, 100.0f) *
+           matrix4::Matrix4::look_at(eye, {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f});
+}
+
+// The preview's simulation: one emitter of "preview" at the origin, restarted when it ends.
+struct Simulation {
+    brinmote::ParticleSystem system;
+    std::uint64_t emitter = 0;
+
+    explicit Simulation(const brinmote::ParticleEffect& effect) {
+        system.register_effect("preview", effect);
+        emitter = system.spawn("preview", {});
+    }
+
+    void step(float dt) {
+        const int parts = std::max(1, static_cast<int>(std::ceil(dt / k_max_step)));
+        const float part = dt / static_cast<float>(parts);
+        for (int i = 0; i < parts; ++i) {
+            system.set_emitter_motion(emitter, {}, {});
+            system.update(part);
+            if (system.emitters.empty()) {
+                emitter = system.spawn("preview", {});
+            }
+        }
+    }
+};
+
+struct Renderer {
+    gpu::GpuContext context;
+    brinmote::ParticleRenderer particles;
+    gpu::Texture target;
+    gpu::TextureView view;
+};
+
+std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::uint32_t height) {
+    auto context = gpu::create_headless_context();
+    if (!context) {
+        return std::unexpected("no GPU device: " + context.error());
+    }
+    context->errors->echo = false;
+    WGPUDevice device = context->device.get();
+    WGPUQueue queue = context->queue.get();
+    brinmote::ParticleRenderer particles(device, queue, k_format, std::nullopt);
+    const brinmote_editor::RgbaImage grid = brinmote_editor::grid_sheet();
+    particles.register_texture(device, queue, "grid", grid.pixels, grid.width, grid.height);
+
+    WGPUTextureDescriptor descriptor{
+        .label = gpu::to_wgpu("mote_render_target"),
+        .usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc,
+        .dimension = WGPUTextureDimension_2D,
+        .size = {width, height, 1},
+        .format = k_format,
+    };
+    gpu::Texture target = gpu::Texture::adopt(wgpuDeviceCreateTexture(device, &descriptor));
+    gpu::TextureView view = gpu::TextureView::adopt(wgpuTextureCreateView(target.get(), nullptr));
+    return Renderer{std::move(*context), std::move(particles), std::move(target), std::move(view)};
+}
+
+// Draws the current particles over the background and reads the frame back with straight alpha.
+std::expected<std::vector<std::uint8_t>, std::string> render_frame(
+    Renderer& renderer, const brinmote::ParticleSystem& system,
+    std::vector<brinmote::EffectDraw>& draws, const std::array<float, 4>& background) {
+    WGPUDevice device = renderer.context.device.get();
+    WGPUQueue queue = renderer.context.queue.get();
+    system.collect_into(draws);
+    renderer.particles.prepare(device, queue, draws);
+
+    gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
+    // The target holds premultiplied colour; so must the clear value.
+    const float a = background[3];
+    WGPURenderPassColorAttachment attachment{
+        .view = renderer.view.get(),
+        .loadOp = WGPULoadOp_Clear,
+        .storeOp = WGPUStoreOp_Store,
+        .clearValue = {background[0] * a, background[1] * a, background[2] * a, a},
+    };
+    WGPURenderPassDescriptor pass_descriptor{
+        .label = gpu::to_wgpu("mote_render_pass"),
+        .colorAttachmentCount = 1,
+        .colorAttachments = &attachment,
+    };
+    gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
+        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+    renderer.particles.draw(pass.get());
+    wgpuRenderPassEncoderEnd(pass.get());
+    gpu::CommandBuffer commands =
+        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    WGPUCommandBuffer raw = commands.get();
+    wgpuQueueSubmit(queue, 1, &raw);
+
+    auto image = gpu::read_rgba8(renderer.context, renderer.target.get());
+    if (!image) {
+        return std::unexpected("could not read the frame back: " + image.error());
+    }
+    gpu::process_events(renderer.context.instance.get());
+    if (!renderer.context.errors->empty()) {
+        return std::unexpected("GPU error: " + renderer.context.errors->errors().front().message);
+    }
+    unpremultiply_srgb(image->pixels);
+    return std::move(image->pixels);
+}
+
+int render(const RenderOptions& options) {
+    auto text = read_file_text(options.input);
+    if (!text) {
+        report_file_error(options.input, "read", text.error());
+        return 2;
+    }
+    auto effect = document_state::FileFormat<brinmote::ParticleEffect>::load(*text, options.input);
+    if (!effect) {
+        report_file_error(options.input, "read", "not a .particle file");
+        return 2;
+    }
+
+    auto renderer = create_renderer(options.width, options.height);
+    if (!renderer) {
+        report(renderer.error());
+        return 2;
+    }
+    renderer->particles.set_camera(renderer->context.queue.get(),
+                                   preview_camera(options.width, options.height));
+
+    Simulation simulation(*effect);
+    // Warm up for one second, so the first frame shows the effect running.
+    const int warm_up = std::max(1, static_cast<int>(std::ceil(1.0f / options.dt - 1e-4f)));
+    for (int i = 0; i < warm_up; ++i) {
+        simulation.step(options.dt);
+    }
+
+    PngWriter writer;
+    std::vector<std::vector<std::uint8_t>> sheet_frames;
+    std::vector<brinmote::EffectDraw> draws;
+    for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+        if (frame > 0) {
+            simulation.step(options.dt);
+        }
+        auto pixels = render_frame(*renderer, simulation.system, draws, options.background);
+        if (!pixels) {
+            report(pixels.error());
+            return 2;
+        }
+        if (options.sheet) {
+            sheet_frames.push_back(std::move(*pixels));
+            continue;
+        }
+        auto staged =
+            writer.stage(frame_path(options.output, frame), *pixels, options.width, options.height);
+        if (!staged) {
+            report_file_error(staged.error().path, "write", staged.error().reason);
+            return 2;
+        }
+    }
+
+    if (options.sheet) {
+        const auto [columns, rows] = *options.sheet;
+        const std::vector<std::uint8_t> sheet =
+            tile_frames(sheet_frames, options.width, options.height, columns, rows);
+        auto staged =
+            writer.stage(options.output, sheet, options.width * columns, options.height * rows);
+        if (!staged) {
+            report_file_error(staged.error().path, "write", staged.error().reason);
+            return 2;
+        }
+    }
+    auto committed = writer.commit();
+    if (!committed) {
+        report_file_error(committed.error().path, "write", committed.error().reason);
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_render(std::span<char* const> args) {
+    const std::vector<std::string_view> arguments(args.begin(), args.end());
+    auto options = parse_render_options(arguments);
+    if (!options) {
+        report(options.error() + " (see 'mote render --help')");
+        return 2;
+    }
+    if (!*options) {
+        std::fputs(std::string(k_render_usage).c_str(), stdout);
+        return 0;
+    }
+    return render(**options);
+}
+
+}  // namespace mote_tool

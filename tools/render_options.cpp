@@ -1,0 +1,214 @@
+#include "tools/render_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace mote_tool {
+namespace {
+
+// Larger targets exceed what every WebGPU device must support.
+constexpr std::uint32_t k_max_dimension = 8192;
+// A flipbook is one image held in memory and written as one PNG.
+constexpr std::uint64_t k_max_sheet_pixels = std::uint64_t{8192} * 8192;
+constexpr std::uint32_t k_max_frames = 100000;
+
+std::optional<std::uint32_t> parse_count(std::string_view text) {
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<float> parse_float(std::string_view text) {
+    float value = 0.0f;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        std::size_t at = text.find(separator);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(at + 1);
+    }
+}
+
+// "WxH" or "COLSxROWS": two positive counts.
+std::optional<std::array<std::uint32_t, 2>> parse_pair(std::string_view text) {
+    std::vector<std::string_view> parts = split(text, 'x');
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> first = parse_count(parts[0]);
+    std::optional<std::uint32_t> second = parse_count(parts[1]);
+    if (!first || !second || *first == 0 || *second == 0) {
+        return std::nullopt;
+    }
+    return std::array<std::uint32_t, 2>{*first, *second};
+}
+
+std::optional<std::array<float, 4>> parse_colour(std::string_view text) {
+    std::vector<std::string_view> parts = split(text, ',');
+    if (parts.size() != 3 && parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::array<float, 4> colour{0.0f, 0.0f, 0.0f, 1.0f};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::optional<float> value = parse_float(parts[i]);
+        if (!value || *value < 0.0f || *value > 1.0f) {
+            return std::nullopt;
+        }
+        colour[i] = *value;
+    }
+    return colour;
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+}  // namespace
+
+const std::string_view k_render_usage =
+    "usage: mote render FILE --out PATH [--frames N] [--dt S] [--size WxH]\n"
+    "                   [--background R,G,B,A] [--sheet COLSxROWS]\n"
+    "Renders a .particle effect headlessly as the editor's preview shows it (emitter at the\n"
+    "origin, default orbit camera) and writes PNG files with straight alpha.\n"
+    "  --out PATH              PNG to write; with several frames PATH holds %d, replaced by\n"
+    "                          the frame number (0, 1, ...)\n"
+    "  --frames N              frames to write, one simulation step apart (default 1; with\n"
+    "                          --sheet, COLS x ROWS)\n"
+    "  --dt S                  simulation step in seconds (default 1/60); the first frame\n"
+    "                          shows the effect after one second\n"
+    "  --size WxH              pixel size of one frame (default 512x512, at most 8192)\n"
+    "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
+    "                          a transparent background\n"
+    "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n";
+
+std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
+    std::span<const std::string_view> args) {
+    RenderOptions options;
+    bool frames_given = false;
+    bool output_given = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            return std::optional<RenderOptions>{};
+        }
+        if (!arg.starts_with("--")) {
+            if (!options.input.empty()) {
+                return std::unexpected("unexpected argument " + quoted(arg) +
+                                       " (only one input file)");
+            }
+            options.input = std::string(arg);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            return std::unexpected(std::string(arg) + " needs a value");
+        }
+        std::string_view value = args[++i];
+        if (arg == "--out") {
+            if (value.empty()) {
+                return std::unexpected("--out needs a file name");
+            }
+            options.output = std::string(value);
+            output_given = true;
+        } else if (arg == "--frames") {
+            std::optional<std::uint32_t> frames = parse_count(value);
+            if (!frames || *frames == 0 || *frames > k_max_frames) {
+                return std::unexpected("--frames must be a whole number from 1 to " +
+                                       std::to_string(k_max_frames) + ", not " + quoted(value));
+            }
+            options.frames = *frames;
+            frames_given = true;
+        } else if (arg == "--dt") {
+            std::optional<float> dt = parse_float(value);
+            if (!dt || *dt <= 0.0f) {
+                return std::unexpected("--dt must be a positive number of seconds, not " +
+                                       quoted(value));
+            }
+            options.dt = *dt;
+        } else if (arg == "--size") {
+            std::optional<std::array<std::uint32_t, 2>> size = parse_pair(value);
+            if (!size || (*size)[0] > k_max_dimension || (*size)[1] > k_max_dimension) {
+                return std::unexpected("--size must be WxH with both from 1 to " +
+                                       std::to_string(k_max_dimension) + ", not " + quoted(value));
+            }
+            options.width = (*size)[0];
+            options.height = (*size)[1];
+        } else if (arg == "--background") {
+            std::optional<std::array<float, 4>> colour = parse_colour(value);
+            if (!colour) {
+                return std::unexpected("--background must be R,G,B,A with each from 0 to 1, not " +
+                                       quoted(value));
+            }
+            options.background = *colour;
+        } else if (arg == "--sheet") {
+            std::optional<std::array<std::uint32_t, 2>> sheet = parse_pair(value);
+            if (!sheet) {
+                return std::unexpected("--sheet must be COLSxROWS with both at least 1, not " +
+                                       quoted(value));
+            }
+            options.sheet = *sheet;
+        } else {
+            return std::unexpected("unknown option " + quoted(arg));
+        }
+    }
+
+    if (options.input.empty()) {
+        return std::unexpected(std::string("missing the input FILE"));
+    }
+    if (!output_given) {
+        return std::unexpected(std::string("missing --out PATH"));
+    }
+    if (options.sheet) {
+        std::uint64_t cells = std::uint64_t{(*options.sheet)[0]} * (*options.sheet)[1];
+        if (!frames_given) {
+            if (cells > k_max_frames) {
+                return std::unexpected(std::string("--sheet has more cells than frames allowed"));
+            }
+            options.frames = static_cast<std::uint32_t>(cells);
+        } else if (options.frames > cells) {
+            return std::unexpected(std::to_string(options.frames) + " frames do not fit a " +
+                                   std::to_string((*options.sheet)[0]) + "x" +
+                                   std::to_string((*options.sheet)[1]) + " sheet");
+        }
+        std::uint64_t pixels = std::uint64_t{options.width} * (*options.sheet)[0] * options.height *
+                               (*options.sheet)[1];
+        if (pixels > k_max_sheet_pixels) {
+            return std::unexpected(std::string("the sheet image would be too large"));
+        }
+    } else if (options.frames > 1 && options.output.find("%d") == std::string::npos) {
+        return std::unexpected("--out must hold %d to number " + std::to_string(options.frames) +
+                               " frames");
+    }
+    return std::optional<RenderOptions>{std::move(options)};
+}
+
+std::string frame_path(std::string_view pattern, std::uint32_t frame) {
+    std::string path;
+    std::string number = std::to_string(frame);
+    while (true) {
+        std::size_t at = pattern.find("%d");
+        path += pattern.substr(0, at);
+        if (at == std::string_view::npos) {
+            return path;
+        }
+        path += number;
+        pattern.remove_prefix(at + 2);
+    }
+}
+
+}  // namespace mote_tool

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace mote_tool {
+
+// What `mote render` was asked to do.
+struct RenderOptions {
+    std::string input;
+    std::string output;        // a PNG path, "%d" standing for the frame number
+    std::uint32_t frames = 1;  // frames written after the warm-up second
+    float dt = 1.0f / 60.0f;   // simulation step between frames, seconds
+    std::uint32_t width = 512;
+    std::uint32_t height = 512;
+    std::array<float, 4> background{0.04f, 0.05f, 0.08f, 1.0f};  // straight RGBA
+    std::optional<std::array<std::uint32_t, 2>> sheet;           // columns, rows
+};
+
+// Reads the arguments after the subcommand's name. The error is one line naming the problem.
+// `--help` yields no options and no error: the caller prints the usage.
+std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
+    std::span<const std::string_view> args);
+
+// The file name of frame `frame`: every "%d" of the pattern replaced by the number.
+std::string frame_path(std::string_view pattern, std::uint32_t frame);
+
+extern const std::string_view k_render_usage;
+
+}  // namespace mote_tool
