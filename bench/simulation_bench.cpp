@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "src/effect/particle_kernels.h"
@@ -81,7 +82,20 @@ void BM_UpdateCollect(benchmark::State& state) {
     system.register_effect("steady", steady_effect(state.range(0)));
     system.spawn("steady", {});
     std::vector<EffectDraw> draws;
-    for (int k = 0; k < 120; ++k) {  // two seconds: older than the longest lifetime
+    // Start in the steady state rather than simulating into it (slow in a debug build): the
+    // live particles of a steady emitter, at ages spread evenly over their lifetimes. A few
+    // frames then settle the lists.
+    system.update(frame_dt);
+    const ParticleEffect& effect = system.effects.at("steady");
+    Emitter& emitter = system.emitters[0].emitter;
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    while (emitter.particles.size() < static_cast<std::size_t>(state.range(0))) {
+        emitter.spawn(effect, {});
+        Particle& p = emitter.particles.back();
+        p.age = p.lifetime * fraction(random);
+    }
+    for (int k = 0; k < 10; ++k) {
         system.update(frame_dt);
         system.collect_into(draws);
     }
@@ -134,6 +148,38 @@ void BM_Integrate(benchmark::State& state) {
 }
 BENCHMARK(BM_Integrate<false>)->Name("BM_Integrate/portable")->Arg(1'000'000);
 BENCHMARK(BM_Integrate<true>)->Name("BM_Integrate/fma")->Arg(1'000'000);
+
+// The draw-record loop alone, in both builds, with a two-key size curve and colour gradient.
+template <bool Fma>
+void BM_Render(benchmark::State& state) {
+    if (Fma && !kernel_builds::cpu_has_fma()) {
+        state.SkipWithError("this CPU has no FMA instruction");
+        return;
+    }
+    std::vector<Particle> particles(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        particles[i].lifetime = 1.0f;
+        particles[i].age = static_cast<float>(i % 1000) * 0.001f;
+    }
+    const ParticleEffect effect = steady_effect(1);
+    std::vector<ParticleRender> output;
+    for (auto _ : state) {
+        output.clear();
+        if (Fma) {
+            kernel_builds::render_fma(particles.data(), particles.size(), effect.size, effect.color,
+                                      opaque_white, output);
+        } else {
+            kernel_builds::render_portable(particles.data(), particles.size(), effect.size,
+                                           effect.color, opaque_white, output);
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["ns_per_particle"] = benchmark::Counter(
+        static_cast<double>(particles.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Render<false>)->Name("BM_Render/portable")->Arg(1'000'000);
+BENCHMARK(BM_Render<true>)->Name("BM_Render/fma")->Arg(1'000'000);
 
 }  // namespace
 }  // namespace brinmote
