@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "headless_imgui.h"
@@ -29,7 +30,15 @@ class UiHarness {
     // One frame with the mouse at `mouse` (button held when `pressed`); (-1, -1) is no mouse.
     void frame(ImVec2 mouse, bool pressed) {
         mouse_ = mouse;
-        gui_.frame(body_, mouse, pressed);
+        gui_.frame(
+            [this] {
+                // ImGui's log records every text it renders, so the test can read the screen.
+                ImGui::LogToBuffer();
+                body_();
+                text_ = GImGui->LogBuffer.c_str();
+                ImGui::LogFinish();
+            },
+            mouse, pressed);
     }
     // One frame with the mouse where it was and the button up.
     void frame() { frame(mouse_, false); }
@@ -120,6 +129,32 @@ class UiHarness {
         frame(to, false);
     }
 
+    // Every text rendered in the last frame (labels, values, button and combo box faces, pop-ups),
+    // in drawing order. Items scrolled or clipped out of sight are missing.
+    const std::string& text() const { return text_; }
+    bool shows(std::string_view needle) const { return text_.find(needle) != std::string::npos; }
+
+    // Opens the combo box `combo` of `window` and clicks its entry `entry` (an ID inside the
+    // pop-up, e.g. "grid" or "###sphere"); the choice completes in the last frame. False when the
+    // combo box or the entry could not be found.
+    bool choose(ImGuiWindow* window, ImGuiID combo, const char* entry) {
+        const auto face = find(window, combo);
+        if (!face) {
+            return false;
+        }
+        click(*face);
+        ImGuiWindow* popup = combo_popup();
+        if (popup == nullptr || !popup->Active) {
+            return false;
+        }
+        const auto item = find(popup, id_in(popup, {entry}));
+        if (!item) {
+            return false;
+        }
+        click(*item);
+        return true;
+    }
+
     HeadlessImGui& gui() { return gui_; }
 
   private:
@@ -129,4 +164,5 @@ class UiHarness {
     HeadlessImGui gui_;
     std::function<void()> body_;
     ImVec2 mouse_{-1, -1};
+    std::string text_;
 };
