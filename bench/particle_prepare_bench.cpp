@@ -1,0 +1,122 @@
+// CPU cost of ParticleRenderer::prepare (building the instances and uploading them) for 100,000
+// and 1,000,000 particles, reported as ratios to baselines measured in the same run:
+//   x_copy   - copying the same instance bytes (48 per particle) from one array to another;
+//   x_upload - the same copy followed by the queue write of those bytes, i.e. the upload alone.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "gpu/gpu.h"
+#include "src/render/particle_renderer.h"
+
+namespace brinmote {
+namespace {
+
+// CPU time of this thread in nanoseconds: other processes on a shared machine do not count.
+double thread_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+struct Bench {
+    gpu::GpuContext context;
+    ParticleRenderer renderer;
+};
+
+Bench& bench() {
+    static Bench* shared = [] {
+        auto context = gpu::create_headless_context();
+        if (!context) {
+            std::fprintf(stderr, "no GPU device: %s\n", context.error().c_str());
+            std::exit(1);
+        }
+        WGPUDevice device = context->device.get();
+        WGPUQueue queue = context->queue.get();
+        ParticleRenderer renderer(device, queue, WGPUTextureFormat_RGBA8UnormSrgb, std::nullopt);
+        return new Bench{std::move(*context), std::move(renderer)};
+    }();
+    return *shared;
+}
+
+// Four effects' worth of particles, as a busy preview would collect them.
+std::vector<EffectDraw> draws_of(std::int64_t particles) {
+    std::vector<EffectDraw> draws(4);
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+        draws[d].texture = d % 2 == 0 ? "grid" : "";
+        draws[d].sheet_columns = 4;
+        draws[d].sheet_rows = 4;
+        draws[d].blend = d % 2 == 0 ? BlendMode::Alpha : BlendMode::Additive;
+        for (std::int64_t i = static_cast<std::int64_t>(d); i < particles; i += 4) {
+            const float f = static_cast<float>(i);
+            ParticleRender p;
+            p.color = {1.0f, 0.5f, 0.25f, 0.75f};
+            p.position = {f * 0.001f, f * 0.002f, -f * 0.001f};
+            p.size = 0.2f;
+            p.rotation = f * 0.01f;
+            p.life = 0.5f;
+            draws[d].particles.push_back(p);
+        }
+    }
+    return draws;
+}
+
+// Ends the frame as the editor does, so Dawn recycles its upload memory; not timed.
+void submit_frame(const gpu::GpuContext& context) {
+    gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(context.device.get(), nullptr));
+    gpu::CommandBuffer commands =
+        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    WGPUCommandBuffer raw = commands.get();
+    wgpuQueueSubmit(context.queue.get(), 1, &raw);
+    (void)gpu::wait_for_queue(context.instance.get(), context.queue.get());
+}
+
+void BM_Prepare(benchmark::State& state) {
+    Bench& b = bench();
+    WGPUDevice device = b.context.device.get();
+    WGPUQueue queue = b.context.queue.get();
+    const std::vector<EffectDraw> draws = draws_of(state.range(0));
+    b.renderer.prepare(device, queue, draws);  // grow the buffer and the lists first
+    submit_frame(b.context);
+
+    const std::size_t bytes = b.renderer.instances.size() * sizeof(InstanceRaw);
+    std::vector<InstanceRaw> source(b.renderer.instances);
+    std::vector<InstanceRaw> destination(source.size());
+
+    double prepare_ns = 0.0, copy_ns = 0.0, upload_ns = 0.0;
+    for (auto _ : state) {
+        double start = thread_ns();
+        b.renderer.prepare(device, queue, draws);
+        prepare_ns += thread_ns() - start;
+        submit_frame(b.context);
+
+        start = thread_ns();
+        std::memcpy(destination.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+        copy_ns += thread_ns() - start;
+
+        start = thread_ns();
+        std::memcpy(destination.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(destination.data());
+        wgpuQueueWriteBuffer(queue, b.renderer.instance_buffer.get(), 0, destination.data(), bytes);
+        upload_ns += thread_ns() - start;
+        submit_frame(b.context);
+    }
+    state.counters["x_copy"] = prepare_ns / copy_ns;
+    state.counters["x_upload"] = prepare_ns / upload_ns;
+    state.counters["prepare_ms"] = prepare_ns / 1e6 / static_cast<double>(state.iterations());
+    state.counters["copy_ms"] = copy_ns / 1e6 / static_cast<double>(state.iterations());
+    state.counters["upload_ms"] = upload_ns / 1e6 / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_Prepare)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brinmote
