@@ -48,6 +48,9 @@ bool begin_panel(const SidePanel& panel) {
         const float edge = top_left.x + std::min(width, available.x);
         const ImRect grab(edge - k_grab_half_width, top_left.y, edge + k_grab_half_width,
                           top_left.y + height);
+        // The edge stays the active item while it is dragged, also when the pointer runs
+        // ahead of it and it is no longer under the pointer.
+        ImGui::KeepAliveID(handle);
         if (ImGui::ItemAdd(grab, handle, nullptr, ImGuiItemFlags_NoNav)) {
             ImGui::ButtonBehavior(grab, handle, &hovered, &held,
                                   ImGuiButtonFlags_FlattenChildren | ImGuiButtonFlags_NoNavFocus);

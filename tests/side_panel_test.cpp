@@ -98,6 +98,19 @@ TEST_F(SidePanelTest, DraggingTheEdgeResizesWithinTheWidthRange) {
     EXPECT_EQ(frame().panel_right, 700.0f);
 }
 
+TEST_F(SidePanelTest, DragFollowsThePointerOverManyFramesEvenWhenItRunsAhead) {
+    frame(ImVec2(30, 100));
+    // Pressed in the very frame the pointer reaches the edge, then moved in big steps: the
+    // pointer is off the edge's grab zone in every frame after the first.
+    frame(ImVec2(201, 300), true);
+    for (float x : {240.0f, 290.0f, 350.0f, 420.0f, 380.0f}) {
+        EXPECT_EQ(frame(ImVec2(x, 300), true).panel_right, x);
+    }
+    frame(ImVec2(380, 300), false);
+    // Released: moving on changes nothing.
+    EXPECT_EQ(frame(ImVec2(500, 300), false).panel_right, 380.0f);
+}
+
 TEST_F(SidePanelTest, WidthNeverExceedsTheFreeSpaceButIsRemembered) {
     drag(200.0f, 2000.0f);  // the mouse may leave the window while dragging
     const Layout wide = frame();
