@@ -4,3 +4,8 @@ if(TARGET brinmote_editor)
   mote_add_test(editor_test SOURCES editor_test.cpp LIBS brinmote_editor)
   mote_add_test(preview_math_test SOURCES preview_math_test.cpp LIBS brinmote_editor)
 endif()
+
+if(TARGET brinmote_editor AND TARGET gui_renderer)
+  mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor gui_renderer
+                editor_panels LABELS gpu)
+endif()

@@ -1,0 +1,121 @@
+#include "editor/src/app/blit.h"
+
+#include "embedded/blit_wgsl.h"
+#include "gpu/gpu.h"
+
+namespace brinmote_editor {
+
+using gpu::to_wgpu;
+
+Blit create_blit(WGPUDevice device, WGPUTextureFormat format) {
+    Blit blit;
+    gpu::ShaderModule module = gpu::create_wgsl_module(device, "motestudio_blit_shader", blit_wgsl);
+
+    const WGPUBindGroupLayoutEntry entries[] = {
+        {
+            .binding = 0,
+            .visibility = WGPUShaderStage_Fragment,
+            .texture = {.sampleType = WGPUTextureSampleType_Float,
+                        .viewDimension = WGPUTextureViewDimension_2D,
+                        .multisampled = 0},
+        },
+        {
+            .binding = 1,
+            .visibility = WGPUShaderStage_Fragment,
+            .sampler = {.type = WGPUSamplerBindingType_Filtering},
+        },
+    };
+    const WGPUBindGroupLayoutDescriptor layout_descriptor{
+        .label = to_wgpu("motestudio_blit_layout"), .entryCount = 2, .entries = entries};
+    blit.layout =
+        gpu::BindGroupLayout::adopt(wgpuDeviceCreateBindGroupLayout(device, &layout_descriptor));
+
+    WGPUBindGroupLayout raw_layout = blit.layout.get();
+    const WGPUPipelineLayoutDescriptor pipeline_layout_descriptor{
+        .label = to_wgpu("motestudio_blit_pipeline_layout"),
+        .bindGroupLayoutCount = 1,
+        .bindGroupLayouts = &raw_layout,
+    };
+    const gpu::PipelineLayout pipeline_layout = gpu::PipelineLayout::adopt(
+        wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_descriptor));
+
+    const WGPUColorTargetState target{
+        .format = format, .blend = nullptr, .writeMask = WGPUColorWriteMask_All};
+    const WGPUFragmentState fragment{
+        .module = module.get(),
+        .entryPoint = to_wgpu("fragment_main"),
+        .targetCount = 1,
+        .targets = &target,
+    };
+    const WGPURenderPipelineDescriptor pipeline_descriptor{
+        .label = to_wgpu("motestudio_blit_pipeline"),
+        .layout = pipeline_layout.get(),
+        .vertex = {.module = module.get(), .entryPoint = to_wgpu("vertex_main")},
+        .primitive = {.topology = WGPUPrimitiveTopology_TriangleList,
+                      .frontFace = WGPUFrontFace_CCW,
+                      .cullMode = WGPUCullMode_None},
+        .multisample = {.count = 1, .mask = 0xFFFFFFFFu, .alphaToCoverageEnabled = 0},
+        .fragment = &fragment,
+    };
+    blit.pipeline =
+        gpu::RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &pipeline_descriptor));
+
+    const WGPUSamplerDescriptor sampler_descriptor{
+        .label = to_wgpu("motestudio_blit_sampler"),
+        .addressModeU = WGPUAddressMode_ClampToEdge,
+        .addressModeV = WGPUAddressMode_ClampToEdge,
+        .addressModeW = WGPUAddressMode_ClampToEdge,
+        .magFilter = WGPUFilterMode_Linear,
+        .minFilter = WGPUFilterMode_Linear,
+        .mipmapFilter = WGPUMipmapFilterMode_Nearest,
+        .lodMinClamp = 0.0f,
+        .lodMaxClamp = 32.0f,
+        .compare = WGPUCompareFunction_Undefined,
+        .maxAnisotropy = 1,
+    };
+    blit.sampler = gpu::Sampler::adopt(wgpuDeviceCreateSampler(device, &sampler_descriptor));
+    return blit;
+}
+
+Offscreen create_offscreen(WGPUDevice device, const Blit& blit, WGPUTextureFormat format,
+                           PixelSize size) {
+    const WGPUTextureDescriptor texture_descriptor{
+        .label = to_wgpu("motestudio_offscreen"),
+        .usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_TextureBinding,
+        .dimension = WGPUTextureDimension_2D,
+        .size = {size.width, size.height, 1},
+        .format = format,
+        .mipLevelCount = 1,
+        .sampleCount = 1,
+    };
+    const gpu::Texture texture =
+        gpu::Texture::adopt(wgpuDeviceCreateTexture(device, &texture_descriptor));
+
+    Offscreen offscreen;
+    offscreen.size = size;
+    offscreen.view = gpu::TextureView::adopt(wgpuTextureCreateView(texture.get(), nullptr));
+
+    const WGPUBindGroupEntry entries[] = {
+        {.binding = 0, .textureView = offscreen.view.get()},
+        {.binding = 1, .sampler = blit.sampler.get()},
+    };
+    const WGPUBindGroupDescriptor group_descriptor{
+        .label = to_wgpu("motestudio_blit_bind_group"),
+        .layout = blit.layout.get(),
+        .entryCount = 2,
+        .entries = entries,
+    };
+    offscreen.bind_group =
+        gpu::BindGroup::adopt(wgpuDeviceCreateBindGroup(device, &group_descriptor));
+    return offscreen;
+}
+
+void BlitCallback::paint(const motestudio::PaintCallbackInfo& /*info*/,
+                         WGPURenderPassEncoder pass) const {
+    // The GUI renderer has already set the viewport to the callback's rectangle.
+    wgpuRenderPassEncoderSetPipeline(pass, pipeline_.get());
+    wgpuRenderPassEncoderSetBindGroup(pass, 0, bind_group_.get(), 0, nullptr);
+    wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
+}
+
+}  // namespace brinmote_editor

@@ -1,0 +1,81 @@
+#include "editor/src/app/editor_app.h"
+
+#include <utility>
+
+#include "editor/src/app/preview.h"
+#include "editor/src/locale/locale.h"
+#include "editor/src/textures/grid_sheet.h"
+#include "editor/src/ui/build_ui.h"
+
+namespace brinmote_editor {
+
+namespace {
+
+brinmote::ParticleRenderer make_renderer(WGPUDevice device, WGPUQueue queue,
+                                         WGPUTextureFormat format) {
+    brinmote::ParticleRenderer renderer(device, queue, format, std::nullopt);
+    const RgbaImage grid = grid_sheet();
+    renderer.register_texture(device, queue, "grid", grid.pixels, grid.width, grid.height);
+    return renderer;
+}
+
+}  // namespace
+
+float seconds_between(std::chrono::steady_clock::time_point earlier,
+                      std::chrono::steady_clock::time_point now) {
+    const auto elapsed = now - earlier;
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
+    return static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
+}
+
+EditorApp::EditorApp(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat format_)
+    : renderer(make_renderer(device_, queue_, format_)),
+      device(gpu::Device::retain(device_)),
+      queue(gpu::Queue::retain(queue_)),
+      axes(device_, format_),
+      wind_renderer(device_, format_),
+      blit(create_blit(device_, format_)),
+      format(format_) {
+    register_effect();
+    emitter = system.spawn(preview_effect_name, {0.0f, 0.0f, 0.0f});
+    last_frame = std::chrono::steady_clock::now();
+}
+
+void EditorApp::register_effect() {
+    system.register_effect(preview_effect_name, editor.document.value());
+}
+
+void EditorApp::open(const std::filesystem::path& path) {
+    editor.path = path.string();
+    auto opened = EffectDocument::open(path);
+    if (!opened) {
+        editor.status = status_text("status_load_failed", opened.error().text());
+        return;
+    }
+    editor.document = std::move(*opened);
+    editor.effect_changed = true;
+    register_effect();
+}
+
+void EditorApp::editor_ui() {
+    if (editor.document.poll() == document_state::PollResult::Reloaded) {
+        editor.effect_changed = true;
+        editor.status = status_text("status_reloaded", editor.path);
+    }
+
+    const bool edited = build_ui(editor);
+    if (edited || editor.effect_changed) {
+        register_effect();
+        editor.effect_changed = false;
+    }
+
+    // Measured every frame, so time spent with the preview hidden is skipped, not accumulated.
+    const auto now = std::chrono::steady_clock::now();
+    const float frame_time = seconds_between(last_frame, now);
+    last_frame = now;
+
+    run_preview(*this, frame_time);
+}
+
+}  // namespace brinmote_editor

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "editor/src/app/blit.h"
+#include "editor/src/app/editor.h"
+#include "editor/src/app/preview_math.h"
+#include "editor/src/axes/axis_renderer.h"
+#include "editor/src/wind/wind_renderer.h"
+#include "gpu/handles.h"
+#include "src/effect/particle_system.h"
+#include "src/render/particle_renderer.h"
+
+namespace brinmote_editor {
+
+// The name the previewed effect is registered under in the simulation.
+inline constexpr std::string_view preview_effect_name = "preview";
+
+// The editor as one object: the edited document with its preview settings, the simulation that
+// plays the effect from one emitter, the preview's renderers and its render target. The shell
+// creates it once and calls `editor_ui` once per frame inside the GUI pass.
+struct EditorApp {
+    // Sets up the renderers for targets of `format` (the surface's), registers the "grid" sheet
+    // and the default effect, and starts the preview emitter at the origin.
+    EditorApp(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format);
+
+    // Opens a file chosen outside the user interface (the command line). The path field shows
+    // `path` whatever the outcome; a failure is reported on the status line and keeps the
+    // current document.
+    void open(const std::filesystem::path& path);
+
+    // The editor's frame, laid out in the current ImGui window (the root region): follows
+    // changes of the file on disk, builds the controls, keeps the simulation's effect current,
+    // then runs and renders the preview in the space left free and queues its blit.
+    void editor_ui();
+
+    // Registers a copy of the document's effect as the previewed effect.
+    void register_effect();
+
+    Editor editor;
+    brinmote::ParticleRenderer renderer;
+    brinmote::ParticleSystem system;
+    std::optional<Offscreen> offscreen;
+    std::chrono::steady_clock::time_point last_frame;
+    gpu::Device device;
+    gpu::Queue queue;
+    AxisRenderer axes;
+    WindRenderer wind_renderer;
+    Blit blit;
+    std::array<float, 2> wind_offset = {0.0f, 0.0f};
+    std::uint64_t emitter = 0;
+    WGPUTextureFormat format;
+    float phase = 0.0f;
+    Vector follow_position;
+    // Reused every frame so that collecting the draw list allocates nothing once warm.
+    std::vector<brinmote::EffectDraw> draws;
+};
+
+// Seconds from `earlier` to `now`, as the frame time.
+float seconds_between(std::chrono::steady_clock::time_point earlier,
+                      std::chrono::steady_clock::time_point now);
+
+}  // namespace brinmote_editor

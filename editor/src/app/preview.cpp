@@ -1,0 +1,126 @@
+#include "editor/src/app/preview.h"
+
+#include <imgui.h>
+
+#include <memory>
+
+#include "gpu/gpu.h"
+#include "shell/paint_callback.h"
+
+namespace brinmote_editor {
+
+namespace {
+
+Vector to_vector(const std::array<float, 3>& value) {
+    return {value[0], value[1], value[2]};
+}
+
+}  // namespace
+
+void run_preview(EditorApp& app, float frame_time) {
+    const ImVec2 space = ImGui::GetContentRegionAvail();
+    if (space.x < 1.0f || space.y < 1.0f) {
+        return;  // no room: the preview pauses for this frame
+    }
+    ImGui::InvisibleButton("preview", space, ImGuiButtonFlags_MouseButtonLeft);
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const ImGuiIO& io = ImGui::GetIO();
+    const float scale = io.DisplayFramebufferScale.x;
+
+    PreviewInput input;
+    input.size = pixel_size(max.x - min.x, max.y - min.y, scale);
+    input.frame_time = frame_time;
+    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+        input.drag = std::array<float, 2>{io.MouseDelta.x, io.MouseDelta.y};
+    }
+    if (ImGui::IsItemHovered() && ImGui::IsMousePosValid()) {
+        input.hover =
+            std::array<float, 2>{(io.MousePos.x - min.x) * scale, (io.MousePos.y - min.y) * scale};
+    }
+
+    advance_preview(app, input);
+    render_preview(app, input.size);
+
+    motestudio::add_paint_callback(
+        ImGui::GetWindowDrawList(), min, max,
+        std::make_shared<BlitCallback>(app.blit.pipeline, app.offscreen->bind_group));
+}
+
+void advance_preview(EditorApp& app, const PreviewInput& input) {
+    Editor& editor = app.editor;
+    // The mouse-follow camera does not orbit: there the drag steers nothing.
+    if (input.drag && editor.motion != PreviewMotion::MouseFollow) {
+        const OrbitAngles angles =
+            orbit(editor.yaw, editor.pitch, (*input.drag)[0], (*input.drag)[1]);
+        editor.yaw = angles.yaw;
+        editor.pitch = angles.pitch;
+    }
+
+    const float dt = capped_step(input.frame_time);
+    MotionState motion{app.phase, app.follow_position};
+    const EmitterPose pose = advance_motion(motion, editor, dt, input.hover, input.size);
+    app.phase = motion.phase;
+    app.follow_position = motion.follow_position;
+
+    const Vector wind = to_vector(editor.wind);
+    app.system.wind = wind;
+    app.wind_offset = advance_wind_offset(app.wind_offset, wind, dt);
+
+    // The emitter's velocity relative to the moving air.
+    app.system.set_emitter_motion(app.emitter, pose.position, pose.velocity - wind);
+    app.system.update(dt);
+    if (app.system.emitters.empty()) {
+        // A non-looping effect has finished: play it again from where the emitter is now.
+        app.emitter = app.system.spawn(preview_effect_name, pose.position);
+    }
+
+    WGPUQueue queue = app.queue.get();
+    const Vector eye = camera_eye(editor.motion, editor.yaw, editor.pitch);
+    app.renderer.set_camera(queue, preview_view_projection(eye, input.size));
+    app.axes.set_camera(queue,
+                        axes_view_projection(axes_offset(editor.motion, editor.yaw, editor.pitch)));
+    const float aspect =
+        static_cast<float>(input.size.width) / static_cast<float>(input.size.height);
+    app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
+
+    app.system.collect_into(app.draws);
+    app.renderer.prepare(app.device.get(), queue, app.draws);
+}
+
+void render_preview(EditorApp& app, PixelSize size) {
+    if (!app.offscreen || app.offscreen->size != size) {
+        app.offscreen = create_offscreen(app.device.get(), app.blit, app.format, size);
+    }
+
+    const gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(app.device.get(), nullptr));
+    const std::array<float, 3>& background = app.editor.background;
+    const WGPURenderPassColorAttachment attachment{
+        .view = app.offscreen->view.get(),
+        .loadOp = WGPULoadOp_Clear,
+        .storeOp = WGPUStoreOp_Store,
+        .clearValue = {background[0], background[1], background[2], 1.0},
+    };
+    const WGPURenderPassDescriptor pass_descriptor{
+        .label = gpu::to_wgpu("motestudio_preview_pass"),
+        .colorAttachmentCount = 1,
+        .colorAttachments = &attachment,
+    };
+    const gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
+        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+    app.wind_renderer.draw(pass.get());
+    app.renderer.draw(pass.get());
+    if (app.editor.show_axes) {
+        // The axes set their own small viewport, so they come last.
+        app.axes.draw(pass.get(), static_cast<float>(size.width), static_cast<float>(size.height));
+    }
+    wgpuRenderPassEncoderEnd(pass.get());
+
+    const gpu::CommandBuffer commands =
+        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    WGPUCommandBuffer raw = commands.get();
+    wgpuQueueSubmit(app.queue.get(), 1, &raw);
+}
+
+}  // namespace brinmote_editor

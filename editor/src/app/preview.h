@@ -1,0 +1,33 @@
+#pragma once
+// One frame of the preview: input from the GUI, emitter motion and simulation, the render pass
+// into the offscreen target and the blit into the GUI.
+
+#include <array>
+#include <optional>
+
+#include "editor/src/app/editor_app.h"
+#include "editor/src/app/preview_math.h"
+
+namespace brinmote_editor {
+
+// What the preview reads from the GUI in one frame.
+struct PreviewInput {
+    PixelSize size;                             // of the preview, physical pixels
+    std::optional<std::array<float, 2>> drag;   // primary-button drag this frame, points
+    std::optional<std::array<float, 2>> hover;  // cursor, physical pixels from the top-left
+    float frame_time = 0.0f;                    // seconds since the previous frame
+};
+
+// Lays the preview out in the space left in the current ImGui window and runs it: does nothing
+// when the space is under 1 point in either direction.
+void run_preview(EditorApp& app, float frame_time);
+
+// Orbit, emitter motion, wind, the simulation step (with the respawn of a finished emitter),
+// the cameras and overlays' state, and the particle renderer's preparation.
+void advance_preview(EditorApp& app, const PreviewInput& input);
+
+// Makes sure the offscreen target has `size`, then renders backdrop, particles and axes into it
+// and submits the pass.
+void render_preview(EditorApp& app, PixelSize size);
+
+}  // namespace brinmote_editor

@@ -1,0 +1,579 @@
+#include "editor/src/app/editor_app.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_test_support.h"
+#include "editor/src/app/preview.h"
+#include "editor/src/locale/locale.h"
+#include "editor_panels/fonts.h"
+#include "gpu/gpu.h"
+#include "shell/gui_renderer.h"
+#include "shell/paint_callback.h"
+
+namespace brinmote_editor {
+namespace {
+
+using app_test::TempWorkdir;
+using app_test::write_text;
+
+gpu::GpuContext& context() {
+    static std::optional<gpu::GpuContext> shared;
+    if (!shared) {
+        auto created = gpu::create_headless_context();
+        if (!created) {
+            ADD_FAILURE() << "no headless GPU: " << created.error();
+            std::abort();
+        }
+        shared = std::move(*created);
+        shared->errors->echo = false;
+    }
+    return *shared;
+}
+
+constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8Unorm;
+
+struct Pixel {
+    int r, g, b;
+};
+
+// An editor in a window-less GUI: every frame runs `editor_ui` in a borderless region covering
+// the display, with a chosen frame time, and can draw the GUI (with the preview's blit) into a
+// texture that is read back.
+class EditorWindow {
+  public:
+    explicit EditorWindow(ImVec2 points = ImVec2(320, 240), float scale = 1.0f)
+        : imgui_(ImGui::CreateContext()),
+          app(context().device.get(), context().queue.get(), k_format) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        io.DisplaySize = points;
+        io.DisplayFramebufferScale = ImVec2(scale, scale);
+        io.DeltaTime = 1.0f / 60.0f;
+        editor_panels::load_fonts(io, scale);
+        gui_ = motestudio::create_gui_renderer({.device = context().device.get(),
+                                                .queue = context().queue.get(),
+                                                .target_format = k_format,
+                                                .target_is_srgb = false});
+        motestudio::upload_fonts(gui_, *io.Fonts);
+    }
+    ~EditorWindow() { ImGui::DestroyContext(imgui_); }
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    // One GUI pass whose frame time is `dt` seconds (the real time since the last frame when
+    // `dt` is negative), with the mouse at `mouse` (outside the
+    // window when negative) and the primary button held when `pressed`. `before` runs inside
+    // the region ahead of the editor.
+    void frame(float dt = 0.02f, ImVec2 mouse = ImVec2(-1, -1), bool pressed = false,
+               const std::function<void()>& before = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse.x < 0 ? ImVec2(-FLT_MAX, -FLT_MAX) : mouse;
+        io.MouseDown[0] = pressed;
+        if (dt >= 0.0f) {
+            app.last_frame = std::chrono::steady_clock::now() -
+                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(dt));
+        }
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::Begin("root", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoScrollWithMouse);
+        ImGui::PopStyleVar(3);
+        if (before) {
+            before();
+        }
+        app.editor_ui();
+        ImGui::End();
+        ImGui::Render();
+    }
+
+    // Draws the last frame's GUI into a fresh target and reads it back.
+    gpu::Rgba8Image draw() {
+        const ImDrawData* data = ImGui::GetDrawData();
+        const ImGuiIO& io = ImGui::GetIO();
+        const uint32_t width = uint32_t(io.DisplaySize.x * io.DisplayFramebufferScale.x);
+        const uint32_t height = uint32_t(io.DisplaySize.y * io.DisplayFramebufferScale.y);
+        WGPUDevice device = context().device.get();
+        const WGPUTextureDescriptor texture_descriptor{
+            .label = gpu::to_wgpu("test_surface"),
+            .usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc,
+            .dimension = WGPUTextureDimension_2D,
+            .size = {width, height, 1},
+            .format = k_format,
+        };
+        const gpu::Texture target =
+            gpu::Texture::adopt(wgpuDeviceCreateTexture(device, &texture_descriptor));
+        const gpu::TextureView view =
+            gpu::TextureView::adopt(wgpuTextureCreateView(target.get(), nullptr));
+        const gpu::CommandEncoder encoder =
+            gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
+        std::vector<gpu::CommandBuffer> extra =
+            motestudio::prepare_frame(gui_, data, encoder.get());
+        const WGPURenderPassColorAttachment attachment{
+            .view = view.get(),
+            .loadOp = WGPULoadOp_Clear,
+            .storeOp = WGPUStoreOp_Store,
+            .clearValue = {0.0, 0.0, 0.0, 1.0},
+        };
+        const WGPURenderPassDescriptor pass_descriptor{
+            .label = gpu::to_wgpu("test_gui_pass"),
+            .colorAttachmentCount = 1,
+            .colorAttachments = &attachment,
+        };
+        const gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
+            wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+        motestudio::render_draw_data(gui_, data, pass.get(), {width, height});
+        wgpuRenderPassEncoderEnd(pass.get());
+        std::vector<WGPUCommandBuffer> buffers;
+        for (const gpu::CommandBuffer& buffer : extra) {
+            buffers.push_back(buffer.get());
+        }
+        const gpu::CommandBuffer own =
+            gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+        buffers.push_back(own.get());
+        wgpuQueueSubmit(context().queue.get(), buffers.size(), buffers.data());
+        auto image = gpu::read_rgba8(context(), target.get());
+        EXPECT_TRUE(image.has_value()) << image.error();
+        return image ? std::move(*image) : gpu::Rgba8Image{};
+    }
+
+    // The paint callbacks of the last frame.
+    static std::vector<const motestudio::PaintCallbackEntry*> paint_callbacks() {
+        std::vector<const motestudio::PaintCallbackEntry*> entries;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int i = 0; i < data->CmdListsCount; ++i) {
+            for (const ImDrawCmd& command : data->CmdLists[i]->CmdBuffer) {
+                if (const auto* entry = motestudio::paint_callback_entry(command)) {
+                    entries.push_back(entry);
+                }
+            }
+        }
+        return entries;
+    }
+
+  private:
+    ImGuiContext* imgui_;
+    motestudio::GuiRenderer gui_;
+
+  public:
+    EditorApp app;
+};
+
+class EditorAppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        set(Language::English);
+        context().errors->clear();
+    }
+    void TearDown() override {
+        gpu::process_events(context().instance.get());
+        EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+    }
+
+    TempWorkdir workdir;
+};
+
+Pixel pixel(const gpu::Rgba8Image& image, uint32_t x, uint32_t y) {
+    const uint8_t* p = image.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+// A 64 x 48 preview without drag or hover.
+PreviewInput still_input(float frame_time) {
+    PreviewInput input;
+    input.size = {64, 48};
+    input.frame_time = frame_time;
+    return input;
+}
+
+bool is_background(Pixel p) {
+    // (0.04, 0.05, 0.08) in 8 bits.
+    return std::abs(p.r - 10) <= 1 && std::abs(p.g - 13) <= 1 && std::abs(p.b - 20) <= 1;
+}
+
+// Pixels in [x0, x1) x [y0, y1) that differ from the background.
+int drawn_pixels(const gpu::Rgba8Image& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    int count = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) {
+            count += !is_background(pixel(image, x, y));
+        }
+    }
+    return count;
+}
+
+TEST_F(EditorAppTest, NewEditorPlaysTheDefaultEffectFromOneEmitterAtTheOrigin) {
+    EditorWindow window;
+    const EditorApp& app = window.app;
+    ASSERT_EQ(app.system.effects.count("preview"), 1u);
+    EXPECT_EQ(app.system.effects.at("preview"), default_effect());
+    ASSERT_EQ(app.system.emitters.size(), 1u);
+    EXPECT_EQ(app.system.emitters[0].id, app.emitter);
+    EXPECT_EQ(app.system.emitters[0].position, (Vector{0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(app.offscreen.has_value());
+    EXPECT_EQ(app.format, k_format);
+    EXPECT_EQ(app.phase, 0.0f);
+    EXPECT_EQ(app.wind_offset, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_EQ(app.renderer.textures.count("grid"), 1u);
+    EXPECT_EQ(app.editor.path, "effect.particle");
+    EXPECT_EQ(app.editor.status, "");
+}
+
+TEST_F(EditorAppTest, OpeningAMissingFileShowsTheNewPathAndTheErrorAndKeepsTheDocument) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.open("fresh.particle");
+    EXPECT_EQ(app.editor.path, "fresh.particle");
+    EXPECT_EQ(app.editor.status, "Load failed: could not read file");
+    EXPECT_EQ(app.editor.document.value(), default_effect());
+    EXPECT_FALSE(app.editor.effect_changed);
+
+    // A following save writes to the new path.
+    app.editor.save();
+    EXPECT_EQ(app.editor.status, "Saved: fresh.particle");
+    EXPECT_TRUE(std::filesystem::exists(workdir.work() / "fresh.particle"));
+}
+
+TEST_F(EditorAppTest, OpeningAFileRegistersItsEffectAtOnceAndLeavesTheStatusAlone) {
+    brinmote::ParticleEffect effect = default_effect();
+    effect.rate = 5.0f;
+    effect.texture = "grid";
+    write_text(workdir.work() / "sparks.particle", brinmote::to_text(effect));
+
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.status = "earlier status";
+    app.open(workdir.work() / "sparks.particle");
+    EXPECT_EQ(app.editor.path, (workdir.work() / "sparks.particle").string());
+    EXPECT_EQ(app.editor.status, "earlier status");
+    EXPECT_TRUE(app.editor.effect_changed);
+    EXPECT_EQ(app.editor.document.value().rate, 5.0f);
+    EXPECT_EQ(app.system.effects.at("preview"), app.editor.document.value());
+    EXPECT_TRUE(app.editor.document.watched());
+}
+
+TEST_F(EditorAppTest, AChangedEffectIsRegisteredInTheNextFrameAndTheFlagCleared) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    window.frame();
+
+    app.editor.document.value_mut().rate = 33.0f;
+    app.editor.document.value_mut().gravity = {1.0f, 2.0f, 3.0f};
+    window.frame();
+    // Nothing asked for it: the simulation keeps its copy.
+    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+
+    app.editor.effect_changed = true;
+    const std::uint64_t emitter = app.emitter;
+    const std::size_t particles = app.system.emitters[0].emitter.particles.size();
+    ASSERT_GT(particles, 0u);
+    window.frame(0.0f);
+    EXPECT_FALSE(app.editor.effect_changed);
+    EXPECT_EQ(app.system.effects.at("preview"), app.editor.document.value());
+    // The running emitter and its particles carry on with the new parameters.
+    EXPECT_EQ(app.emitter, emitter);
+    EXPECT_EQ(app.system.emitters[0].emitter.particles.size(), particles);
+}
+
+TEST_F(EditorAppTest, LoadedEffectReachesTheSimulationInTheNextFrame) {
+    brinmote::ParticleEffect effect = default_effect();
+    effect.rate = 3.0f;
+    write_text(workdir.work() / "effect.particle", brinmote::to_text(effect));
+
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.load();
+    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+    window.frame();
+    EXPECT_EQ(app.system.effects.at("preview").rate, 3.0f);
+    EXPECT_FALSE(app.editor.effect_changed);
+}
+
+TEST_F(EditorAppTest, AFileChangedOnDiskIsReloadedAndPlayedWhileTheDocumentIsClean) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.path = "watched.particle";
+    app.editor.save();
+    ASSERT_EQ(app.editor.status, "Saved: watched.particle");
+
+    brinmote::ParticleEffect changed = default_effect();
+    changed.rate = 7.0f;
+    write_text(workdir.work() / "watched.particle", brinmote::to_text(changed));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (app.editor.status != "Reloaded: watched.particle" &&
+           std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(app.editor.status, "Reloaded: watched.particle");
+    EXPECT_EQ(app.editor.document.value().rate, 7.0f);
+    EXPECT_EQ(app.system.effects.at("preview").rate, 7.0f);
+    EXPECT_FALSE(app.editor.effect_changed);
+}
+
+TEST_F(EditorAppTest, AFileChangedOnDiskDuringUnsavedEditsIsLeftAlone) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.path = "watched.particle";
+    app.editor.save();
+    app.editor.document.value_mut().rate = 9.0f;
+
+    brinmote::ParticleEffect changed = default_effect();
+    changed.rate = 7.0f;
+    write_text(workdir.work() / "watched.particle", brinmote::to_text(changed));
+    for (int i = 0; i < 50; ++i) {
+        window.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(app.editor.status, "Saved: watched.particle");
+    EXPECT_EQ(app.editor.document.value().rate, 9.0f);
+}
+
+TEST_F(EditorAppTest, ANonLoopingEffectIsRespawnedWhenItsLastParticleDies) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    brinmote::ParticleEffect once = default_effect();
+    once.looping = false;
+    once.duration = 0.05f;
+    once.rate = 0.0f;
+    once.burst = 4;
+    once.lifetime_min = 0.12f;
+    once.lifetime_max = 0.12f;
+    app.editor.document.value_mut() = once;
+    app.register_effect();
+    app.editor.motion = PreviewMotion::Circle;
+
+    const PreviewInput input = still_input(0.03f);
+    std::vector<std::uint64_t> emitters = {app.emitter};
+    for (int step = 0; step < 40; ++step) {
+        advance_preview(app, input);
+        ASSERT_EQ(app.system.emitters.size(), 1u) << "step " << step;
+        EXPECT_EQ(app.system.emitters[0].id, app.emitter);
+        if (app.emitter != emitters.back()) {
+            emitters.push_back(app.emitter);
+            // The new emitter starts where the preview emitter is now.
+            const EmitterPose pose = path_pose(PreviewMotion::Circle, app.phase, 2.0f);
+            EXPECT_EQ(app.system.emitters[0].position, pose.position);
+        }
+    }
+    // 1.2 s of a burst that lives 0.12 s: replayed again and again without any user action.
+    EXPECT_GE(emitters.size(), 5u);
+}
+
+TEST_F(EditorAppTest, ALoopingEffectKeepsItsEmitter) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    const std::uint64_t emitter = app.emitter;
+    for (int step = 0; step < 20; ++step) {
+        advance_preview(app, still_input(0.1f));
+    }
+    EXPECT_EQ(app.emitter, emitter);
+    EXPECT_EQ(app.system.emitters.size(), 1u);
+}
+
+TEST_F(EditorAppTest, WindReachesTheSimulationAndTheEmitterMovesRelativeToTheAir) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.wind = {2.0f, -1.0f, 0.5f};
+    app.editor.motion = PreviewMotion::Line;
+    advance_preview(app, still_input(0.05f));
+    EXPECT_EQ(app.system.wind, (Vector{2.0f, -1.0f, 0.5f}));
+    const EmitterPose pose = path_pose(PreviewMotion::Line, app.phase, 2.0f);
+    EXPECT_EQ(app.system.emitters[0].position, pose.position);
+    EXPECT_EQ(app.system.emitters[0].velocity, (pose.velocity - Vector{2.0f, -1.0f, 0.5f}));
+    EXPECT_FLOAT_EQ(app.wind_offset[0], 0.05f);
+    EXPECT_FLOAT_EQ(app.wind_offset[1], 0.025f);
+}
+
+TEST_F(EditorAppTest, AStalledFrameAdvancesTheSimulationByATenthOfASecondAtMost) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    window.frame(0.02f);
+    const float time = app.system.emitters[0].emitter.time;
+    window.frame(5.0f);
+    EXPECT_NEAR(app.system.emitters[0].emitter.time - time, 0.1f, 1e-6f);
+}
+
+TEST_F(EditorAppTest, NoRoomForThePreviewPausesItAndResumesWithoutALargeStep) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    const auto fill_region = [] { ImGui::Dummy(ImGui::GetContentRegionAvail()); };
+    const float time = app.system.emitters[0].emitter.time;
+    for (int i = 0; i < 3; ++i) {
+        window.frame(-1.0f, ImVec2(-1, -1), false, fill_region);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    EXPECT_EQ(app.system.emitters[0].emitter.time, time);
+    EXPECT_FALSE(app.offscreen.has_value());
+    EXPECT_TRUE(EditorWindow::paint_callbacks().empty());
+
+    // The paused frames measured their time too: the next step covers only the time since the
+    // last of them (one 60 ms sleep), not the whole pause.
+    window.frame(-1.0f);
+    const float step = app.system.emitters[0].emitter.time - time;
+    EXPECT_GT(step, 0.05f);
+    EXPECT_LT(step, 0.1f);
+}
+
+TEST_F(EditorAppTest, TheTargetFollowsThePixelSizeAndIsKeptOtherwise) {
+    EditorWindow window(ImVec2(200, 100));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    window.frame();
+    ASSERT_TRUE(app.offscreen.has_value());
+    EXPECT_EQ(app.offscreen->size, (PixelSize{200, 100}));
+    const WGPUTextureView first = app.offscreen->view.get();
+
+    window.frame();
+    EXPECT_EQ(app.offscreen->view.get(), first);
+
+    // The same window at twice the GUI scale: recreated once.
+    ImGui::GetIO().DisplayFramebufferScale = ImVec2(2.0f, 2.0f);
+    window.frame();
+    EXPECT_EQ(app.offscreen->size, (PixelSize{400, 200}));
+    const WGPUTextureView second = app.offscreen->view.get();
+    EXPECT_NE(second, first);
+    window.frame();
+    EXPECT_EQ(app.offscreen->view.get(), second);
+}
+
+TEST_F(EditorAppTest, ThePreviewIsCompositedByOneBlitCallbackOverItsRectangle) {
+    EditorWindow window(ImVec2(300, 200));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    window.frame();
+    const auto callbacks = EditorWindow::paint_callbacks();
+    ASSERT_EQ(callbacks.size(), 1u);
+    EXPECT_EQ(callbacks[0]->min.x, 0.0f);
+    EXPECT_EQ(callbacks[0]->min.y, 0.0f);
+    EXPECT_EQ(callbacks[0]->max.x, 300.0f);
+    EXPECT_EQ(callbacks[0]->max.y, 200.0f);
+    const auto* blit = dynamic_cast<const BlitCallback*>(callbacks[0]->callback.get());
+    ASSERT_NE(blit, nullptr);
+    EXPECT_EQ(blit->pipeline(), app.blit.pipeline);
+    EXPECT_EQ(blit->bind_group(), app.offscreen->bind_group);
+}
+
+TEST_F(EditorAppTest, ThePanelTakesTheLeftAndThePreviewTheRest) {
+    EditorWindow window(ImVec2(800, 400));
+    EditorApp& app = window.app;
+    window.frame();
+    const auto callbacks = EditorWindow::paint_callbacks();
+    ASSERT_EQ(callbacks.size(), 1u);
+    EXPECT_GT(callbacks[0]->min.x, 100.0f);
+    EXPECT_EQ(callbacks[0]->max.x, 800.0f);
+    ASSERT_TRUE(app.offscreen.has_value());
+    EXPECT_EQ(app.offscreen->size.width, uint32_t(800.0f - callbacks[0]->min.x + 0.5f));
+}
+
+TEST_F(EditorAppTest, DraggingThePreviewOrbitsTheCameraExceptInMouseFollow) {
+    EditorWindow window(ImVec2(300, 200));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    window.frame(0.02f, ImVec2(150, 100), false);
+    window.frame(0.02f, ImVec2(150, 100), true);
+    window.frame(0.02f, ImVec2(170, 110), true);
+    EXPECT_NEAR(app.editor.yaw, -0.2f, 1e-6f);
+    EXPECT_NEAR(app.editor.pitch, 0.45f, 1e-6f);
+    window.frame(0.02f, ImVec2(170, 110), false);
+
+    app.editor.motion = PreviewMotion::MouseFollow;
+    window.frame(0.02f, ImVec2(150, 100), false);
+    window.frame(0.02f, ImVec2(150, 100), true);
+    window.frame(0.02f, ImVec2(190, 150), true);
+    EXPECT_NEAR(app.editor.yaw, -0.2f, 1e-6f);
+    EXPECT_NEAR(app.editor.pitch, 0.45f, 1e-6f);
+}
+
+TEST_F(EditorAppTest, MouseFollowSteersTheEmitterToTheCursorInPixels) {
+    EditorWindow window(ImVec2(300, 200), 2.0f);
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.motion = PreviewMotion::MouseFollow;
+    app.editor.follow_delay = 0.0f;
+    window.frame(0.02f);  // ImGui finds the window under the cursor from the frame before
+    window.frame(0.02f, ImVec2(75, 50));
+    const Vector target = follow_target({150.0f, 100.0f}, 600.0f, 400.0f);
+    EXPECT_EQ(app.follow_position, target);
+    EXPECT_EQ(app.system.emitters[0].position, target);
+
+    // The cursor leaves the preview: the emitter stays where it was.
+    window.frame(0.02f);
+    EXPECT_EQ(app.follow_position, target);
+    EXPECT_EQ(app.system.emitters[0].position, target);
+    EXPECT_EQ(app.system.emitters[0].velocity, (Vector{0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(EditorAppTest, ThePreviewShowsTheOrangeConeOverTheBackgroundWithTheAxes) {
+    EditorWindow window(ImVec2(320, 240));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    for (int i = 0; i < 20; ++i) {
+        window.frame(0.03f);
+    }
+    const gpu::Rgba8Image image = window.draw();
+
+    // Bottom-left is clear of the particles, the gizmo and the reopen button.
+    EXPECT_TRUE(is_background(pixel(image, 4, 235)));
+    EXPECT_TRUE(is_background(pixel(image, 100, 230)));
+
+    // Around the origin (a little below the middle) the additive sparks are bright and orange.
+    int orange = 0;
+    for (uint32_t y = 60; y < 170; ++y) {
+        for (uint32_t x = 110; x < 210; ++x) {
+            const Pixel p = pixel(image, x, y);
+            orange += p.r > 120 && p.r > p.g && p.g > p.b + 20;
+        }
+    }
+    EXPECT_GT(orange, 50);
+
+    // The gizmo sits in the top-right corner.
+    const int gizmo = drawn_pixels(image, 320 - 14 - 110, 14, 320 - 14, 14 + 110);
+    EXPECT_GT(gizmo, 100);
+
+    app.editor.show_axes = false;
+    window.frame(0.0f);
+    const gpu::Rgba8Image without_axes = window.draw();
+    EXPECT_LT(drawn_pixels(without_axes, 320 - 14 - 40, 14, 320 - 14, 14 + 40), 5);
+}
+
+TEST_F(EditorAppTest, TheBackgroundSettingClearsThePreview) {
+    EditorWindow window(ImVec2(120, 90));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.show_axes = false;
+    app.editor.background = {1.0f, 0.0f, 1.0f};
+    window.frame(0.0f);
+    const gpu::Rgba8Image image = window.draw();
+    const Pixel corner = pixel(image, 2, 87);
+    EXPECT_EQ(corner.r, 255);
+    EXPECT_EQ(corner.g, 0);
+    EXPECT_EQ(corner.b, 255);
+}
+
+}  // namespace
+}  // namespace brinmote_editor
