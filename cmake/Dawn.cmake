@@ -5,7 +5,7 @@ set(MOTE_DAWN_LIBRARY ${MOTE_DAWN_DIR}/libwebgpu_wrapper.so)
 if(NOT EXISTS ${MOTE_DAWN_LIBRARY})
   message(FATAL_ERROR
     "Dawn (libwebgpu_wrapper.so) is missing from ${MOTE_DAWN_DIR}.\n"
-    "Install the pinned package with:  npm ci   (in ${CMAKE_SOURCE_DIR}), or run ./test.sh")
+    "Install the pinned package with:  npm install --no-save   (in ${CMAKE_SOURCE_DIR}), or run ./test.sh")
 endif()
 
 add_library(dawn_webgpu SHARED IMPORTED GLOBAL)

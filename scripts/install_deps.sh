@@ -27,7 +27,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Not `npm ci`: bun-webgpu names optional packages for other platforms at versions the registry
+# does not have, so the lock file cannot list them and `npm ci` refuses the lock as out of sync.
+# `npm install --no-save` installs exactly the locked versions and leaves the lock untouched.
 if [ ! -f node_modules/bun-webgpu-linux-x64/libwebgpu_wrapper.so ]; then
-  echo "installing the pinned Dawn build: npm ci" >&2
-  npm ci --no-audit --no-fund >/dev/null
+  echo "installing the pinned Dawn build: npm install --no-save" >&2
+  npm install --no-save --no-audit --no-fund >/dev/null
 fi
