@@ -162,7 +162,7 @@ float length_of(Vector v) {
     return std::sqrt(v * v);
 }
 
-// The offset has no vertical part and lies at azimuth `theta` (or at the origin).
+// The offset lies in the flat X-Z plane, within `max_radius` of the centre.
 void expect_flat(Vector offset, float max_radius) {
     EXPECT_EQ(offset.y, 0.0f);
     EXPECT_LE(length_of(offset), max_radius * 1.000001f);
