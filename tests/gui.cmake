@@ -16,3 +16,17 @@ endif()
 if(TARGET editor_panels)
   mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS editor_panels LABELS gui)
 endif()
+
+# The executable itself on a private X server (skipped where Xvfb is missing).
+if(TARGET motestudio)
+  find_program(MOTE_XVFB_PROGRAM Xvfb)
+  if(NOT MOTE_XVFB_PROGRAM)
+    set(MOTE_XVFB_PROGRAM "")
+  endif()
+  find_package(X11 REQUIRED)
+  mote_add_test(motestudio_shell_test SOURCES motestudio_shell_test.cpp LIBS X11::X11
+                LABELS gui xvfb)
+  add_dependencies(motestudio_shell_test motestudio)
+  target_compile_definitions(motestudio_shell_test PRIVATE
+    MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+endif()
