@@ -33,7 +33,7 @@ struct GuiOverlayInitInfo {
 };
 
 // Creates the context, dresses it for the desktop's theme, loads the fonts for the window's
-// content scale and installs the GLFW input callbacks (chained after the window's own).
+// content scale and installs the GLFW integration's input callbacks (mouse, keys, text, focus).
 GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
 
 // Starts a GUI frame: collects the input since the last frame and sizes the GUI in points
