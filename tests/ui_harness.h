@@ -94,8 +94,9 @@ class UiHarness {
         if (!g.NavIdIsAlive || g.NavId != id || g.NavWindow == nullptr) {
             return std::nullopt;
         }
+        // Stored relative to where the window's contents start (after padding and scrolling).
         const ImRect relative = g.NavWindow->NavRectRel[0];
-        const ImVec2 pos = g.NavWindow->Pos;
+        const ImVec2 pos = g.NavWindow->DC.CursorStartPos;
         return ImRect(relative.Min.x + pos.x, relative.Min.y + pos.y, relative.Max.x + pos.x,
                       relative.Max.y + pos.y);
     }
@@ -129,8 +130,9 @@ class UiHarness {
         frame(to, false);
     }
 
-    // Every text rendered in the last frame (labels, values, button and combo box faces, pop-ups),
-    // in drawing order. Items scrolled or clipped out of sight are missing.
+    // Every text rendered in the last frame (labels, values, button and combo box faces), in
+    // drawing order. Items scrolled or clipped out of sight are missing, and ImGui stops its log
+    // when a pop-up or other top-level window ends, so read it on frames without an open pop-up.
     const std::string& text() const { return text_; }
     bool shows(std::string_view needle) const { return text_.find(needle) != std::string::npos; }
 
