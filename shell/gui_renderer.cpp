@@ -19,11 +19,13 @@ struct Uniforms {
     float scale[2];
     float translate[2];
     uint32_t linear_output;
-    uint32_t padding[3];
+    uint32_t dithering;
+    uint32_t padding[2];
 };
 static_assert(sizeof(Uniforms) == 32);
 static_assert(offsetof(Uniforms, translate) == 8);
 static_assert(offsetof(Uniforms, linear_output) == 16);
+static_assert(offsetof(Uniforms, dithering) == 20);
 
 static_assert(sizeof(ImDrawVert) == 20, "the vertex layout below assumes ImGui's default vertex");
 static_assert(sizeof(ImDrawIdx) == 2, "the index format below assumes 16-bit indices");
@@ -154,13 +156,14 @@ GuiRenderer create_gui_renderer(const GuiRendererInitInfo& info) {
     renderer.queue = gpu::Queue::retain(info.queue);
     renderer.target_format = info.target_format;
     renderer.target_is_srgb = info.target_is_srgb;
+    renderer.dithering = info.dithering;
     WGPUDevice device = info.device;
 
     const gpu::ShaderModule shader = gpu::create_wgsl_module(device, "gui_shader", gui_wgsl);
 
     const WGPUBindGroupLayoutEntry uniform_entries[] = {
         {.binding = 0,
-         .visibility = WGPUShaderStage_Vertex,
+         .visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment,
          .buffer = {.type = WGPUBufferBindingType_Uniform, .minBindingSize = sizeof(Uniforms)}},
         {.binding = 1,
          .visibility = WGPUShaderStage_Fragment,
@@ -338,6 +341,7 @@ std::vector<gpu::CommandBuffer> prepare_frame(GuiRenderer& renderer, const ImDra
     uniforms.translate[0] = -1.0f - origin.x * uniforms.scale[0];
     uniforms.translate[1] = 1.0f - origin.y * uniforms.scale[1];
     uniforms.linear_output = renderer.target_is_srgb ? 1u : 0u;
+    uniforms.dithering = renderer.dithering ? 1u : 0u;
     wgpuQueueWriteBuffer(renderer.queue.get(), renderer.uniform_buffer.get(), 0, &uniforms,
                          sizeof(uniforms));
 

@@ -10,7 +10,8 @@
 //
 // Buffers and textures are kept across frames; vertex and index buffers grow only when a
 // frame needs more. On an sRGB target the GUI's sRGB-encoded colours are converted to linear
-// in the shader, so the GUI looks the same on sRGB and on plain targets.
+// in the shader after blending with the texture and dithering, so the GUI looks the same on
+// sRGB and on plain targets.
 
 #include <imgui.h>
 
@@ -27,6 +28,7 @@ struct GuiRendererInitInfo {
     WGPUQueue queue = nullptr;
     WGPUTextureFormat target_format = WGPUTextureFormat_Undefined;
     bool target_is_srgb = false;
+    bool dithering = true;  // noise of one 8-bit step against banding in gradients
 };
 
 // True for the sRGB formats a surface may offer.
@@ -43,6 +45,7 @@ struct GuiRenderer {
     gpu::Queue queue;
     WGPUTextureFormat target_format = WGPUTextureFormat_Undefined;
     bool target_is_srgb = false;
+    bool dithering = true;
 
     gpu::RenderPipeline pipeline;
     gpu::BindGroupLayout uniform_layout;  // group 0: uniforms and sampler

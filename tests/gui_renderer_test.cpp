@@ -91,7 +91,8 @@ struct Pixel {
 // One GUI frame drawn by the renderer into an offscreen texture and read back.
 class Frame {
   public:
-    Frame(WGPUTextureFormat format, float scale, ImVec2 points = ImVec2(64, 64))
+    Frame(WGPUTextureFormat format, float scale, ImVec2 points = ImVec2(64, 64),
+          bool dithering = true)
         : format_(format), scale_(scale), imgui_(ImGui::CreateContext()) {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -103,7 +104,8 @@ class Frame {
             motestudio::create_gui_renderer({.device = context().device.get(),
                                              .queue = context().queue.get(),
                                              .target_format = format,
-                                             .target_is_srgb = motestudio::is_srgb_format(format)});
+                                             .target_is_srgb = motestudio::is_srgb_format(format),
+                                             .dithering = dithering});
         motestudio::upload_fonts(renderer_, *io.Fonts);
         width_ = uint32_t(points.x * scale);
         height_ = uint32_t(points.y * scale);
@@ -455,6 +457,42 @@ TEST(GuiRenderer, DrawsTheLeftPanelWithItsSeparatorLine) {
     expect_pixel(frame.at(199, 100), panel, "left of the line");
     expect_pixel(frame.at(201, 100), panel, "right of the line");
     EXPECT_GT(frame.lit_pixels(10, 10, 40, 26), 10) << "the panel's text";
+    EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
+}
+
+TEST(GuiRenderer, DitheringBreaksUpBandsWithoutMovingFlatColours) {
+    context().errors->clear();
+    for (const Target& target : {k_targets[0], k_targets[1]}) {
+        for (bool dithering : {false, true}) {
+            SCOPED_TRACE(std::string(target.name) + (dithering ? " dithered" : " plain"));
+            Frame frame(target.format, 1.0f, ImVec2(64, 32), dithering);
+            frame.draw([] {
+                // From byte level 0 to byte level 1: one step from left to right.
+                ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(
+                    ImVec2(0, 0), ImVec2(64, 16), IM_COL32(0, 0, 0, 255), IM_COL32(1, 1, 1, 255),
+                    IM_COL32(1, 1, 1, 255), IM_COL32(0, 0, 0, 255));
+                ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 16), ImVec2(64, 32),
+                                                              IM_COL32(200, 100, 50, 255));
+            });
+            int ones_on_the_left = 0, zeros_on_the_right = 0;
+            for (uint32_t y = 0; y < 16; ++y) {
+                for (uint32_t x = 8; x < 24; ++x) {
+                    ones_on_the_left += frame.at(x, y).g == 1;
+                    zeros_on_the_right += frame.at(x + 32, y).g == 0;
+                }
+            }
+            if (dithering) {
+                EXPECT_GT(ones_on_the_left, 0);
+                EXPECT_GT(zeros_on_the_right, 0);
+            } else {
+                EXPECT_EQ(ones_on_the_left, 0);
+                EXPECT_EQ(zeros_on_the_right, 0);
+            }
+            for (uint32_t x = 0; x < 64; x += 7) {
+                expect_pixel(frame.at(x, 24), {200, 100, 50, 255}, "flat colour");
+            }
+        }
+    }
     EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
 }
 
