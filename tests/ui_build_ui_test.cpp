@@ -1,0 +1,195 @@
+#include "editor/src/ui/build_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "editor/src/app/editor.h"
+#include "editor/src/locale/locale.h"
+#include "ui_harness.h"
+
+namespace {
+
+using brinmote_editor::Editor;
+using brinmote_editor::Language;
+
+// The editor's region starts here inside the host window, so nothing can pass by assuming the
+// region sits at the display's corner.
+const ImVec2 k_region(40.0f, 30.0f);
+const ImVec2 k_display(900.0f, 2600.0f);
+
+class BuildUiTest : public ::testing::Test {
+  protected:
+    BuildUiTest() { brinmote_editor::set(Language::English); }
+    ~BuildUiTest() override { brinmote_editor::set(Language::English); }
+
+    void draw() {
+        ImGui::SetCursorPos(region);
+        changed = brinmote_editor::build_ui(editor);
+        free_start = ImGui::GetCursorScreenPos();
+        free_space = ImGui::GetContentRegionAvail();
+    }
+
+    static ImGuiWindow* panel() {
+        return UiHarness::child(UiHarness::host(),
+                                UiHarness::id_in(UiHarness::host(), {"controls"}));
+    }
+    static bool panel_shown() { return panel() != nullptr && panel()->Active; }
+
+    static ImGuiWindow* reopen_window() {
+        char name[32];
+        std::snprintf(name, sizeof name, "##reopen_%08X",
+                      UiHarness::id_in(UiHarness::host(), {"reopen"}));
+        return UiHarness::window(name);
+    }
+    static bool reopen_shown() { return reopen_window() != nullptr && reopen_window()->Active; }
+
+    std::optional<ImRect> reopen_button() {
+        ImGuiWindow* window = reopen_window();
+        return window ? ui.find(window, UiHarness::id_in(window, {"\xE2\x98\xB0"})) : std::nullopt;
+    }
+
+    void click_in_panel(std::initializer_list<IdPart> path) {
+        const auto rect = ui.find(panel(), UiHarness::id_in(panel(), path));
+        ASSERT_TRUE(rect.has_value());
+        ui.click(*rect);
+    }
+
+    ImVec2 region = k_region;
+    Editor editor;
+    bool changed = false;
+    ImVec2 free_start, free_space;
+    UiHarness ui{[this] { draw(); }, k_display};
+};
+
+TEST_F(BuildUiTest, ThePanelTakesTheLeftOfTheRegionWithItsSectionsInOrder) {
+    ui.frame();
+    ASSERT_TRUE(panel_shown());
+    EXPECT_FALSE(reopen_shown());
+    EXPECT_EQ(panel()->Pos.x, k_region.x);
+    EXPECT_EQ(panel()->Size.x, 280.0f);
+    EXPECT_EQ(free_start.x, k_region.x + 280.0f);
+    EXPECT_EQ(free_space.x, k_display.x - k_region.x - 280.0f);
+
+    const std::string& text = ui.text();
+    const auto file = text.find("File");
+    const auto parameters = text.find("Parameters");
+    const auto preview = text.find("Preview");
+    ASSERT_NE(file, std::string::npos);
+    ASSERT_NE(parameters, std::string::npos);
+    ASSERT_NE(preview, std::string::npos);
+    EXPECT_LT(file, parameters);
+    EXPECT_LT(parameters, preview);
+    EXPECT_TRUE(ui.shows("Reset view"));
+}
+
+TEST_F(BuildUiTest, OnlyTheParameterSectionReportsAChange) {
+    // Preview settings out of range are clamped, but they are not the effect.
+    editor.wind = {10.0f, 0.0f, 0.0f};
+    ui.frame();
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(editor.wind[0], 8.0f);
+
+    editor.document.value_mut().rate = 1000.0f;
+    ui.frame();
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(editor.document.value().rate, 400.0f);
+    ui.frame();
+    EXPECT_FALSE(changed);
+}
+
+TEST_F(BuildUiTest, ThePanelMarksTheDocumentEditedEvenInTheFrameOfASave) {
+    char folder[] = "/tmp/ui-build-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path root = folder;
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    editor.path = (root / "effect.particle").string();
+
+    ui.frame();
+    click_in_panel({"###save"});
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(std::filesystem::exists(editor.path));
+    EXPECT_EQ(editor.status, "Saved: " + editor.path);
+    // The save cleared the flag; the parameter section, drawn after it, set it again.
+    EXPECT_TRUE(editor.document.edited());
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(BuildUiTest, CloseHidesThePanelFromTheNextFrameAndTheReopenButtonBringsItBack) {
+    ui.frame();
+    click_in_panel({"\xC3\x97"});
+    EXPECT_FALSE(editor.show_controls);
+    EXPECT_TRUE(panel_shown());  // this frame was drawn to the end
+    EXPECT_TRUE(ui.shows("Reset view"));
+
+    ui.frame();
+    EXPECT_FALSE(panel_shown());
+    ASSERT_TRUE(reopen_shown());
+    EXPECT_FALSE(changed);
+    // The preview gets the whole region.
+    EXPECT_EQ(free_start.x, k_region.x);
+    EXPECT_EQ(free_start.y, k_region.y);
+    EXPECT_EQ(free_space.x, k_display.x - k_region.x);
+
+    const auto button = reopen_button();
+    ASSERT_TRUE(button.has_value());
+    EXPECT_EQ(button->Min.x, k_region.x + 8.0f);
+    EXPECT_EQ(button->Min.y, k_region.y + 8.0f);
+
+    // Pinned: dragging it moves nothing.
+    ui.drag(button->GetCenter(), ImVec2(button->GetCenter().x + 200.0f, button->Max.y + 150.0f), 5);
+    EXPECT_FALSE(editor.show_controls);  // a drag away from it is no click
+    const auto after_drag = reopen_button();
+    ASSERT_TRUE(after_drag.has_value());
+    EXPECT_EQ(after_drag->Min.x, button->Min.x);
+    EXPECT_EQ(after_drag->Min.y, button->Min.y);
+
+    // It follows the region's corner.
+    region = ImVec2(k_region.x + 20.0f, k_region.y + 50.0f);
+    ui.frame();
+    const auto moved = reopen_button();
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->Min.x, region.x + 8.0f);
+    EXPECT_EQ(moved->Min.y, region.y + 8.0f);
+
+    ui.click(*moved);
+    EXPECT_TRUE(editor.show_controls);
+    ui.frame();
+    EXPECT_TRUE(panel_shown());
+    EXPECT_FALSE(reopen_shown());
+}
+
+TEST_F(BuildUiTest, AHiddenPanelLeavesEveryFieldUntouched) {
+    editor.show_controls = false;
+    editor.document.value_mut().rate = 1000.0f;
+    editor.document = brinmote_editor::EffectDocument::create(editor.document.value());
+    editor.wind = {10.0f, 0.0f, 0.0f};
+    editor.motion = brinmote_editor::PreviewMotion::MouseFollow;
+    editor.follow_delay = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        ui.frame();
+        EXPECT_FALSE(changed);
+    }
+    EXPECT_EQ(editor.document.value().rate, 1000.0f);
+    EXPECT_FALSE(editor.document.edited());
+    EXPECT_EQ(editor.wind[0], 10.0f);
+    EXPECT_EQ(editor.follow_delay, 0.0f);
+    EXPECT_FALSE(editor.show_controls);
+}
+
+TEST_F(BuildUiTest, ThePanelKeepsItsWidthAcrossALanguageSwitch) {
+    ui.frame();
+    const ImVec2 edge(k_region.x + 280.0f, 300.0f);
+    ui.drag(edge, ImVec2(edge.x + 60.0f, edge.y), 6);
+    ui.frame();
+    EXPECT_EQ(panel()->Size.x, 340.0f);
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    EXPECT_EQ(panel()->Size.x, 340.0f);
+    EXPECT_TRUE(ui.shows("Datei"));
+}
+
+}  // namespace
