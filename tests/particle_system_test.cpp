@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "src/effect/random.h"
-
 namespace brinmote {
 namespace {
 
@@ -23,13 +21,6 @@ ParticleEffect long_lived() {
     effect.lifetime_max = 100.0f;
     effect.max_particles = 100000;
     return effect;
-}
-
-std::uint32_t after_draws(std::uint32_t state, int draws) {
-    for (int k = 0; k < draws; ++k) {
-        state = xorshift32(state);
-    }
-    return state;
 }
 
 std::size_t live(const ParticleSystem& system) {
@@ -76,99 +67,6 @@ TEST(ParticleSystem, IdsAreUsedUpEvenWhenNothingStarts) {
     EXPECT_EQ(system.emitters[2].emitter.rng, 2165703039u);
     EXPECT_EQ(system.seed, 2165703038u);  // the stored seed keeps its lowest bit
     EXPECT_EQ(system.emitters[2].emitter.tint, (Color{0.5f, 0.5f, 0.5f, 1.0f}));
-}
-
-TEST(ParticleSystem, RateCarriesTheFractionWithOneRounding) {
-    struct Case {
-        const char* name;
-        float rate;
-        float dt;
-        std::vector<std::size_t> spawned;  // per update
-        std::vector<float> carried;        // per update
-    };
-    const std::vector<Case> cases = {
-        {"quarter seconds", 10.0f, 0.25f, {2, 3, 2}, {0.5f, 0.0f, 0.5f}},
-        {"short step", 10.0f, 0.0625f, {0, 1}, {0.625f, 0.25f}},
-        // rate * dt + carried, rounded once: the third step leaves 2^-22 where a separate
-        // product and sum would leave 0.
-        {"sixtieths",
-         80.0f,
-         1.0f / 60.0f,
-         {1, 1, 2, 1},
-         {0x1.555558p-2f, 0x1.555558p-1f, 0x1p-22f, 0x1.555568p-2f}},
-        {"no rate", 0.0f, 0.5f, {0, 0}, {0.0f, 0.0f}},
-        {"negative rate", -10.0f, 0.5f, {0, 0}, {0.0f, 0.0f}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ParticleEffect effect = long_lived();
-        effect.rate = c.rate;
-        Emitter emitter;
-        std::size_t before = 0;
-        for (std::size_t k = 0; k < c.spawned.size(); ++k) {
-            emitter.update(effect, c.dt, {}, {}, {});
-            EXPECT_EQ(emitter.particles.size() - before, c.spawned[k]) << "update " << k;
-            EXPECT_EQ(emitter.rate_accumulator, c.carried[k]) << "update " << k;
-            before = emitter.particles.size();
-        }
-    }
-}
-
-TEST(ParticleSystem, MaxParticlesCapsEmissionWithoutTouchingTheRandomState) {
-    ParticleEffect effect = long_lived();
-    effect.max_particles = 5;
-    effect.rate = 1000.0f;
-    Emitter emitter;
-    emitter.rng = first_state;
-
-    emitter.update(effect, 0.1f, {}, {}, {});
-    EXPECT_EQ(emitter.particles.size(), 5u);
-    EXPECT_EQ(emitter.rng, after_draws(first_state, 5 * 3));  // five point spawns
-
-    emitter.update(effect, 0.1f, {}, {}, {});
-    EXPECT_EQ(emitter.particles.size(), 5u);
-    EXPECT_EQ(emitter.rng, after_draws(first_state, 5 * 3));
-}
-
-TEST(ParticleSystem, RefusedSpawnsAreNotMadeUpLater) {
-    ParticleEffect effect;
-    effect.max_particles = 2;
-    effect.rate = 10.0f;
-    effect.lifetime_min = 0.25f;
-    effect.lifetime_max = 0.25f;
-    Emitter emitter;
-    emitter.update(effect, 0.2f, {}, {}, {});  // 2 due, 2 spawned
-    EXPECT_EQ(emitter.particles.size(), 2u);
-    emitter.update(effect, 0.2f, {}, {}, {});  // 2 due, refused; the first two die
-    EXPECT_EQ(emitter.particles.size(), 0u);
-    emitter.update(effect, 0.1f, {}, {}, {});  // only the 1 due now
-    EXPECT_EQ(emitter.particles.size(), 1u);
-}
-
-TEST(ParticleSystem, BurstFiresWhileTimeIsExactlyZero) {
-    struct Case {
-        const char* name;
-        std::uint32_t burst;
-        std::uint64_t max_particles;
-        std::vector<float> steps;
-        std::size_t expected;
-    };
-    const std::vector<Case> cases = {
-        {"capped", 10, 4, {0.1f}, 4},
-        {"once", 3, 100, {0.1f, 0.1f, 0.1f}, 3},
-        {"again after zero steps", 3, 100, {0.0f, 0.0f, 0.1f, 0.1f}, 9},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ParticleEffect effect = long_lived();
-        effect.burst = c.burst;
-        effect.max_particles = c.max_particles;
-        Emitter emitter;
-        for (float dt : c.steps) {
-            emitter.update(effect, dt, {}, {}, {});
-        }
-        EXPECT_EQ(emitter.particles.size(), c.expected);
-    }
 }
 
 TEST(ParticleSystem, NonLoopingEmitterStopsAtItsDurationAndLeavesWhenEmpty) {
@@ -256,24 +154,6 @@ TEST(ParticleSystem, IntegratesVelocityPositionAndRotationExactly) {
     }
 }
 
-TEST(ParticleSystem, DragOfAWholeStepStopsParticlesDead) {
-    for (float drag : {4.0f, 10.0f, 1e30f}) {
-        SCOPED_TRACE(drag);
-        ParticleEffect effect = long_lived();
-        effect.burst = 2;
-        effect.speed_min = 5.0f;
-        effect.speed_max = 5.0f;
-        effect.gravity = {0.0f, -9.0f, 3.0f};
-        effect.drag = drag;
-        Emitter emitter;
-        emitter.update(effect, 0.25f, {1.0f, 1.0f, 1.0f}, {}, {});
-        for (const Particle& p : emitter.particles) {
-            EXPECT_EQ(p.velocity, (Vector{}));
-            EXPECT_EQ(p.position, (Vector{1.0f, 1.0f, 1.0f}));
-        }
-    }
-}
-
 TEST(ParticleSystem, DistanceEmissionFollowsTheEmitterVelocity) {
     ParticleEffect effect = long_lived();
     effect.rate_distance = 5.0f;
@@ -293,18 +173,6 @@ TEST(ParticleSystem, DistanceEmissionFollowsTheEmitterVelocity) {
     EXPECT_EQ(live(system), 10u);  // 2 units per second, 5 per unit, for one second
     // New particles start where the emitter is now.
     EXPECT_EQ(system.emitters[0].emitter.particles[0].position, (Vector{3.0f, 0.0f, 0.0f}));
-}
-
-TEST(ParticleSystem, TravelIsTheSquareRootOfTheDotProduct) {
-    // For (0.1, 0.2, 0.3) the rounded dot product's square root is 0x1.7f255p-2 while the
-    // correctly rounded length is 0x1.7f254ep-2. With one particle per unit and a one second
-    // step, the carried fraction is the travel itself.
-    ParticleEffect effect = long_lived();
-    effect.rate_distance = 1.0f;
-    Emitter emitter;
-    emitter.update(effect, 1.0f, {}, {0.1f, 0.2f, 0.3f}, {});
-    EXPECT_TRUE(emitter.particles.empty());
-    EXPECT_EQ(emitter.distance_accumulator, 0x1.7f255p-2f);
 }
 
 TEST(ParticleSystem, SetEmitterMotionIgnoresUnknownAndEndedIds) {

@@ -1,6 +1,7 @@
 # The particle simulation: spawning, the system, the per-particle loops, allocations, `mote sim`.
 if(TARGET brinmote)
   mote_add_test(spawn_test SOURCES spawn_test.cpp LIBS brinmote)
+  mote_add_test(emitter_test SOURCES emitter_test.cpp LIBS brinmote)
   mote_add_test(particle_system_test SOURCES particle_system_test.cpp LIBS brinmote)
   mote_add_test(particle_kernels_test SOURCES particle_kernels_test.cpp LIBS brinmote)
   # Replaces the global operator new, so it gets an executable of its own.
