@@ -252,10 +252,18 @@ TEST_F(MoteRender, BadArgumentsAndFilesFailWithOneLine) {
         }
         Result result = run(c.args);
         EXPECT_EQ(result.status, 2) << joined;
-        std::string line = last_line(result.err);
-        EXPECT_NE(line.find(c.names), std::string::npos) << joined << "\n" << result.err;
+        // One line, printed before any GPU work (whose drivers may talk on standard error).
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << joined << "\n"
+                                                                             << result.err;
+        EXPECT_NE(result.err.find(c.names), std::string::npos) << joined << "\n" << result.err;
         EXPECT_EQ(files(), std::vector<std::string>{"still.particle"}) << joined;
     }
+}
+
+TEST_F(MoteRender, HelpDescribesTheOptions) {
+    Result result = run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(files().empty());
 }
 
 TEST_F(MoteRender, AFailedWriteLeavesNoFramesBehind) {

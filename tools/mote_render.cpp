@@ -153,6 +153,12 @@ int render(const RenderOptions& options) {
         return 2;
     }
 
+    const std::string first_output = options.sheet ? options.output : frame_path(options.output, 0);
+    if (auto writable = check_writable(first_output); !writable) {
+        report_file_error(writable.error().path, "write", writable.error().reason);
+        return 2;
+    }
+
     auto renderer = create_renderer(options.width, options.height);
     if (!renderer) {
         report(renderer.error());

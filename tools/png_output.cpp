@@ -89,6 +89,17 @@ std::vector<std::uint8_t> tile_frames(std::span<const std::vector<std::uint8_t>>
     return sheet;
 }
 
+std::expected<void, PngWriteError> check_writable(const std::string& path) {
+    const std::string temporary = path + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return std::unexpected(PngWriteError{path, std::strerror(errno)});
+    }
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    return {};
+}
+
 PngWriter::~PngWriter() {
     for (const std::string& path : staged_) {
         std::error_code ignored;

@@ -24,6 +24,10 @@ struct PngWriteError {
     std::string reason;
 };
 
+// Whether a PNG could be written at `path`: creates and removes its temporary file, so a
+// missing folder or a read-only one is reported before any rendering.
+std::expected<void, PngWriteError> check_writable(const std::string& path);
+
 // Writes a set of PNG files all or nothing. Each image goes to "<path>.new" when it is staged;
 // `commit` renames them all over their paths. Whatever is not committed (a failure, an early
 // return) is removed again when the writer goes away.

@@ -1,6 +1,7 @@
 #include "src/render/particle_renderer.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 
 #include "gpu/gpu.h"
@@ -270,6 +271,8 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
 void ParticleRenderer::register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
                                         std::span<const std::uint8_t> rgba, std::uint32_t width,
                                         std::uint32_t height) {
+    assert(rgba.size() == std::size_t{width} * height * 4 &&
+           "register_texture needs exactly width * height * 4 bytes of RGBA");
     gpu::TextureView view =
         create_srgb_texture(device, queue, "particle_texture", rgba, width, height);
     textures.insert_or_assign(
