@@ -103,6 +103,22 @@ TEST_F(WidgetsTest, FirstDrawClampsOutOfRangeValuesAndReportsEachAsAChange) {
     EXPECT_FALSE(fields.burst_changed);
 }
 
+TEST_F(WidgetsTest, FieldsShowTheirCaptionBeforeTheNumberAndWholeNumbersWithoutDecimals) {
+    fields.max_particles = 256;
+    fields.burst = 12;
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Max particles 256"));
+    EXPECT_TRUE(ui.shows("Burst 12"));
+    EXPECT_FALSE(ui.shows("Burst 12."));
+    EXPECT_TRUE(ui.shows("t 0.5"));
+    EXPECT_TRUE(ui.shows("Rate"));
+    EXPECT_TRUE(ui.shows("80.0"));
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Max. Partikel 256"));
+    EXPECT_TRUE(ui.shows("Ausstoß 12"));
+}
+
 TEST_F(WidgetsTest, IdleFramesWithValuesInRangeReportNoChange) {
     for (int i = 0; i < 3; ++i) {
         ui.frame();
