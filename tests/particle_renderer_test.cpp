@@ -431,6 +431,50 @@ TEST_F(SoftParticlesTest, UnusableFadeDistancesBecomeTiny) {
     }
 }
 
+TEST_F(SoftParticlesTest, WithADepthFormatTheSceneHidesParticlesBehindIt) {
+    ParticleRenderer renderer(device(), queue(), WGPUTextureFormat_RGBA8Unorm,
+                              WGPUTextureFormat_Depth32Float);
+    renderer.set_camera(queue(), projection_);
+    renderer.register_texture(device(), queue(), "white", solid(1, 1, {255, 255, 255, 255}), 1, 1);
+    // Left particle 5 units away, right one 12: the scene surface at 10 hides only the second.
+    std::vector<EffectDraw> draws{draw_of(
+        "white", {particle_at(-2.0f, 0.0f, -5.0f, 2.0f), particle_at(4.8f, 0.0f, -12.0f, 2.0f)})};
+    renderer.prepare(device(), queue(), draws);
+
+    Target target = make_target(device(), 16, 16, WGPUTextureFormat_RGBA8Unorm);
+    gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device(), nullptr));
+    WGPURenderPassColorAttachment color{
+        .view = target.view.get(),
+        .loadOp = WGPULoadOp_Clear,
+        .storeOp = WGPUStoreOp_Store,
+        .clearValue = k_black,
+    };
+    WGPURenderPassDepthStencilAttachment depth{
+        .view = scene_.view.get(),
+        .depthLoadOp = WGPULoadOp_Load,
+        .depthStoreOp = WGPUStoreOp_Store,
+    };
+    WGPURenderPassDescriptor pass_descriptor{
+        .colorAttachmentCount = 1,
+        .colorAttachments = &color,
+        .depthStencilAttachment = &depth,
+    };
+    gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
+        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+    renderer.draw(pass.get());
+    wgpuRenderPassEncoderEnd(pass.get());
+    gpu::CommandBuffer commands =
+        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    WGPUCommandBuffer raw = commands.get();
+    wgpuQueueSubmit(queue(), 1, &raw);
+
+    auto image = gpu::read_rgba8(context(), target.texture.get());
+    ASSERT_TRUE(image.has_value()) << image.error();
+    EXPECT_EQ(image->at(4, 8)[0], 255);  // in front of the scene
+    EXPECT_EQ(image->at(11, 8)[0], 0);   // behind it
+}
+
 TEST_F(ParticleRendererTest, ShaderVariantFollowsTheFeatureLevel) {
     const std::string core = particle_shader_source(gpu::FeatureLevel::core);
     const std::string compatibility = particle_shader_source(gpu::FeatureLevel::compatibility);
