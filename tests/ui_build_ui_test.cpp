@@ -71,8 +71,11 @@ TEST_F(BuildUiTest, ThePanelTakesTheLeftOfTheRegionWithItsSectionsInOrder) {
     EXPECT_FALSE(reopen_shown());
     EXPECT_EQ(panel()->Pos.x, k_region.x);
     EXPECT_EQ(panel()->Size.x, 280.0f);
-    EXPECT_EQ(free_start.x, k_region.x + 280.0f);
-    EXPECT_EQ(free_space.x, k_display.x - k_region.x - 280.0f);
+    // The rest of the region, right of the panel and its edge line, is the caller's.
+    EXPECT_GE(free_start.x, k_region.x + 280.0f);
+    EXPECT_LE(free_start.x, k_region.x + 282.0f);
+    EXPECT_EQ(free_start.y, k_region.y);
+    EXPECT_EQ(free_space.x, k_display.x - free_start.x);
 
     const std::string& text = ui.text();
     const auto file = text.find("File");

@@ -17,6 +17,8 @@ constexpr ImGuiSliderFlags k_float_flags =
     ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat;
 // Typed text is clamped too, so a field never leaves its range.
 constexpr ImGuiSliderFlags k_whole_flags = ImGuiSliderFlags_AlwaysClamp;
+// The part of the line a slider takes; its label gets the rest.
+constexpr float k_slider_share = 0.5f;
 // One unit per four points of drag.
 constexpr float k_whole_speed = 0.25f;
 
@@ -100,6 +102,8 @@ std::string localised_label(std::string_view key) {
 
 bool slider(std::string_view key, float& value, float min, float max) {
     bool changed = clamp_into_range(value, min, max);
+    // Half the line, so that the label beside it stays readable in the narrow panel.
+    ImGui::SetNextItemWidth(std::floor(ImGui::GetContentRegionAvail().x * k_slider_share));
     changed |=
         ImGui::SliderFloat(localised_label(key).c_str(), &value, min, max, "%.3f", k_float_flags);
     return changed;
