@@ -51,9 +51,11 @@ struct Pixel {
 // texture that is read back.
 class EditorWindow {
   public:
-    explicit EditorWindow(ImVec2 points = ImVec2(320, 240), float scale = 1.0f)
-        : imgui_(ImGui::CreateContext()),
-          app(context().device.get(), context().queue.get(), k_format) {
+    explicit EditorWindow(ImVec2 points = ImVec2(320, 240), float scale = 1.0f,
+                          WGPUTextureFormat format = k_format)
+        : format_(format),
+          imgui_(ImGui::CreateContext()),
+          app(context().device.get(), context().queue.get(), format) {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
@@ -61,10 +63,11 @@ class EditorWindow {
         io.DisplayFramebufferScale = ImVec2(scale, scale);
         io.DeltaTime = 1.0f / 60.0f;
         editor_panels::load_fonts(io, scale);
-        gui_ = motestudio::create_gui_renderer({.device = context().device.get(),
-                                                .queue = context().queue.get(),
-                                                .target_format = k_format,
-                                                .target_is_srgb = false});
+        gui_ =
+            motestudio::create_gui_renderer({.device = context().device.get(),
+                                             .queue = context().queue.get(),
+                                             .target_format = format,
+                                             .target_is_srgb = motestudio::is_srgb_format(format)});
         motestudio::upload_fonts(gui_, *io.Fonts);
     }
     ~EditorWindow() { ImGui::DestroyContext(imgui_); }
@@ -116,7 +119,7 @@ class EditorWindow {
             .usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc,
             .dimension = WGPUTextureDimension_2D,
             .size = {width, height, 1},
-            .format = k_format,
+            .format = format_,
         };
         const gpu::Texture target =
             gpu::Texture::adopt(wgpuDeviceCreateTexture(device, &texture_descriptor));
@@ -169,6 +172,7 @@ class EditorWindow {
     }
 
   private:
+    WGPUTextureFormat format_;
     ImGuiContext* imgui_;
     motestudio::GuiRenderer gui_;
 
@@ -573,6 +577,22 @@ TEST_F(EditorAppTest, TheBackgroundSettingClearsThePreview) {
     EXPECT_EQ(corner.r, 255);
     EXPECT_EQ(corner.g, 0);
     EXPECT_EQ(corner.b, 255);
+}
+
+TEST_F(EditorAppTest, OnAnSrgbSurfaceThePreviewKeepsItsColoursThroughTheBlit) {
+    EditorWindow window(ImVec2(120, 90), 1.0f, WGPUTextureFormat_RGBA8UnormSrgb);
+    EditorApp& app = window.app;
+    EXPECT_EQ(app.format, WGPUTextureFormat_RGBA8UnormSrgb);
+    app.editor.show_controls = false;
+    window.frame(0.0f);
+    window.frame(0.02f);
+    const gpu::Rgba8Image image = window.draw();
+    // The clear colour is linear; the sRGB target stores it encoded: (0.04, 0.05, 0.08) reads
+    // back as about (56, 63, 80).
+    const Pixel corner = pixel(image, 2, 87);
+    EXPECT_NEAR(corner.r, 56, 2);
+    EXPECT_NEAR(corner.g, 63, 2);
+    EXPECT_NEAR(corner.b, 80, 2);
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+// CPU cost of one editor frame without presenting: the GUI pass with the control panel shown
+// (`editor_ui`: the panel, the simulation step, `collect`, the renderer's `prepare` and the
+// preview pass's encoding and submission), at a steady number of live particles (argument 0:
+// the default effect, about 70 particles, so the panel's own cost). The baseline, measured in
+// the same run on a copy of the same simulation, is the simulation alone (update and collect):
+// the ratio says how much the editor adds around it.
+//
+// BM_PreviewParts splits the preview's share: `advance_preview` (simulation, cameras, `collect`
+// and `prepare` with its upload) and `render_preview` (encoding and submitting the pass). With a
+// software GPU (llvmpipe) the driver runs vertex work and buffer copies on the calling thread,
+// inside those calls, so their figures include GPU work that a hardware GPU does elsewhere.
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "editor/src/app/editor_app.h"
+#include "editor/src/app/preview.h"
+#include "editor_panels/dress.h"
+#include "editor_panels/fonts.h"
+#include "gpu/gpu.h"
+
+namespace brinmote_editor {
+namespace {
+
+constexpr float frame_dt = 1.0f / 60.0f;
+
+// CPU time of this thread in nanoseconds: the GPU driver's threads and other processes on a
+// shared machine do not count, for the frame and for the baseline alike.
+double thread_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+gpu::GpuContext& context() {
+    static gpu::GpuContext shared = [] {
+        auto created = gpu::create_headless_context();
+        if (!created) {
+            std::fprintf(stderr, "no headless GPU: %s\n", created.error().c_str());
+            std::exit(1);
+        }
+        return std::move(*created);
+    }();
+    return shared;
+}
+
+// The editor's cone with a rate that keeps `live` particles alive (mean lifetime 1 s).
+brinmote::ParticleEffect steady_effect(std::int64_t live) {
+    brinmote::ParticleEffect effect = default_effect();
+    effect.rate = static_cast<float>(live);
+    effect.max_particles = static_cast<std::uint64_t>(live) * 2;
+    effect.lifetime_min = 0.8f;
+    effect.lifetime_max = 1.2f;
+    return effect;
+}
+
+// Fills the preview emitter with `live` particles at ages spread over their lifetimes, the
+// steady state, instead of simulating into it (slow in a debug build).
+void fill_steady(EditorApp& app, std::int64_t live) {
+    const brinmote::ParticleEffect& effect =
+        app.system.effects.at(std::string(preview_effect_name));
+    brinmote::Emitter& emitter = app.system.emitters.at(0).emitter;
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    while (emitter.particles.size() < static_cast<std::size_t>(live)) {
+        emitter.spawn(effect, {});
+        brinmote::Particle& particle = emitter.particles.back();
+        particle.age = particle.lifetime * fraction(random);
+    }
+}
+
+std::size_t live_particles(const brinmote::ParticleSystem& system) {
+    std::size_t n = 0;
+    for (const brinmote::ActiveEmitter& e : system.emitters) {
+        n += e.emitter.particles.size();
+    }
+    return n;
+}
+
+// One GUI pass of the editor in a borderless region covering the display, one frame time after
+// the last.
+void editor_frame(EditorApp& app) {
+    app.last_frame = std::chrono::steady_clock::now() -
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(frame_dt));
+    ImGui::NewFrame();
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("root", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar();
+    app.editor_ui();
+    ImGui::End();
+    ImGui::Render();
+}
+
+void BM_EditorFrame(benchmark::State& state) {
+    ImGuiContext* gui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(640, 400);
+    io.DeltaTime = frame_dt;
+    editor_panels::dress(gui, 1.0f);
+    editor_panels::load_fonts(io, 1.0f);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    gpu::GpuContext& gpu = context();
+    {
+        EditorApp app(gpu.device.get(), gpu.queue.get(), WGPUTextureFormat_RGBA8UnormSrgb);
+        // The panel shows and edits the document's default effect (whose values all lie in the
+        // panel's ranges, so it reports no change); the simulation plays the large one.
+        if (state.range(0) > 0) {
+            app.system.register_effect(preview_effect_name, steady_effect(state.range(0)));
+            fill_steady(app, state.range(0));
+        }
+        for (int k = 0; k < 2; ++k) {
+            editor_frame(app);
+            (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());
+        }
+
+        double frame_ns = 0.0;
+        std::size_t particles = 0;
+        for (auto _ : state) {
+            const double start = thread_ns();
+            editor_frame(app);
+            frame_ns += thread_ns() - start;
+            particles += live_particles(app.system);
+            state.PauseTiming();
+            // Let the GPU finish so that queued work never piles up between frames.
+            (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());
+            state.ResumeTiming();
+        }
+
+        // Baseline: the same number of frames of the simulation alone, on a copy.
+        brinmote::ParticleSystem simulation = app.system;
+        std::vector<brinmote::EffectDraw> draws;
+        simulation.collect_into(draws);
+        double simulation_ns = 0.0;
+        for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+            const double start = thread_ns();
+            simulation.update(frame_dt);
+            simulation.collect_into(draws);
+            benchmark::DoNotOptimize(draws.data());
+            simulation_ns += thread_ns() - start;
+        }
+
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["live"] = static_cast<double>(particles) / frames;
+        state.counters["frame_ms"] = frame_ns / frames / 1e6;
+        state.counters["simulation_ms"] = simulation_ns / frames / 1e6;
+        state.counters["ratio_to_simulation"] = frame_ns / simulation_ns;
+        state.counters["share_of_60hz_frame"] = frame_ns / frames / (1e9 / 60.0);
+    }
+    gpu::process_events(gpu.instance.get());
+    if (!gpu.errors->empty()) {
+        state.SkipWithError(gpu.errors->describe().c_str());
+    }
+    ImGui::DestroyContext(gui);
+}
+BENCHMARK(BM_EditorFrame)->Arg(0)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewParts(benchmark::State& state) {
+    gpu::GpuContext& gpu = context();
+    {
+        EditorApp app(gpu.device.get(), gpu.queue.get(), WGPUTextureFormat_RGBA8UnormSrgb);
+        app.system.register_effect(preview_effect_name, steady_effect(state.range(0)));
+        fill_steady(app, state.range(0));
+        PreviewInput input;
+        input.size = {360, 400};  // what the 640 x 400 window leaves beside the panel
+        input.frame_time = frame_dt;
+
+        double advance_ns = 0.0;
+        double pass_ns = 0.0;
+        for (auto _ : state) {
+            const double start = thread_ns();
+            advance_preview(app, input);
+            const double advanced = thread_ns();
+            render_preview(app, input.size);
+            const double rendered = thread_ns();
+            advance_ns += advanced - start;
+            pass_ns += rendered - advanced;
+            state.PauseTiming();
+            (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());
+            state.ResumeTiming();
+        }
+
+        brinmote::ParticleSystem simulation = app.system;
+        std::vector<brinmote::EffectDraw> draws;
+        simulation.collect_into(draws);
+        double simulation_ns = 0.0;
+        for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+            const double start = thread_ns();
+            simulation.update(frame_dt);
+            simulation.collect_into(draws);
+            benchmark::DoNotOptimize(draws.data());
+            simulation_ns += thread_ns() - start;
+        }
+
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["advance_ms"] = advance_ns / frames / 1e6;
+        state.counters["pass_ms"] = pass_ns / frames / 1e6;
+        state.counters["simulation_ms"] = simulation_ns / frames / 1e6;
+        state.counters["advance_to_simulation"] = advance_ns / simulation_ns;
+    }
+    gpu::process_events(gpu.instance.get());
+    if (!gpu.errors->empty()) {
+        state.SkipWithError(gpu.errors->describe().c_str());
+    }
+}
+BENCHMARK(BM_PreviewParts)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brinmote_editor
