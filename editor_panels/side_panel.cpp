@@ -11,6 +11,14 @@ namespace {
 // Half the width of the grab zone around the panel's right edge.
 constexpr float k_grab_half_width = 5.0f;
 
+// The separator line is one point wide and lies right of the panel, before the caller's space.
+constexpr float k_line_width = 1.0f;
+
+// Where the panel's own storage remembers the room its line takes, for end_panel.
+ImGuiID line_key() {
+    return ImHashStr("#separator_line");
+}
+
 float clamp_width(float width, const SidePanel& panel) {
     if (std::isnan(width)) {
         width = panel.default_width;
@@ -38,6 +46,7 @@ bool begin_panel(const SidePanel& panel) {
     const ImVec2 available = ImGui::GetContentRegionAvail();
     const float height = std::max(available.y, 1.0f);
     float width = panel_width(panel);
+    const float line = panel.show_separator_line ? k_line_width : 0.0f;
 
     bool hovered = false;
     bool held = false;
@@ -45,7 +54,7 @@ bool begin_panel(const SidePanel& panel) {
         // Submitted before the panel's contents so the edge wins over widgets and the scroll bar
         // that reach into the grab zone.
         const ImGuiID handle = ImHashStr("#resize", 0, panel.id);
-        const float edge = top_left.x + std::min(width, available.x);
+        const float edge = top_left.x + std::max(std::min(width, available.x - line), 1.0f);
         const ImRect grab(edge - k_grab_half_width, top_left.y, edge + k_grab_half_width,
                           top_left.y + height);
         // The edge stays the active item while it is dragged, also when the pointer runs
@@ -65,7 +74,7 @@ bool begin_panel(const SidePanel& panel) {
     storage->SetFloat(panel.id, width);
 
     // Never wider than the free space; the stored width comes back when the space grows again.
-    const float shown_width = std::max(std::min(width, available.x), 1.0f);
+    const float shown_width = std::max(std::min(width, available.x - line), 1.0f);
     if (panel.show_separator_line) {
         const ImGuiCol colour = held      ? ImGuiCol_SeparatorActive
                                 : hovered ? ImGuiCol_SeparatorHovered
@@ -75,13 +84,16 @@ bool begin_panel(const SidePanel& panel) {
         ImGui::GetWindowDrawList()->AddLine(ImVec2(x, top_left.y), ImVec2(x, top_left.y + height),
                                             ImGui::GetColorU32(colour), 1.0f);
     }
-    return ImGui::BeginChild(panel.id, ImVec2(shown_width, height), false,
-                             ImGuiWindowFlags_AlwaysUseWindowPadding);
+    const bool visible = ImGui::BeginChild(panel.id, ImVec2(shown_width, height), false,
+                                           ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::GetStateStorage()->SetFloat(line_key(), line);
+    return visible;
 }
 
 void end_panel() {
+    const float line = ImGui::GetStateStorage()->GetFloat(line_key(), 0.0f);
     ImGui::EndChild();
-    ImGui::SameLine(0.0f, 0.0f);
+    ImGui::SameLine(0.0f, line);
 }
 
 }  // namespace editor_panels

@@ -16,7 +16,8 @@ using editor_panels::SidePanel;
 // Lays out the panel "controls" in the host window and reports where the caller's free space
 // starts and how wide it is.
 struct Layout {
-    float panel_right = 0.0f;
+    float panel_right = 0.0f;  // right edge of the panel's region
+    float free_left = 0.0f;    // where the caller's space starts
     float free_width = 0.0f;
     float free_height = 0.0f;
     float child_width = 0.0f;
@@ -37,10 +38,11 @@ class SidePanelTest : public ::testing::Test {
                 }
                 if (editor_panels::begin_panel(panel)) {
                     out.child_width = ImGui::GetWindowWidth();
+                    out.panel_right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth();
                     ImGui::TextUnformatted("contents");
                 }
                 editor_panels::end_panel();
-                out.panel_right = ImGui::GetCursorScreenPos().x;
+                out.free_left = ImGui::GetCursorScreenPos().x;
                 out.free_width = ImGui::GetContentRegionAvail().x;
                 out.free_height = ImGui::GetContentRegionAvail().y;
             },
@@ -72,7 +74,9 @@ TEST_F(SidePanelTest, StartsAtDefaultWidthAndLeavesTheRestToTheCaller) {
     const Layout layout = frame();
     EXPECT_EQ(layout.child_width, 200.0f);
     EXPECT_EQ(layout.panel_right, 200.0f);
-    EXPECT_EQ(layout.free_width, 600.0f);
+    // The one-point separator line lies between the panel and the caller's space.
+    EXPECT_EQ(layout.free_left, 201.0f);
+    EXPECT_EQ(layout.free_width, 599.0f);
     EXPECT_EQ(layout.free_height, 600.0f);
 }
 
@@ -91,7 +95,7 @@ TEST_F(SidePanelTest, DraggingTheEdgeResizesWithinTheWidthRange) {
     for (const Case& c : cases) {
         const Layout layout = drag(edge, c.to_x);
         EXPECT_EQ(layout.panel_right, c.want) << "dragged to " << c.to_x;
-        EXPECT_EQ(layout.free_width, 800.0f - c.want);
+        EXPECT_EQ(layout.free_width, 800.0f - c.want - 1.0f);
         edge = c.want;
     }
     // The width stays after the drag.
@@ -114,7 +118,7 @@ TEST_F(SidePanelTest, DragFollowsThePointerOverManyFramesEvenWhenItRunsAhead) {
 TEST_F(SidePanelTest, WidthNeverExceedsTheFreeSpaceButIsRemembered) {
     drag(200.0f, 2000.0f);  // the mouse may leave the window while dragging
     const Layout wide = frame();
-    EXPECT_EQ(wide.panel_right, 800.0f);
+    EXPECT_EQ(wide.panel_right, 799.0f);
     EXPECT_EQ(wide.free_width, 0.0f);
     gui.frame(
         [] { EXPECT_EQ(editor_panels::panel_width(editor_panels::left("controls")), 2000.0f); });
@@ -151,6 +155,12 @@ TEST_F(SidePanelTest, CallerAdjustedRangeAndDefault) {
 
     auto fixed = [](SidePanel& panel) { panel.resizable = false; };
     EXPECT_EQ(drag(300.0f, 400.0f, fixed).panel_right, 300.0f);
+
+    // Without a separator line the caller's space starts right at the panel's edge.
+    auto no_line = [](SidePanel& panel) { panel.show_separator_line = false; };
+    const Layout bare = frame(ImVec2(-1, -1), false, no_line);
+    EXPECT_EQ(bare.free_left, bare.panel_right);
+    EXPECT_EQ(bare.free_width, 800.0f - bare.panel_right);
 }
 
 TEST(SidePanelIdentity, SameNameUnderDifferentParentsGivesDifferentPanels) {
@@ -170,8 +180,8 @@ TEST(SidePanelIdentity, SameNameUnderDifferentParentsGivesDifferentPanels) {
         }
     };
     gui.frame(two_panels);
-    EXPECT_EQ(right_a, 200.0f);
-    EXPECT_EQ(right_b, 200.0f);
+    EXPECT_EQ(right_a, 201.0f);
+    EXPECT_EQ(right_b, 201.0f);
     // Parent "a" covers y 0..250, parent "b" y 250..500 (spacing aside). Drag b's edge only.
     const ImVec2 on_b(200.0f, 400.0f);
     gui.frame(two_panels, on_b);
@@ -179,8 +189,8 @@ TEST(SidePanelIdentity, SameNameUnderDifferentParentsGivesDifferentPanels) {
     gui.frame(two_panels, ImVec2(330.0f, 400.0f), true);
     gui.frame(two_panels, ImVec2(330.0f, 400.0f), false);
     gui.frame(two_panels);
-    EXPECT_EQ(right_a, 200.0f);
-    EXPECT_EQ(right_b, 330.0f);
+    EXPECT_EQ(right_a, 201.0f);
+    EXPECT_EQ(right_b, 331.0f);
 
     // The identity is the parent's ID stack combined with the name.
     gui.frame([] {
