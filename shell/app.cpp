@@ -56,14 +56,13 @@ void App::resumed(EventLoop& loop) {
     if (state) {
         return;  // the window is created once per process
     }
-    auto built = build_state();
+    auto built = build_state(path);
     if (!built) {
         print_line("failed to initialize editor:", built.error());
         loop.exit();
         return;
     }
     state = std::move(*built);
-    // The editor will open `path` here once it exists; the placeholder GUI shows no file.
 }
 
 void App::window_event(EventLoop& loop, const WindowEvent& event) {

@@ -7,12 +7,11 @@
 
 #include "gpu/gpu.h"
 #include "gpu/surface.h"
-#include "shell/placeholder_ui.h"
 #include "shell/window_surface.h"
 
 namespace motestudio {
 
-std::expected<State, std::string> build_state() {
+std::expected<State, std::string> build_state(const std::optional<std::string>& path) {
     State state;
 
     // 1-2. The window, without a client API: WebGPU draws into it.
@@ -53,6 +52,12 @@ std::expected<State, std::string> build_state() {
                                         .device = state.gpu.device.get(),
                                         .queue = state.gpu.queue.get(),
                                         .target_format = state.config.format});
+
+    // 13-14. The editor, drawing with the surface's format, and the file of the command line.
+    state.editor.emplace(state.gpu.device.get(), state.gpu.queue.get(), state.config.format);
+    if (path) {
+        state.editor->open(*path);
+    }
     return state;
 }
 
@@ -69,8 +74,10 @@ void render(State& state) {
     // applied the cursor shape.
     begin_gui_frame(state.overlay, state.window.get());
     ImGui::NewFrame();
+    // The editor lays out its panel, advances the simulation and renders the preview, whose GPU
+    // work it submits before the GUI is drawn.
     begin_root_region();
-    placeholder_ui();
+    state.editor->editor_ui();
     end_root_region();
     ImGui::Render();
     const ImDrawData* draw_data = ImGui::GetDrawData();

@@ -1,12 +1,13 @@
 #pragma once
 // Everything the shell creates for its one window, built on the first resume notification:
-// window, GPU device and queue, surface and its configuration, and the GUI overlay.
+// window, GPU device and queue, surface and its configuration, the GUI overlay and the editor.
 
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "editor/src/app/editor_app.h"
 #include "gpu/device.h"
 #include "shell/gui_overlay.h"
 
@@ -23,11 +24,13 @@ struct State {
     gpu::Surface surface;
     WGPUSurfaceConfiguration config{};
     GuiOverlay overlay;
+    std::optional<brinmote_editor::EditorApp> editor;  // set once start-up has succeeded
 };
 
-// Builds the state in start-up order; the error text names the first step that failed. Every
-// object made before a failing step is released.
-std::expected<State, std::string> build_state();
+// Builds the state in start-up order and opens `path` in the editor when there is one; the
+// error text names the first step that failed. Every object made before a failing step is
+// released.
+std::expected<State, std::string> build_state(const std::optional<std::string>& path);
 
 // A resize to a non-zero size: reconfigures the surface at the new size.
 void resize(State& state, uint32_t width, uint32_t height);

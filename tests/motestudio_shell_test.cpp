@@ -206,16 +206,18 @@ TEST_F(ShellTest, DrawsAtTheNewSizeAfterAResize) {
     ASSERT_NE(window, 0u) << read_file(log_path);
     XResizeWindow(display, window, 640, 360);
     XFlush(display);
-    // The left panel's separator stays at x = 200 when the window shrinks; a surface left at the
-    // old size would be scaled into the window and move it.
+    // The control panel's separator (default width 280) stays at x = 280 when the window
+    // shrinks; a surface left at the old size would be scaled into the window and move it.
     bool drawn = false;
-    for (int attempt = 0; attempt < 100 && !drawn; ++attempt) {
+    for (int attempt = 0; attempt < 300 && !drawn; ++attempt) {
         std::this_thread::sleep_for(100ms);
-        const int line = brightness(window, 200, 300);
+        const int line = brightness(window, 280, 300);
         drawn =
-            line > brightness(window, 197, 300) + 20 && line > brightness(window, 203, 300) + 20;
+            line > brightness(window, 277, 300) + 20 && line > brightness(window, 283, 300) + 20;
     }
-    EXPECT_TRUE(drawn) << "no separator line at x = 200 after the resize";
+    EXPECT_TRUE(drawn) << "no separator line at x = 280 after the resize: "
+                       << brightness(window, 277, 300) << " " << brightness(window, 280, 300) << " "
+                       << brightness(window, 283, 300);
     EXPECT_GT(brightness(window, 630, 350), 0) << "the bottom-right corner is not drawn";
     request_close(window);
     EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
