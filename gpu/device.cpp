@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "gpu/driver_messages.h"
 #include "gpu/strings.h"
 #include "gpu/wait.h"
 
@@ -198,9 +199,17 @@ std::expected<GpuContext, std::string> create_context(Instance instance, WGPUSur
                                                       std::string_view device_label) {
     GpuContext context;
     context.instance = std::move(instance);
+    DriverMessageCapture capture;
+    auto with_driver_messages = [&capture](std::string error) {
+        std::string messages = one_line(capture.finish());
+        if (!messages.empty()) {
+            error += " (driver messages: " + messages + ")";
+        }
+        return std::unexpected(std::move(error));
+    };
     auto chosen = choose_adapter(context.instance.get(), surface);
     if (!chosen) {
-        return std::unexpected(chosen.error());
+        return with_driver_messages(chosen.error());
     }
     context.adapter = std::move(chosen->adapter);
     context.backend = chosen->backend;
@@ -211,8 +220,9 @@ std::expected<GpuContext, std::string> create_context(Instance instance, WGPUSur
     context.errors->attach(descriptor);
     auto device = request_device(context.instance.get(), context.adapter.get(), descriptor);
     if (!device) {
-        return std::unexpected(device.error());
+        return with_driver_messages(device.error());
     }
+    context.driver_messages = capture.finish();
     context.device = std::move(*device);
     context.queue = Queue::adopt(wgpuDeviceGetQueue(context.device.get()));
     // A device has the core feature set exactly when it was created with it; without required

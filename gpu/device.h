@@ -66,11 +66,15 @@ struct GpuContext {
     WGPUBackendType backend = WGPUBackendType_Undefined;
     FeatureLevel feature_level = FeatureLevel::core;
     std::string adapter_description;
+    // What Dawn and the drivers printed while the adapter and device were created; kept off
+    // standard error (see "gpu/driver_messages.h"), available for a verbose report.
+    std::string driver_messages;
 };
 
 // Chooses an adapter (compatible with `surface` when it is not null) and requests the device
 // labelled `device_label` with no optional features and the default limits; uncaptured errors
-// and device loss go to the context's error sink.
+// and device loss go to the context's error sink. What the drivers print meanwhile is captured
+// into `driver_messages` and, on failure, appended to the error text on the same line.
 std::expected<GpuContext, std::string> create_context(Instance instance, WGPUSurface surface,
                                                       std::string_view device_label = "device");
 

@@ -1,4 +1,5 @@
 #include "gpu/device.h"
+#include "gpu/driver_messages.h"
 #include "gpu/wait.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,16 @@ TEST(GpuDevice, HeadlessContextNeedsNoDisplayEvenWhenOneIsNamed) {
     ASSERT_TRUE(context.has_value()) << context.error();
     EXPECT_NE(context->backend, WGPUBackendType_Null);
     EXPECT_EQ(environment("EGL_PLATFORM"), std::optional<std::string>("surfaceless"));
+}
+
+TEST(GpuDevice, DriverChatterDuringStartUpStaysOffStandardError) {
+    // Dawn explains rejected drivers and Mesa warns about XDG_RUNTIME_DIR while adapters are
+    // discovered; tools promise one line on standard error per failure.
+    gpu::DriverMessageCapture outer;
+    auto context = gpu::create_headless_context();
+    const std::string printed = outer.finish();
+    ASSERT_TRUE(context.has_value()) << context.error();
+    EXPECT_EQ(printed, "");
 }
 
 TEST(GpuDevice, DefaultLimitsAreReadIntoTheDeclaredLayout) {
