@@ -511,6 +511,32 @@ TEST_F(EditorAppTest, DraggingThePreviewOrbitsTheCameraExceptInMouseFollow) {
     window.frame(0.02f, ImVec2(190, 150), true);
     EXPECT_NEAR(app.editor.yaw, -0.2f, 1e-6f);
     EXPECT_NEAR(app.editor.pitch, 0.45f, 1e-6f);
+    window.frame(0.02f, ImVec2(190, 150), false);
+
+    // Dragging with the secondary or middle button does nothing.
+    app.editor.motion = PreviewMotion::Circle;
+    for (int button : {1, 2}) {
+        ImGuiIO& io = ImGui::GetIO();
+        window.frame(0.02f, ImVec2(150, 100), false);
+        io.MouseDown[button] = true;
+        window.frame(0.02f, ImVec2(150, 100), false);
+        window.frame(0.02f, ImVec2(200, 160), false);
+        io.MouseDown[button] = false;
+        window.frame(0.02f, ImVec2(200, 160), false);
+        EXPECT_NEAR(app.editor.yaw, -0.2f, 1e-6f) << "button " << button;
+        EXPECT_NEAR(app.editor.pitch, 0.45f, 1e-6f) << "button " << button;
+    }
+
+    // However far the drag goes, pitch stops at 1.4 and yaw keeps turning.
+    window.frame(0.02f, ImVec2(60, 60), false);
+    window.frame(0.02f, ImVec2(60, 60), true);
+    window.frame(0.02f, ImVec2(290, 190), true);
+    window.frame(0.02f, ImVec2(290, 190), false);
+    window.frame(0.02f, ImVec2(60, 60), true);
+    window.frame(0.02f, ImVec2(290, 190), true);
+    EXPECT_FALSE(app.editor.show_controls);
+    EXPECT_NEAR(app.editor.yaw, -0.2f - 4.6f, 1e-5f);
+    EXPECT_EQ(app.editor.pitch, 1.4f);
 }
 
 TEST_F(EditorAppTest, MouseFollowSteersTheEmitterToTheCursorInPixels) {
