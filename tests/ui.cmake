@@ -8,3 +8,17 @@ if(TARGET brinmote_editor AND TARGET editor_panels AND EXISTS ${PROJECT_SOURCE_D
     endif()
   endforeach()
 endif()
+
+# The editor end to end on a private X server, driven with xdotool and read with tesseract
+# (skipped where the tools are missing).
+if(TARGET motestudio AND TARGET brinmote_editor)
+  find_program(MOTE_XVFB_PROGRAM Xvfb)
+  if(NOT MOTE_XVFB_PROGRAM)
+    set(MOTE_XVFB_PROGRAM "")
+  endif()
+  mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_editor
+                LABELS gui xvfb)
+  add_dependencies(ui_end_to_end_test motestudio)
+  target_compile_definitions(ui_end_to_end_test PRIVATE
+    MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+endif()

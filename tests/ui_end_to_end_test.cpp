@@ -1,0 +1,279 @@
+// The editor as a person uses it: motestudio on a private X server in a fresh folder, clicked
+// with xdotool and read back from the screen with tesseract.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/src/app/editor.h"
+#include "src/effect/particle_effect.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Screenshots are enlarged this much before OCR; small interface text reads far better.
+constexpr int k_ocr_scale = 3;
+// The top left of the screen: the file section of the panel with its pop-ups and status line.
+constexpr int k_panel_crop_width = 420;
+constexpr int k_panel_crop_height = 320;
+
+struct Word {
+    std::string text;
+    int x = 0, y = 0, width = 0, height = 0;  // screen pixels
+    int centre_x() const { return x + width / 2; }
+    int centre_y() const { return y + height / 2; }
+};
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Output of a shell command (the tools read DISPLAY from this process's environment).
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            out.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool have(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Starts `args` in `folder` with `set` added to and `unset` removed from the environment.
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& folder,
+            const std::vector<std::pair<std::string, std::string>>& set,
+            const std::vector<std::string>& unset, const std::filesystem::path& log) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : set) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        for (const std::string& name : unset) {
+            ::unsetenv(name.c_str());
+        }
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        if (std::freopen(log.c_str(), "w", stderr) == nullptr ||
+            std::freopen("/dev/null", "w", stdout) == nullptr) {
+            ::_exit(126);
+        }
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t& pid) {
+    if (pid <= 0) {
+        return;
+    }
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 40; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(MOTE_XVFB).empty() || !have("xdotool") || !have("import") ||
+            !have("convert") || !have("tesseract")) {
+            GTEST_SKIP() << "needs Xvfb, xdotool, ImageMagick and tesseract";
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "ui-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        work = root / "work";
+        std::filesystem::create_directories(work);
+
+        int number = 150;
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+               std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+            ++number;
+        }
+        display = ":" + std::to_string(number);
+        xvfb = spawn({MOTE_XVFB, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
+                     {}, {}, root / "xvfb.log");
+        for (int i = 0;
+             i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
+             ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+
+    void TearDown() override {
+        stop(editor);
+        stop(xvfb);
+        if (!root.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    }
+
+    void start(const std::string& lang) {
+        editor =
+            spawn({MOTESTUDIO_EXE}, work,
+                  {{"LANG", lang}, {"DISPLAY", display}, {"XDG_DATA_HOME", root / "data"}},
+                  {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY"}, root / "editor.log");
+    }
+
+    std::filesystem::path shot() const { return root / "shot.png"; }
+
+    // The words tesseract reads in the top of the panel, in screen pixels.
+    std::vector<Word> read_panel() {
+        const std::filesystem::path enlarged = root / "ocr.png";
+        output_of("import -window root " + shot().string() + " 2>/dev/null");
+        output_of("convert " + shot().string() + " -crop " + std::to_string(k_panel_crop_width) +
+                  "x" + std::to_string(k_panel_crop_height) + "+0+0 -resize " +
+                  std::to_string(k_ocr_scale * 100) + "% -colorspace gray -threshold 60% " +
+                  enlarged.string());
+        std::istringstream tsv(output_of("tesseract " + enlarged.string() +
+                                         " stdout -l eng+deu --psm 11 tsv 2>/dev/null"));
+        std::vector<Word> words;
+        std::string line;
+        std::getline(tsv, line);  // header
+        while (std::getline(tsv, line)) {
+            std::vector<std::string> fields;
+            std::stringstream row(line);
+            for (std::string field; std::getline(row, field, '\t');) {
+                fields.push_back(field);
+            }
+            if (fields.size() < 12 || fields[11].empty()) {
+                continue;
+            }
+            words.push_back({fields[11], std::stoi(fields[6]) / k_ocr_scale,
+                             std::stoi(fields[7]) / k_ocr_scale, std::stoi(fields[8]) / k_ocr_scale,
+                             std::stoi(fields[9]) / k_ocr_scale});
+        }
+        return words;
+    }
+
+    // Reads the screen until a word containing `text` shows, or gives up after `timeout`.
+    std::optional<Word> wait_for(const std::string& text, std::chrono::seconds timeout = 30s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const Word& word : read_panel()) {
+                if (word.text.find(text) != std::string::npos) {
+                    return word;
+                }
+            }
+            std::this_thread::sleep_for(300ms);
+        }
+        return std::nullopt;
+    }
+
+    // Moves there, waits for the GUI to see the pointer, and clicks.
+    static void click(const Word& word) {
+        output_of("xdotool mousemove " + std::to_string(word.centre_x()) + " " +
+                  std::to_string(word.centre_y()) +
+                  " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2");
+    }
+
+    // Mean red and green of the middle of the preview, where the particles fly.
+    std::pair<double, double> preview_red_green() {
+        output_of("import -window root " + shot().string() + " 2>/dev/null");
+        std::istringstream means(output_of("convert " + shot().string() +
+                                           " -crop 500x450+530+120 -format '%[fx:mean.r] "
+                                           "%[fx:mean.g]' info:"));
+        double red = 0.0, green = 0.0;
+        means >> red >> green;
+        return {red, green};
+    }
+
+    std::filesystem::path root, work;
+    std::string display;
+    pid_t xvfb = -1;
+    pid_t editor = -1;
+};
+
+TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePreview) {
+    start("en_US.UTF-8");
+    const auto save = wait_for("Save");
+    ASSERT_TRUE(save.has_value()) << read_file(root / "editor.log");
+    click(*save);
+
+    const std::filesystem::path file = work / "effect.particle";
+    for (int i = 0; i < 100 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(read_file(file), brinmote::to_text(brinmote_editor::default_effect()));
+    EXPECT_TRUE(wait_for("Saved:", 10s).has_value());
+
+    const auto [red_before, green_before] = preview_red_green();
+    // Another program turns the sparks green, bigger and denser.
+    brinmote::ParticleEffect green = brinmote_editor::default_effect();
+    green.rate = 200.0f;
+    green.size = brinmote::Curve::linear(0.6f, 0.6f);
+    green.color = brinmote::Gradient::linear({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << brinmote::to_text(green);
+
+    EXPECT_TRUE(wait_for("Reloaded", 15s).has_value());
+    std::this_thread::sleep_for(2s);  // the orange particles die out
+    const auto [red_after, green_after] = preview_red_green();
+    EXPECT_GT(green_after - red_after, green_before - red_before + 0.02)
+        << "before r " << red_before << " g " << green_before << ", after r " << red_after << " g "
+        << green_after;
+}
+
+TEST_F(EndToEndTest, AGermanEnvironmentStartsInGerman) {
+    start("de_DE.UTF-8");
+    EXPECT_TRUE(wait_for("Speichern").has_value()) << read_file(root / "editor.log");
+    const std::vector<Word> words = read_panel();
+    for (const char* text : {"Datei", "Laden", "Deutsch"}) {
+        bool found = false;
+        for (const Word& word : words) {
+            found |= word.text.find(text) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << text;
+    }
+}
+
+TEST_F(EndToEndTest, TheLanguageComboSwitchesToGerman) {
+    start("en_US.UTF-8");
+    const auto face = wait_for("English");
+    ASSERT_TRUE(face.has_value()) << read_file(root / "editor.log");
+    click(*face);
+    const auto entry = wait_for("Deutsch", 10s);
+    ASSERT_TRUE(entry.has_value());
+    click(*entry);
+    EXPECT_TRUE(wait_for("Speichern", 10s).has_value());
+    EXPECT_TRUE(wait_for("Parameter", 10s).has_value());
+}
+
+}  // namespace
