@@ -4,20 +4,21 @@ if(TARGET brinmote_editor AND TARGET editor_panels AND EXISTS ${PROJECT_SOURCE_D
                ui_preview_section ui_build_ui)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${unit}_test.cpp)
       mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor editor_panels
-                    LABELS gui ui)
+                    LABELS gui)
     endif()
   endforeach()
 endif()
 
 # The editor end to end on a private X server, driven with xdotool and read with tesseract
-# (skipped where the tools are missing).
+# (skipped where the tools are missing). One label each: mote_add_test passes its label list on
+# unquoted, so a second label would be read as a property name.
 if(TARGET motestudio AND TARGET brinmote_editor)
   find_program(MOTE_XVFB_PROGRAM Xvfb)
   if(NOT MOTE_XVFB_PROGRAM)
     set(MOTE_XVFB_PROGRAM "")
   endif()
   mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_editor
-                LABELS gui xvfb)
+                LABELS xvfb)
   add_dependencies(ui_end_to_end_test motestudio)
   target_compile_definitions(ui_end_to_end_test PRIVATE
     MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
