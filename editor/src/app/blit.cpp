@@ -2,6 +2,7 @@
 
 #include "embedded/blit_wgsl.h"
 #include "gpu/gpu.h"
+#include "gpu/uniform_binding.h"
 
 namespace brinmote_editor {
 
@@ -30,35 +31,15 @@ Blit create_blit(WGPUDevice device, WGPUTextureFormat format) {
     blit.layout =
         gpu::BindGroupLayout::adopt(wgpuDeviceCreateBindGroupLayout(device, &layout_descriptor));
 
-    WGPUBindGroupLayout raw_layout = blit.layout.get();
-    const WGPUPipelineLayoutDescriptor pipeline_layout_descriptor{
-        .label = to_wgpu("motestudio_blit_pipeline_layout"),
-        .bindGroupLayoutCount = 1,
-        .bindGroupLayouts = &raw_layout,
-    };
-    const gpu::PipelineLayout pipeline_layout = gpu::PipelineLayout::adopt(
-        wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_descriptor));
-
-    const WGPUColorTargetState target{
-        .format = format, .blend = nullptr, .writeMask = WGPUColorWriteMask_All};
-    const WGPUFragmentState fragment{
-        .module = module.get(),
-        .entryPoint = to_wgpu("fragment_main"),
-        .targetCount = 1,
-        .targets = &target,
-    };
-    const WGPURenderPipelineDescriptor pipeline_descriptor{
-        .label = to_wgpu("motestudio_blit_pipeline"),
+    const gpu::PipelineLayout pipeline_layout =
+        gpu::create_pipeline_layout(device, "motestudio_blit_pipeline_layout", blit.layout.get());
+    const gpu::TrianglePipelineOptions pipeline_options{
+        .label = "motestudio_blit_pipeline",
         .layout = pipeline_layout.get(),
-        .vertex = {.module = module.get(), .entryPoint = to_wgpu("vertex_main")},
-        .primitive = {.topology = WGPUPrimitiveTopology_TriangleList,
-                      .frontFace = WGPUFrontFace_CCW,
-                      .cullMode = WGPUCullMode_None},
-        .multisample = {.count = 1, .mask = 0xFFFFFFFFu, .alphaToCoverageEnabled = 0},
-        .fragment = &fragment,
+        .module = module.get(),
+        .color_format = format,
     };
-    blit.pipeline =
-        gpu::RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &pipeline_descriptor));
+    blit.pipeline = gpu::create_triangle_pipeline(device, pipeline_options);
 
     const WGPUSamplerDescriptor sampler_descriptor{
         .label = to_wgpu("motestudio_blit_sampler"),

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "embedded/axis_wgsl.h"
 #include "gpu/gpu.h"
+#include "gpu/uniform_binding.h"
 
 namespace brinmote_editor {
 namespace {
@@ -40,40 +42,10 @@ GizmoViewport gizmo_viewport(float target_width, float target_height) {
 AxisRenderer::AxisRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
     gpu::ShaderModule module = gpu::create_wgsl_module(device, "axis_shader", axis_wgsl);
 
-    WGPUBindGroupLayoutEntry layout_entry{
-        .binding = 0,
-        .visibility = WGPUShaderStage_Vertex,
-        .buffer = {.type = WGPUBufferBindingType_Uniform},
-    };
-    WGPUBindGroupLayoutDescriptor layout_descriptor{
-        .label = to_wgpu("axis_uniform_layout"), .entryCount = 1, .entries = &layout_entry};
-    gpu::BindGroupLayout layout =
-        gpu::BindGroupLayout::adopt(wgpuDeviceCreateBindGroupLayout(device, &layout_descriptor));
-
-    WGPUBufferDescriptor uniform_descriptor{
-        .label = to_wgpu("axis_uniform_buffer"),
-        .usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst,
-        .size = sizeof(AxisUniform),
-    };
-    uniform_buffer = gpu::Buffer::adopt(wgpuDeviceCreateBuffer(device, &uniform_descriptor));
-
-    WGPUBindGroupEntry binding{.binding = 0, .buffer = uniform_buffer.get()};
-    WGPUBindGroupDescriptor group_descriptor{
-        .label = to_wgpu("axis_bind_group"),
-        .layout = layout.get(),
-        .entryCount = 1,
-        .entries = &binding,
-    };
-    bind_group = gpu::BindGroup::adopt(wgpuDeviceCreateBindGroup(device, &group_descriptor));
-
-    WGPUBindGroupLayout raw_layout = layout.get();
-    WGPUPipelineLayoutDescriptor pipeline_layout_descriptor{
-        .label = to_wgpu("axis_pipeline_layout"),
-        .bindGroupLayoutCount = 1,
-        .bindGroupLayouts = &raw_layout,
-    };
-    gpu::PipelineLayout pipeline_layout = gpu::PipelineLayout::adopt(
-        wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_descriptor));
+    gpu::UniformBinding uniforms =
+        gpu::create_uniform_binding(device, "axis", sizeof(AxisUniform), WGPUShaderStage_Vertex);
+    uniform_buffer = std::move(uniforms.buffer);
+    bind_group = uniforms.bind_group;
 
     WGPUVertexBufferLayout instance_layout{
         .stepMode = WGPUVertexStepMode_Instance,
@@ -81,29 +53,15 @@ AxisRenderer::AxisRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
         .attributeCount = k_instance_attributes.size(),
         .attributes = k_instance_attributes.data(),
     };
-    WGPUColorTargetState target{
-        .format = color_format, .blend = &k_alpha_blend, .writeMask = WGPUColorWriteMask_All};
-    WGPUFragmentState fragment{
+    const gpu::TrianglePipelineOptions pipeline_options{
+        .label = "axis_pipeline",
+        .layout = uniforms.pipeline_layout.get(),
         .module = module.get(),
-        .entryPoint = to_wgpu("fragment_main"),
-        .targetCount = 1,
-        .targets = &target,
+        .color_format = color_format,
+        .blend = &k_alpha_blend,
+        .vertex_buffers = {&instance_layout, 1},
     };
-    WGPURenderPipelineDescriptor pipeline_descriptor{
-        .label = to_wgpu("axis_pipeline"),
-        .layout = pipeline_layout.get(),
-        .vertex = {.module = module.get(),
-                   .entryPoint = to_wgpu("vertex_main"),
-                   .bufferCount = 1,
-                   .buffers = &instance_layout},
-        .primitive = {.topology = WGPUPrimitiveTopology_TriangleList,
-                      .frontFace = WGPUFrontFace_CCW,
-                      .cullMode = WGPUCullMode_None},
-        .multisample = {.count = 1, .mask = 0xFFFFFFFFu, .alphaToCoverageEnabled = 0},
-        .fragment = &fragment,
-    };
-    pipeline =
-        gpu::RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &pipeline_descriptor));
+    pipeline = gpu::create_triangle_pipeline(device, pipeline_options);
 
     WGPUBufferDescriptor instance_descriptor{
         .label = to_wgpu("axis_instance_buffer"),
