@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "src/effect/particle_file_format.h"
+#include "tools/file_arguments.h"
 #include "tools/file_text.h"
 #include "tools/subcommands.h"
 
@@ -38,67 +38,50 @@ std::string canonical_text(std::string_view bytes) {
 
 int run_fmt(std::span<char* const> args) {
     Mode mode = Mode::Print;
-    std::vector<std::string> files;
-    bool options_done = false;
-    for (std::string_view arg : args) {
-        if (!options_done && (arg == "--help" || arg == "-h")) {
-            std::fputs(fmt_usage.data(), stdout);
-            return 0;
-        }
-        if (!options_done && (arg == "-i" || arg == "--check")) {
+    const FileArguments arguments =
+        parse_file_arguments(args, "mote fmt", fmt_usage, [&mode](std::string_view arg) {
+            if (arg != "-i" && arg != "--check") {
+                return OptionOutcome::Unknown;
+            }
             const Mode chosen = arg == "-i" ? Mode::InPlace : Mode::Check;
             if (mode != Mode::Print && mode != chosen) {
                 std::fputs("mote fmt: -i and --check cannot be combined\n", stderr);
-                return 2;
+                return OptionOutcome::Rejected;
             }
             mode = chosen;
-        } else if (!options_done && arg == "--") {
-            options_done = true;
-        } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
-            std::fprintf(stderr, "mote fmt: unknown option '%.*s'\n%s",
-                         static_cast<int>(arg.size()), arg.data(), fmt_usage.data());
-            return 2;
-        } else {
-            files.emplace_back(arg);
-        }
-    }
-    if (files.empty()) {
-        std::fputs(fmt_usage.data(), stderr);
-        return 2;
+            return OptionOutcome::Accepted;
+        });
+    if (arguments.exit_status) {
+        return *arguments.exit_status;
     }
 
-    bool io_error = false;
+    bool write_failed = false;
     bool differs = false;
-    for (const std::string& file : files) {
-        const auto bytes = read_file_text(file);
-        if (!bytes) {
-            report_file_error(file, "read file", bytes.error());
-            io_error = true;
-            continue;
-        }
-        const std::string text = canonical_text(*bytes);
-        switch (mode) {
-            case Mode::Print:
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                break;
-            case Mode::Check:
-                if (text != *bytes) {
-                    std::printf("%s\n", file.c_str());
-                    differs = true;
-                }
-                break;
-            case Mode::InPlace:
-                if (text != *bytes) {
-                    if (const auto written = replace_file(file, text); !written) {
-                        report_file_error(file, "write file", written.error());
-                        io_error = true;
+    const bool read_failed =
+        for_each_file_text(arguments.files, [&](const std::string& file, const std::string& bytes) {
+            const std::string text = canonical_text(bytes);
+            switch (mode) {
+                case Mode::Print:
+                    std::fwrite(text.data(), 1, text.size(), stdout);
+                    break;
+                case Mode::Check:
+                    if (text != bytes) {
+                        std::printf("%s\n", file.c_str());
+                        differs = true;
                     }
-                }
-                break;
-        }
-    }
+                    break;
+                case Mode::InPlace:
+                    if (text != bytes) {
+                        if (const auto written = replace_file(file, text); !written) {
+                            report_file_error(file, "write file", written.error());
+                            write_failed = true;
+                        }
+                    }
+                    break;
+            }
+        });
     std::fflush(stdout);
-    return io_error ? 2 : (differs ? 1 : 0);
+    return read_failed || write_failed ? 2 : (differs ? 1 : 0);
 }
 
 }  // namespace mote_tool

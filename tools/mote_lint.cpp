@@ -4,11 +4,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "src/effect/particle_lint.h"
 #include "src/effect/utf8.h"
-#include "tools/file_text.h"
+#include "tools/file_arguments.h"
 #include "tools/subcommands.h"
 
 namespace mote_tool {
@@ -28,48 +27,25 @@ constexpr std::string_view lint_usage =
 }  // namespace
 
 int run_lint(std::span<char* const> args) {
-    std::vector<std::string> files;
-    bool options_done = false;
-    for (std::string_view arg : args) {
-        if (!options_done && (arg == "--help" || arg == "-h")) {
-            std::fputs(lint_usage.data(), stdout);
-            return 0;
-        }
-        if (!options_done && arg == "--") {
-            options_done = true;
-        } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
-            std::fprintf(stderr, "mote lint: unknown option '%.*s'\n%s",
-                         static_cast<int>(arg.size()), arg.data(), lint_usage.data());
-            return 2;
-        } else {
-            files.emplace_back(arg);
-        }
-    }
-    if (files.empty()) {
-        std::fputs(lint_usage.data(), stderr);
-        return 2;
+    const FileArguments arguments = parse_file_arguments(args, "mote lint", lint_usage, nullptr);
+    if (arguments.exit_status) {
+        return *arguments.exit_status;
     }
 
-    bool io_error = false;
     bool reported = false;
-    for (const std::string& file : files) {
-        const auto bytes = read_file_text(file);
-        if (!bytes) {
-            report_file_error(file, "read file", bytes.error());
-            io_error = true;
-            continue;
-        }
-        if (!brinmote::is_valid_utf8(*bytes)) {
-            // The document layer reads such a file as the default effect.
-            std::printf("%s:1: not valid UTF-8, the whole file is ignored\n", file.c_str());
-            reported = true;
-            continue;
-        }
-        for (const brinmote::LintFinding& finding : brinmote::lint_particle(*bytes)) {
-            std::printf("%s:%zu: %s\n", file.c_str(), finding.line, finding.message.c_str());
-            reported = true;
-        }
-    }
+    const bool io_error = for_each_file_text(
+        arguments.files, [&reported](const std::string& file, const std::string& bytes) {
+            if (!brinmote::is_valid_utf8(bytes)) {
+                // The document layer reads such a file as the default effect.
+                std::printf("%s:1: not valid UTF-8, the whole file is ignored\n", file.c_str());
+                reported = true;
+                return;
+            }
+            for (const brinmote::LintFinding& finding : brinmote::lint_particle(bytes)) {
+                std::printf("%s:%zu: %s\n", file.c_str(), finding.line, finding.message.c_str());
+                reported = true;
+            }
+        });
     std::fflush(stdout);
     return io_error ? 2 : (reported ? 1 : 0);
 }
