@@ -8,6 +8,7 @@
 #include <span>
 
 #include "embedded/gui_wgsl.h"
+#include "gpu/common_states.h"
 #include "gpu/gpu.h"
 #include "shell/paint_callback.h"
 
@@ -256,16 +257,7 @@ GuiRenderer create_gui_renderer(const GuiRendererInitInfo& info) {
 
     renderer.uniform_buffer =
         create_buffer(device, "gui_uniform_buffer", WGPUBufferUsage_Uniform, sizeof(Uniforms));
-    WGPUSamplerDescriptor sampler{
-        .label = gpu::to_wgpu("gui_sampler"),
-        .addressModeU = WGPUAddressMode_ClampToEdge,
-        .addressModeV = WGPUAddressMode_ClampToEdge,
-        .addressModeW = WGPUAddressMode_ClampToEdge,
-        .magFilter = WGPUFilterMode_Linear,
-        .minFilter = WGPUFilterMode_Linear,
-        .mipmapFilter = WGPUMipmapFilterMode_Nearest,
-    };
-    renderer.sampler = gpu::Sampler::adopt(wgpuDeviceCreateSampler(device, &sampler));
+    renderer.sampler = gpu::create_linear_clamp_sampler(device, "gui_sampler");
 
     const WGPUBindGroupEntry uniform_bindings[] = {
         {.binding = 0, .buffer = renderer.uniform_buffer.get(), .size = sizeof(Uniforms)},

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "gpu/common_states.h"
 #include "gpu/gpu.h"
 #include "src/render/camera_uniform.h"
 #include "src/render/circle_texture.h"
@@ -86,11 +87,6 @@ constexpr std::array<WGPUVertexAttribute, 6> k_instance_attributes{{
     {.format = WGPUVertexFormat_Float32, .offset = 36, .shaderLocation = 4},
     {.format = WGPUVertexFormat_Float32x2, .offset = 40, .shaderLocation = 5},
 }};
-
-constexpr WGPUBlendState k_alpha_blend{
-    .color = {WGPUBlendOperation_Add, WGPUBlendFactor_SrcAlpha, WGPUBlendFactor_OneMinusSrcAlpha},
-    .alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
-};
 
 constexpr WGPUBlendState k_additive_blend{
     .color = {WGPUBlendOperation_Add, WGPUBlendFactor_SrcAlpha, WGPUBlendFactor_One},
@@ -205,19 +201,7 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
         create_srgb_texture(device, queue, "particle_circle_texture", circle, k_circle_texture_size,
                             k_circle_texture_size);
 
-    WGPUSamplerDescriptor sampler_descriptor{
-        .addressModeU = WGPUAddressMode_ClampToEdge,
-        .addressModeV = WGPUAddressMode_ClampToEdge,
-        .addressModeW = WGPUAddressMode_ClampToEdge,
-        .magFilter = WGPUFilterMode_Linear,
-        .minFilter = WGPUFilterMode_Linear,
-        .mipmapFilter = WGPUMipmapFilterMode_Nearest,
-        .lodMinClamp = 0.0f,
-        .lodMaxClamp = 32.0f,
-        .compare = WGPUCompareFunction_Undefined,
-        .maxAnisotropy = 1,
-    };
-    sampler = gpu::Sampler::adopt(wgpuDeviceCreateSampler(device, &sampler_descriptor));
+    sampler = gpu::create_linear_clamp_sampler(device);
 
     // The empty name is the fallback for unregistered names; "circle" names the dot itself.
     textures.emplace("", create_texture_bind_group(device, texture_layout.get(), circle_view.get(),
@@ -258,7 +242,7 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
         wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_descriptor));
 
     alpha_pipeline = create_pipeline(device, "particle_alpha_pipeline", pipeline_layout.get(),
-                                     module.get(), color_format, depth_format, k_alpha_blend);
+                                     module.get(), color_format, depth_format, gpu::k_alpha_blend);
     additive_pipeline = create_pipeline(device, "particle_additive_pipeline", pipeline_layout.get(),
                                         module.get(), color_format, depth_format, k_additive_blend);
 

@@ -1,6 +1,7 @@
 #include "editor/src/app/blit.h"
 
 #include "embedded/blit_wgsl.h"
+#include "gpu/common_states.h"
 #include "gpu/gpu.h"
 #include "gpu/uniform_binding.h"
 
@@ -41,20 +42,7 @@ Blit create_blit(WGPUDevice device, WGPUTextureFormat format) {
     };
     blit.pipeline = gpu::create_triangle_pipeline(device, pipeline_options);
 
-    const WGPUSamplerDescriptor sampler_descriptor{
-        .label = to_wgpu("motestudio_blit_sampler"),
-        .addressModeU = WGPUAddressMode_ClampToEdge,
-        .addressModeV = WGPUAddressMode_ClampToEdge,
-        .addressModeW = WGPUAddressMode_ClampToEdge,
-        .magFilter = WGPUFilterMode_Linear,
-        .minFilter = WGPUFilterMode_Linear,
-        .mipmapFilter = WGPUMipmapFilterMode_Nearest,
-        .lodMinClamp = 0.0f,
-        .lodMaxClamp = 32.0f,
-        .compare = WGPUCompareFunction_Undefined,
-        .maxAnisotropy = 1,
-    };
-    blit.sampler = gpu::Sampler::adopt(wgpuDeviceCreateSampler(device, &sampler_descriptor));
+    blit.sampler = gpu::create_linear_clamp_sampler(device, "motestudio_blit_sampler");
     return blit;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "embedded/axis_wgsl.h"
+#include "gpu/common_states.h"
 #include "gpu/gpu.h"
 #include "gpu/uniform_binding.h"
 
@@ -24,11 +25,6 @@ constexpr std::array<WGPUVertexAttribute, 3> k_instance_attributes{{
     {.format = WGPUVertexFormat_Float32x3, .offset = 12, .shaderLocation = 1},
     {.format = WGPUVertexFormat_Float32x3, .offset = 24, .shaderLocation = 2},
 }};
-
-constexpr WGPUBlendState k_alpha_blend{
-    .color = {WGPUBlendOperation_Add, WGPUBlendFactor_SrcAlpha, WGPUBlendFactor_OneMinusSrcAlpha},
-    .alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
-};
 
 }  // namespace
 
@@ -58,7 +54,7 @@ AxisRenderer::AxisRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
         .layout = uniforms.pipeline_layout.get(),
         .module = module.get(),
         .color_format = color_format,
-        .blend = &k_alpha_blend,
+        .blend = &gpu::k_alpha_blend,
         .vertex_buffers = {&instance_layout, 1},
     };
     pipeline = gpu::create_triangle_pipeline(device, pipeline_options);

@@ -3,18 +3,11 @@
 #include <utility>
 
 #include "embedded/wind_wgsl.h"
+#include "gpu/common_states.h"
 #include "gpu/gpu.h"
 #include "gpu/uniform_binding.h"
 
 namespace brinmote_editor {
-namespace {
-
-constexpr WGPUBlendState k_alpha_blend{
-    .color = {WGPUBlendOperation_Add, WGPUBlendFactor_SrcAlpha, WGPUBlendFactor_OneMinusSrcAlpha},
-    .alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
-};
-
-}  // namespace
 
 WindRenderer::WindRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
     gpu::ShaderModule module = gpu::create_wgsl_module(device, "wind_shader", wind_wgsl);
@@ -29,7 +22,7 @@ WindRenderer::WindRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
         .layout = uniforms.pipeline_layout.get(),
         .module = module.get(),
         .color_format = color_format,
-        .blend = &k_alpha_blend,
+        .blend = &gpu::k_alpha_blend,
     };
     pipeline = gpu::create_triangle_pipeline(device, pipeline_options);
 }
