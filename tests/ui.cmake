@@ -10,8 +10,7 @@ if(TARGET brinmote_editor AND TARGET editor_panels AND EXISTS ${PROJECT_SOURCE_D
 endif()
 
 # The editor end to end on a private X server, driven with xdotool and read with tesseract
-# (skipped where the tools are missing). One label each: mote_add_test passes its label list on
-# unquoted, so a second label would be read as a property name.
+# (skipped where the tools are missing).
 if(TARGET motestudio AND TARGET brinmote_editor)
   find_program(MOTE_XVFB_PROGRAM Xvfb)
   if(NOT MOTE_XVFB_PROGRAM)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
+
+#include "editor/src/ui/widgets.h"
 
 #include "editor/src/app/editor.h"
 #include "editor/src/locale/locale.h"
@@ -115,6 +118,21 @@ TEST_F(PreviewSectionTest, TheBackgroundPickerIsOpaqueRgb) {
     ASSERT_TRUE(sv.has_value());
     ui.click(ImVec2(sv->Max.x - 1.0f, sv->Min.y + 1.0f));  // full saturation and value
     EXPECT_GT(std::max({editor.background[0], editor.background[1], editor.background[2]}), 0.9f);
+}
+
+TEST_F(PreviewSectionTest, TheBackgroundButtonShowsTheColourThePreviewDraws) {
+    // The preview clears its sRGB target with the linear background; the picker must open on
+    // the encoded colour, and idle frames must leave the stored numbers exactly as they were.
+    const std::array<float, 3> start = editor.background;
+    ui.frame();
+    ui.frame();
+    EXPECT_EQ(editor.background, start);
+    click({"##background", "##ColorButton"});
+    const ImVec4 shown = GImGui->ColorPickerRef;
+    EXPECT_NEAR(shown.x, brinmote_editor::linear_to_srgb(start[0]), 1e-6f);
+    EXPECT_NEAR(shown.y, brinmote_editor::linear_to_srgb(start[1]), 1e-6f);
+    EXPECT_NEAR(shown.z, brinmote_editor::linear_to_srgb(start[2]), 1e-6f);
+    EXPECT_GT(shown.x, 0.2f);  // 0.04 linear is about 0.22 encoded
 }
 
 TEST_F(PreviewSectionTest, PreviewControlsNeverTouchTheDocument) {

@@ -205,4 +205,25 @@ TEST_F(WidgetsTest, ALanguageSwitchKeepsTheWidgetBeingDragged) {
     EXPECT_EQ(fields.rate, 400.0f);
 }
 
+TEST(ColorEncoding, MatchesTheSrgbTransferFunction) {
+    struct Case {
+        float linear;
+        float encoded;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f},       {0.002f, 0.02584f}, {0.0031308f, 0.04045f}, {0.04f, 0.2209164f},
+        {0.2140411f, 0.5f}, {0.5f, 0.7353570f}, {1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(brinmote_editor::linear_to_srgb(c.linear), c.encoded, 2e-5f) << c.linear;
+        EXPECT_NEAR(brinmote_editor::srgb_to_linear(c.encoded), c.linear, 2e-5f) << c.encoded;
+    }
+    for (int i = 0; i <= 255; ++i) {
+        const float encoded = static_cast<float>(i) / 255.0f;
+        EXPECT_NEAR(brinmote_editor::linear_to_srgb(brinmote_editor::srgb_to_linear(encoded)),
+                    encoded, 1e-5f)
+            << i;
+    }
+}
+
 }  // namespace

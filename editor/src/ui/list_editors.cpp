@@ -80,11 +80,7 @@ bool gradient_editor(brinmote::Gradient& gradient) {
         ImGui::PushID(static_cast<int>(i));
         changed |= drag_value("time", stops[i].t, k_time_speed, 0.0f, 1.0f);
         ImGui::SameLine();
-        // Straight (not premultiplied) alpha, edited in the picker's alpha bar.
-        changed |= ImGui::ColorEdit4("##color", stops[i].color.data(),
-                                     ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
-                                         ImGuiColorEditFlags_AlphaBar |
-                                         ImGuiColorEditFlags_AlphaPreviewHalf);
+        changed |= linear_color_button("##color", stops[i].color);
         remove_button(count, i, remove);
         ImGui::PopID();
     }

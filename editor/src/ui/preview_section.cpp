@@ -50,8 +50,7 @@ void preview_section(Editor& editor) {
 
     row_label("background");
     ImGui::SameLine();
-    ImGui::ColorEdit3("##background", editor.background.data(),
-                      ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel);
+    linear_color_button("##background", editor.background);
 
     checkbox("show_axes", editor.show_axes);
 

@@ -126,6 +126,59 @@ bool drag_whole(std::string_view key, std::uint64_t& value, std::uint64_t min, s
     return drag_whole_as(key, value, min, max, ImGuiDataType_U64, "%llu");
 }
 
+float linear_to_srgb(float linear) {
+    if (!(linear > 0.0031308f)) {
+        return linear * 12.92f;
+    }
+    return 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+
+float srgb_to_linear(float encoded) {
+    if (!(encoded > 0.04045f)) {
+        return encoded / 12.92f;
+    }
+    return std::pow((encoded + 0.055f) / 1.055f, 2.4f);
+}
+
+namespace {
+
+// Shows `channels` (linear; a fourth channel is alpha and passes unchanged) through ImGui's
+// colour button, and writes back only when the user changed it, so an idle frame leaves the
+// stored numbers bit for bit.
+template <std::size_t N>
+bool edit_linear_color(const char* id, std::array<float, N>& channels, ImGuiColorEditFlags flags) {
+    std::array<float, N> shown = channels;
+    for (std::size_t i = 0; i < 3; ++i) {
+        shown[i] = linear_to_srgb(channels[i]);
+    }
+    const bool changed = N == 4 ? ImGui::ColorEdit4(id, shown.data(), flags)
+                                : ImGui::ColorEdit3(id, shown.data(), flags);
+    if (changed) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            channels[i] = srgb_to_linear(shown[i]);
+        }
+        if constexpr (N == 4) {
+            channels[3] = shown[3];
+        }
+    }
+    return changed;
+}
+
+constexpr ImGuiColorEditFlags k_color_button_flags =
+    ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel;
+
+}  // namespace
+
+bool linear_color_button(const char* id, std::array<float, 3>& rgb) {
+    return edit_linear_color(id, rgb, k_color_button_flags);
+}
+
+bool linear_color_button(const char* id, std::array<float, 4>& rgba) {
+    return edit_linear_color(
+        id, rgba,
+        k_color_button_flags | ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_AlphaPreviewHalf);
+}
+
 bool checkbox(std::string_view key, bool& value) {
     return ImGui::Checkbox(localised_label(key).c_str(), &value);
 }

@@ -8,6 +8,7 @@
 //   keeps ImGui's state of the widget (open pop-ups, active drags).
 // Every visible text is looked up with `t` when the widget is drawn.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,19 @@ bool drag_whole(std::string_view key, std::uint64_t& value, std::uint64_t min, s
 
 // A checkbox labelled with the text of `key`; true when the user toggled it.
 bool checkbox(std::string_view key, bool& value);
+
+// Colours of the effect and the preview are linear: the preview draws into an sRGB-encoded target,
+// which encodes them on the way out. ImGui's colour button and picker show and edit the numbers
+// they are given as sRGB-encoded, so these convert on the way in and out; the swatch then shows
+// the colour the preview draws. Alpha is never converted.
+float linear_to_srgb(float linear);
+float srgb_to_linear(float encoded);
+
+// A colour button keyed on `id` (no visible label) editing linear red, green, blue in place,
+// opening an opaque RGB picker. True when the user changed the colour.
+bool linear_color_button(const char* id, std::array<float, 3>& rgb);
+// The same with straight (not premultiplied) alpha, edited in the picker's alpha bar.
+bool linear_color_button(const char* id, std::array<float, 4>& rgba);
 
 // A button showing the text of `key`; true when clicked (or activated from the keyboard).
 bool button(std::string_view key);
