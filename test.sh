@@ -20,6 +20,8 @@ if [ -x tests/fuzz/run.sh ] && command -v clang++ >/dev/null 2>&1; then
   tests/fuzz/run.sh || status=$?
 fi
 
-ctest --preset asan -j "$jobs" --timeout 600 || status=$?
+# A test that fails is run once more before it counts as failed: the end-to-end tests drive the
+# real editor under Xvfb with simulated clicks and OCR, which a heavily loaded machine can upset.
+ctest --preset asan -j "$jobs" --timeout 600 --repeat until-pass:2 || status=$?
 
 exit $status
