@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UBSan, runs every test.
+#   ./test.sh                 the fuzz run and every test
+#   ./test.sh ARGS...         only the tests ctest selects with ARGS (e.g. -L gpu, -R Format);
+#                             the fuzz run is skipped
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,12 +19,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0
 # Fuzz targets need clang's libFuzzer; each runs for a bounded time on its seed corpus.
-if [ -x tests/fuzz/run.sh ] && command -v clang++ >/dev/null 2>&1; then
+if (($# == 0)) && [ -x tests/fuzz/run.sh ] && command -v clang++ >/dev/null 2>&1; then
   tests/fuzz/run.sh || status=$?
 fi
 
-# A test that fails is run once more before it counts as failed: the end-to-end tests drive the
-# real editor under Xvfb with simulated clicks and OCR, which a heavily loaded machine can upset.
-ctest --preset asan -j "$jobs" --timeout 600 --repeat until-pass:2 || status=$?
+ctest --preset asan -j "$jobs" --timeout 600 "$@" || status=$?
 
 exit $status

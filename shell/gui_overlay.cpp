@@ -18,6 +18,22 @@ float content_scale(GLFWwindow* window) {
     return std::isfinite(x) && x > 0.0f ? x : 1.0f;
 }
 
+// The toolkit's GLFW integration reads the pointer only while the window has input focus or
+// after it saw the pointer enter. Without a window manager (a bare X server) neither need hold,
+// and a click would then land where the pointer was last seen; so the pointer is read here
+// whenever it lies over the window.
+void read_pointer_without_focus(GLFWwindow* window, int width, int height) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX) {
+        return;
+    }
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    if (x >= 0.0 && y >= 0.0 && x < double(width) && y < double(height)) {
+        io.MousePos = ImVec2(float(x), float(y));
+    }
+}
+
 }  // namespace
 
 void GuiContextDeleter::operator()(ImGuiContext* context) const {
@@ -68,6 +84,7 @@ void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
     int window_width = 0, window_height = 0, pixel_width = 0, pixel_height = 0;
     glfwGetWindowSize(window, &window_width, &window_height);
     glfwGetFramebufferSize(window, &pixel_width, &pixel_height);
+    read_pointer_without_focus(window, window_width, window_height);
     const GuiGeometry geometry =
         gui_geometry(window_width, window_height, pixel_width, pixel_height, scale);
     io.DisplaySize = geometry.display_size;

@@ -268,17 +268,12 @@ TEST_F(EndToEndTest, TheLanguageComboSwitchesToGerman) {
     start("en_US.UTF-8");
     const auto face = wait_for("English");
     ASSERT_TRUE(face.has_value()) << read_file(root / "editor.log");
-    // On a loaded machine a click can land before the editor's next frame takes it, or OCR can
-    // miss the pop-up's first frames; a person would simply click the box again.
-    std::optional<Word> entry;
-    for (int attempt = 0; attempt < 3 && !entry; ++attempt) {
-        click(*face);
-        entry = wait_for("Deutsch", 10s);
-    }
+    click(*face);
+    const auto entry = wait_for("Deutsch");
     ASSERT_TRUE(entry.has_value());
     click(*entry);
-    EXPECT_TRUE(wait_for("Speichern", 10s).has_value());
-    EXPECT_TRUE(wait_for("Parameter", 10s).has_value());
+    EXPECT_TRUE(wait_for("Speichern").has_value());
+    EXPECT_TRUE(wait_for("Parameter").has_value());
 }
 
 }  // namespace
