@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 
-"$root/scripts/install_deps.sh"
+"$root/scripts/install_deps.sh" run
 (cd "$root" && cmake --preset release >/dev/null)
 cmake --build "$root/build/release" --target motestudio -j "$(nproc)"
 

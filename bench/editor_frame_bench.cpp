@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview.h"
 #include "editor_panels/dress.h"
@@ -30,14 +30,6 @@ namespace brinmote_editor {
 namespace {
 
 constexpr float frame_dt = 1.0f / 60.0f;
-
-// CPU time of this thread in nanoseconds: the GPU driver's threads and other processes on a
-// shared machine do not count, for the frame and for the baseline alike.
-double thread_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
 
 gpu::GpuContext& context() {
     static gpu::GpuContext shared = [] {
@@ -133,9 +125,9 @@ void BM_EditorFrame(benchmark::State& state) {
         double frame_ns = 0.0;
         std::size_t particles = 0;
         for (auto _ : state) {
-            const double start = thread_ns();
+            const double start = bench_support::thread_ns();
             editor_frame(app);
-            frame_ns += thread_ns() - start;
+            frame_ns += bench_support::thread_ns() - start;
             particles += live_particles(app.system);
             state.PauseTiming();
             // Let the GPU finish so that queued work never piles up between frames.
@@ -149,11 +141,11 @@ void BM_EditorFrame(benchmark::State& state) {
         simulation.collect_into(draws);
         double simulation_ns = 0.0;
         for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
-            const double start = thread_ns();
+            const double start = bench_support::thread_ns();
             simulation.update(frame_dt);
             simulation.collect_into(draws);
             benchmark::DoNotOptimize(draws.data());
-            simulation_ns += thread_ns() - start;
+            simulation_ns += bench_support::thread_ns() - start;
         }
 
         const double frames = static_cast<double>(state.iterations());
@@ -184,11 +176,11 @@ void BM_PreviewParts(benchmark::State& state) {
         double advance_ns = 0.0;
         double pass_ns = 0.0;
         for (auto _ : state) {
-            const double start = thread_ns();
+            const double start = bench_support::thread_ns();
             advance_preview(app, input);
-            const double advanced = thread_ns();
+            const double advanced = bench_support::thread_ns();
             render_preview(app, input.size);
-            const double rendered = thread_ns();
+            const double rendered = bench_support::thread_ns();
             advance_ns += advanced - start;
             pass_ns += rendered - advanced;
             state.PauseTiming();
@@ -201,11 +193,11 @@ void BM_PreviewParts(benchmark::State& state) {
         simulation.collect_into(draws);
         double simulation_ns = 0.0;
         for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
-            const double start = thread_ns();
+            const double start = bench_support::thread_ns();
             simulation.update(frame_dt);
             simulation.collect_into(draws);
             benchmark::DoNotOptimize(draws.data());
-            simulation_ns += thread_ns() - start;
+            simulation_ns += bench_support::thread_ns() - start;
         }
 
         const double frames = static_cast<double>(state.iterations());

@@ -3,11 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <string>
 #include <string_view>
 
+#include "bench/bench_support.h"
 #include "src/effect/particle_effect.h"
 
 namespace {
@@ -43,31 +42,25 @@ constexpr std::string_view typical_text =
     "# spin\n"
     "rate -3.1415927 3.1415927\n";
 
-// CPU time of this thread: the machine may be shared, and wall time would count the others.
-double thread_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Seconds per copy of the text, timed over `iterations` copies.
 double copy_seconds(benchmark::IterationCount iterations) {
-    const double start = thread_seconds();
+    const double start = bench_support::thread_ns() * 1e-9;
     for (benchmark::IterationCount i = 0; i < iterations; ++i) {
         std::string copy(typical_text);
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
-    return (thread_seconds() - start) / static_cast<double>(iterations);
+    return (bench_support::thread_ns() * 1e-9 - start) / static_cast<double>(iterations);
 }
 
 template <typename Work>
 void run_against_copy(benchmark::State& state, Work work) {
-    const double start = thread_seconds();
+    const double start = bench_support::thread_ns() * 1e-9;
     for (auto _ : state) {
         work();
     }
-    const double per_file = (thread_seconds() - start) / static_cast<double>(state.iterations());
+    const double per_file =
+        (bench_support::thread_ns() * 1e-9 - start) / static_cast<double>(state.iterations());
     state.counters["x_copy"] = per_file / copy_seconds(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(typical_text.size()));
 }

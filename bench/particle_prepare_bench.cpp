@@ -5,24 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "gpu/gpu.h"
 #include "src/render/particle_renderer.h"
 
 namespace brinmote {
 namespace {
-
-// CPU time of this thread in nanoseconds: other processes on a shared machine do not count.
-double thread_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
 
 struct Bench {
     gpu::GpuContext context;
@@ -91,22 +83,22 @@ void BM_Prepare(benchmark::State& state) {
 
     double prepare_ns = 0.0, copy_ns = 0.0, upload_ns = 0.0;
     for (auto _ : state) {
-        double start = thread_ns();
+        double start = bench_support::thread_ns();
         b.renderer.prepare(device, queue, draws);
-        prepare_ns += thread_ns() - start;
+        prepare_ns += bench_support::thread_ns() - start;
         submit_frame(b.context);
 
-        start = thread_ns();
+        start = bench_support::thread_ns();
         std::memcpy(destination.data(), source.data(), bytes);
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
-        copy_ns += thread_ns() - start;
+        copy_ns += bench_support::thread_ns() - start;
 
-        start = thread_ns();
+        start = bench_support::thread_ns();
         std::memcpy(destination.data(), source.data(), bytes);
         benchmark::DoNotOptimize(destination.data());
         wgpuQueueWriteBuffer(queue, b.renderer.instance_buffer.get(), 0, destination.data(), bytes);
-        upload_ns += thread_ns() - start;
+        upload_ns += bench_support::thread_ns() - start;
         submit_frame(b.context);
     }
     state.counters["x_copy"] = prepare_ns / copy_ns;

@@ -4,13 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "src/effect/particle_kernels.h"
 #include "src/effect/particle_system.h"
 
@@ -18,14 +17,6 @@ namespace brinmote {
 namespace {
 
 constexpr float frame_dt = 1.0f / 60.0f;
-
-// CPU time of this thread in nanoseconds: other processes on a shared machine do not count,
-// for the frame and for the baseline alike.
-double thread_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
 
 // A cone effect like the editor's default, with a rate that keeps `live` particles alive
 // (mean lifetime 1 s) and interpolated size and colour.
@@ -67,11 +58,11 @@ double copy_ns_per_particle(std::size_t particles, int rounds) {
     std::memcpy(to.data(), from.data(), from.size());
     double total = 0.0;
     for (int r = 0; r < rounds; ++r) {
-        const double start = thread_ns();
+        const double start = bench_support::thread_ns();
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
-        total += thread_ns() - start;
+        total += bench_support::thread_ns() - start;
         from[static_cast<std::size_t>(r) % from.size()] ^= 1;
     }
     return total / rounds / static_cast<double>(particles);
@@ -103,11 +94,11 @@ void BM_UpdateCollect(benchmark::State& state) {
     std::size_t particles = 0;
     double total_ns = 0.0;
     for (auto _ : state) {
-        const double start = thread_ns();
+        const double start = bench_support::thread_ns();
         system.update(frame_dt);
         system.collect_into(draws);
         benchmark::DoNotOptimize(draws.data());
-        total_ns += thread_ns() - start;
+        total_ns += bench_support::thread_ns() - start;
         particles += live_particles(system);
     }
     const double frames = static_cast<double>(state.iterations());

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the editor need, and nothing that is already there.
-# Debian packages through apt-get, the pinned Dawn build through npm ci.
+# Installs what is missing, and nothing that is already there: Debian packages through apt-get,
+# the pinned Dawn build through npm.
+#   scripts/install_deps.sh run    what building and running the editor needs
+#   scripts/install_deps.sh        that, and what the tests, benchmarks and fuzzing need
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++ clang
-  libglfw3-dev libimgui-dev libgtest-dev libbenchmark-dev libstb-dev fonts-dejavu-core
+  cmake ninja-build g++
+  libglfw3-dev libimgui-dev libstb-dev fonts-dejavu-core
   libegl1 libegl-mesa0 libgl1-mesa-dri
-  xvfb xauth xdotool imagemagick tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+  xvfb xauth
   nodejs
 )
+if [ "${1:-}" != run ]; then
+  packages+=(
+    clang libgtest-dev libbenchmark-dev libx11-dev
+    xdotool imagemagick tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
