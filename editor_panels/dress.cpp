@@ -18,6 +18,10 @@ constexpr float k_dark_stroke_lift = 0.2f;
 constexpr float k_widget_rounding = 6.0f;
 constexpr float k_window_rounding = 7.0f;
 constexpr float k_menu_rounding = 6.0f;
+// Frames and buttons are at least this tall.
+constexpr float k_interaction_height = 24.0f;
+// ImGui 1.86 draws no blurred shadows: only their colour reaches the style.
+const ImVec4 k_shadow_colour{0.0f, 0.0f, 0.0f, 48.0f / 255.0f};
 
 // How the warm look lands on Dear ImGui's colours. Every colour not listed keeps the value of
 // ImGui's standard style for the theme.
@@ -44,8 +48,8 @@ constexpr float k_menu_rounding = 6.0f;
 // radius 7 -> WindowRounding; menu corner radius 6 -> PopupRounding; item spacing (8, 4) ->
 // ItemSpacing; button padding (7, 3) and interaction height 24 -> FramePadding (7, 5), since an
 // ImGui frame is its font size plus twice the vertical padding (14 + 2 x 5 = 24); window margin
-// 10 -> WindowPadding; indent 18 -> IndentSpacing. The icon widths, the shadow geometry and the
-// 0.12 s transition have no ImGui field and are kept in DressExtras.
+// 10 -> WindowPadding; indent 18 -> IndentSpacing. Icon widths, the shadow's geometry and
+// animated transitions have no ImGui 1.86 field and are left out.
 struct WidgetState {
     ImGuiCol weak_fill;
     ImGuiCol fill;
@@ -115,8 +119,7 @@ ImGuiStyle dressed_style(Theme theme, float strength) {
             colours[state.stroke] = lift_value(colours[state.stroke], k_dark_stroke_lift);
         }
     }
-    const DressExtras extras;
-    colours[ImGuiCol_BorderShadow] = extras.window_shadow.colour;
+    colours[ImGuiCol_BorderShadow] = k_shadow_colour;
 
     style.FrameRounding = k_widget_rounding;
     style.GrabRounding = k_widget_rounding;
@@ -126,26 +129,24 @@ ImGuiStyle dressed_style(Theme theme, float strength) {
 
     style.ItemSpacing = ImVec2(8.0f, 4.0f);
     const float button_padding_y = 3.0f;
-    style.FramePadding = ImVec2(
-        7.0f, std::max(button_padding_y, (extras.interact_height - k_text_sizes.body) * 0.5f));
+    style.FramePadding =
+        ImVec2(7.0f, std::max(button_padding_y, (k_interaction_height - k_text_sizes.body) * 0.5f));
     style.WindowPadding = ImVec2(10.0f, 10.0f);
     style.IndentSpacing = 18.0f;
     return style;
 }
 
-Dress dress(ImGuiContext* context, float strength, Theme theme) {
-    Dress result{dressed_style(Theme::Dark, strength), dressed_style(Theme::Light, strength), {}};
+void dress(ImGuiContext* context, float strength, Theme theme) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     if (context != nullptr) {
         ImGui::SetCurrentContext(context);
     }
-    ImGui::GetStyle() = theme == Theme::Dark ? result.dark : result.light;
+    ImGui::GetStyle() = dressed_style(theme, strength);
     ImGui::SetCurrentContext(previous);
-    return result;
 }
 
-Dress dress(ImGuiContext* context, float strength) {
-    return dress(context, strength, desktop_theme());
+void dress(ImGuiContext* context, float strength) {
+    dress(context, strength, desktop_theme());
 }
 
 Theme theme_for_gtk_theme(const char* gtk_theme) {

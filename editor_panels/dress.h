@@ -6,32 +6,6 @@ namespace editor_panels {
 
 enum class Theme { Dark, Light };
 
-// Drop shadow under windows and popups. Dear ImGui 1.86 draws no blurred shadows, so only the
-// colour reaches the style (as the border shadow); the record keeps the whole look in one place.
-struct Shadow {
-    ImVec2 offset{0.0f, 2.0f};
-    float blur = 8.0f;
-    float spread = 0.0f;
-    ImVec4 colour{0.0f, 0.0f, 0.0f, 48.0f / 255.0f};
-};
-
-// Sizes of the dressed look that Dear ImGui's style has no field for.
-struct DressExtras {
-    float interact_height = 24.0f;  // frames and buttons are at least this tall
-    float icon_width = 18.0f;       // checkbox and radio box
-    float icon_width_inner = 10.8f;
-    float transition_seconds = 0.12f;  // animated transitions (ImGui 1.86 animates none)
-    Shadow window_shadow;
-    Shadow popup_shadow;
-};
-
-// Both dressed styles; the context holds only the one for the current theme.
-struct Dress {
-    ImGuiStyle dark;
-    ImGuiStyle light;
-    DressExtras extras;
-};
-
 // The brightness the warm tint starts from, on the sRGB-encoded channels as Dear ImGui stores
 // them: the Rec. 709 luma, which for a grey is exactly its HSV value. ImGui's standard styles
 // fill widgets with saturated blues whose HSV value is near 1; tinting that value would turn a
@@ -48,12 +22,11 @@ float tint_saturation(float strength);
 // Dear ImGui's standard style for the theme, warm-tinted with more room and rounder corners.
 ImGuiStyle dressed_style(Theme theme, float strength);
 
-// Dresses both themes and installs the one for `theme` in the context (the current one when
-// null). Returns both so a later theme switch needs no second dressing.
-Dress dress(ImGuiContext* context, float strength, Theme theme);
+// Installs the dressed style for `theme` in the context (the current one when null).
+void dress(ImGuiContext* context, float strength, Theme theme);
 
 // Same, following the desktop: dark unless the desktop asks for light.
-Dress dress(ImGuiContext* context, float strength);
+void dress(ImGuiContext* context, float strength);
 
 // The desktop's wish, read from GTK_THEME ("Adwaita" asks for light, "Adwaita:dark" for dark).
 Theme desktop_theme();

@@ -188,20 +188,20 @@ TEST(DressedStyle, ShapesAndSpacing) {
     }
 }
 
-TEST(Dress, InstallsTheRequestedThemeAndReturnsBoth) {
+TEST(Dress, InstallsTheRequestedTheme) {
     HeadlessImGui gui;
+    const ImGuiStyle dark = editor_panels::dressed_style(Theme::Dark, 1.0f);
+    const ImGuiStyle light = editor_panels::dressed_style(Theme::Light, 1.0f);
     for (Theme theme : {Theme::Light, Theme::Dark}) {
-        const editor_panels::Dress dressed = editor_panels::dress(gui.context(), 1.0f, theme);
-        const ImGuiStyle& want = theme == Theme::Dark ? dressed.dark : dressed.light;
+        editor_panels::dress(gui.context(), 1.0f, theme);
+        const ImGuiStyle& want = theme == Theme::Dark ? dark : light;
         const ImVec4 got = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
         const ImVec4 expected = want.Colors[ImGuiCol_WindowBg];
         EXPECT_EQ(got.x, expected.x);
         EXPECT_EQ(got.w, expected.w);
-        // Dark and light really differ.
-        EXPECT_LT(hsv(dressed.dark.Colors[ImGuiCol_WindowBg]).v,
-                  hsv(dressed.light.Colors[ImGuiCol_WindowBg]).v);
-        EXPECT_NEAR(dressed.extras.transition_seconds, 0.12f, 1e-7f);
     }
+    // Dark and light really differ.
+    EXPECT_LT(hsv(dark.Colors[ImGuiCol_WindowBg]).v, hsv(light.Colors[ImGuiCol_WindowBg]).v);
 }
 
 TEST(Dress, DesktopThemeIsDarkUnlessGtkAsksForLight) {

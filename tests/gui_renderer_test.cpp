@@ -423,8 +423,8 @@ TEST(GuiRenderer, PreparesEveryCallbackBeforeFinishingAndPaintsInDrawOrder) {
 TEST(GuiRenderer, DrawsTheLeftPanelWithItsSeparatorLine) {
     context().errors->clear();
     Frame frame(WGPUTextureFormat_RGBA8Unorm, 1.0f, ImVec2(320, 120));
-    const editor_panels::Dress dressed =
-        editor_panels::dress(ImGui::GetCurrentContext(), 1.0f, editor_panels::Theme::Dark);
+    editor_panels::dress(ImGui::GetCurrentContext(), 1.0f, editor_panels::Theme::Dark);
+    const ImGuiStyle dark = editor_panels::dressed_style(editor_panels::Theme::Dark, 1.0f);
     frame.draw([] {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(320, 120));
@@ -444,8 +444,8 @@ TEST(GuiRenderer, DrawsTheLeftPanelWithItsSeparatorLine) {
         return Pixel{int(std::lround(c.x * c.w * 255)), int(std::lround(c.y * c.w * 255)),
                      int(std::lround(c.z * c.w * 255)), 255};
     };
-    const ImVec4 fill = dressed.dark.Colors[ImGuiCol_WindowBg];
-    const ImVec4 line = dressed.dark.Colors[ImGuiCol_Separator];
+    const ImVec4 fill = dark.Colors[ImGuiCol_WindowBg];
+    const ImVec4 line = dark.Colors[ImGuiCol_Separator];
     const Pixel panel = to_pixel(fill);
     // The line blends over the panel fill.
     const Pixel separator{
