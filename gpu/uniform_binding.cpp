@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gpu/buffer.h"
 #include "gpu/strings.h"
 
 namespace gpu {
@@ -23,12 +24,8 @@ UniformBinding create_uniform_binding(WGPUDevice device, std::string_view owner,
         BindGroupLayout::adopt(wgpuDeviceCreateBindGroupLayout(device, &layout_descriptor));
 
     const std::string buffer_label = prefix + "_uniform_buffer";
-    const WGPUBufferDescriptor buffer_descriptor{
-        .label = to_wgpu(buffer_label),
-        .usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst,
-        .size = size,
-    };
-    binding.buffer = Buffer::adopt(wgpuDeviceCreateBuffer(device, &buffer_descriptor));
+    binding.buffer = create_buffer(device, buffer_label,
+                                   WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, size);
 
     const std::string group_label = prefix + "_bind_group";
     const WGPUBindGroupEntry group_entry{.binding = 0, .buffer = binding.buffer.get()};

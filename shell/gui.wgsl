@@ -33,7 +33,7 @@ fn interleaved_gradient_noise(pixel: vec2f) -> f32 {
 }
 
 @vertex
-fn vs_main(@location(0) position: vec2f, @location(1) uv: vec2f,
+fn vertex_main(@location(0) position: vec2f, @location(1) uv: vec2f,
            @location(2) colour: vec4f) -> VertexOut {
     var out: VertexOut;
     out.position = vec4f(position * uniforms.scale + uniforms.translate, 0.0, 1.0);
@@ -43,7 +43,7 @@ fn vs_main(@location(0) position: vec2f, @location(1) uv: vec2f,
 }
 
 @fragment
-fn fs_main(in: VertexOut) -> @location(0) vec4f {
+fn fragment_main(in: VertexOut) -> @location(0) vec4f {
     let colour = in.colour * textureSample(gui_texture, gui_sampler, in.uv);
     var rgb = colour.rgb;
     if (uniforms.dithering != 0u) {

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "embedded/gui_wgsl.h"
+#include "gpu/buffer.h"
 #include "gpu/common_states.h"
 #include "gpu/gpu.h"
 #include "shell/paint_callback.h"
@@ -45,16 +46,6 @@ uint64_t grown_size(uint64_t current, uint64_t needed, uint64_t floor) {
         size *= 2;
     }
     return size;
-}
-
-gpu::Buffer create_buffer(WGPUDevice device, const char* label, WGPUBufferUsage usage,
-                          uint64_t size) {
-    WGPUBufferDescriptor descriptor{
-        .label = gpu::to_wgpu(label),
-        .usage = usage | WGPUBufferUsage_CopyDst,
-        .size = size,
-    };
-    return gpu::Buffer::adopt(wgpuDeviceCreateBuffer(device, &descriptor));
 }
 
 gpu::BindGroup texture_bind_group(const GuiRenderer& renderer, WGPUTextureView view) {
@@ -220,22 +211,14 @@ GuiRenderer create_gui_renderer(const GuiRendererInitInfo& info) {
         .attributes = attributes,
     };
     // Premultiplied by the source alpha on the way in; coverage accumulates in alpha.
-    const WGPUBlendState blend{
-        .color = {.operation = WGPUBlendOperation_Add,
-                  .srcFactor = WGPUBlendFactor_SrcAlpha,
-                  .dstFactor = WGPUBlendFactor_OneMinusSrcAlpha},
-        .alpha = {.operation = WGPUBlendOperation_Add,
-                  .srcFactor = WGPUBlendFactor_One,
-                  .dstFactor = WGPUBlendFactor_OneMinusSrcAlpha},
-    };
     const WGPUColorTargetState target{
         .format = info.target_format,
-        .blend = &blend,
+        .blend = &gpu::k_alpha_blend,
         .writeMask = WGPUColorWriteMask_All,
     };
     const WGPUFragmentState fragment{
         .module = shader.get(),
-        .entryPoint = gpu::to_wgpu("fs_main"),
+        .entryPoint = gpu::to_wgpu("fragment_main"),
         .targetCount = 1,
         .targets = &target,
     };
@@ -243,7 +226,7 @@ GuiRenderer create_gui_renderer(const GuiRendererInitInfo& info) {
         .label = gpu::to_wgpu("gui_pipeline"),
         .layout = pipeline_layout.get(),
         .vertex = {.module = shader.get(),
-                   .entryPoint = gpu::to_wgpu("vs_main"),
+                   .entryPoint = gpu::to_wgpu("vertex_main"),
                    .bufferCount = 1,
                    .buffers = &vertex_layout},
         .primitive = {.topology = WGPUPrimitiveTopology_TriangleList,
@@ -256,7 +239,8 @@ GuiRenderer create_gui_renderer(const GuiRendererInitInfo& info) {
         gpu::RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &pipeline));
 
     renderer.uniform_buffer =
-        create_buffer(device, "gui_uniform_buffer", WGPUBufferUsage_Uniform, sizeof(Uniforms));
+        gpu::create_buffer(device, "gui_uniform_buffer",
+                           WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, sizeof(Uniforms));
     renderer.sampler = gpu::create_linear_clamp_sampler(device, "gui_sampler");
 
     const WGPUBindGroupEntry uniform_bindings[] = {
@@ -357,14 +341,16 @@ std::vector<gpu::CommandBuffer> prepare_frame(GuiRenderer& renderer, const ImDra
     if (!renderer.vertex_buffer || vertex_bytes > renderer.vertex_buffer_size) {
         renderer.vertex_buffer_size =
             grown_size(renderer.vertex_buffer_size, vertex_bytes, k_min_vertex_bytes);
-        renderer.vertex_buffer = create_buffer(device, "gui_vertex_buffer", WGPUBufferUsage_Vertex,
-                                               renderer.vertex_buffer_size);
+        renderer.vertex_buffer = gpu::create_buffer(
+            device, "gui_vertex_buffer", WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst,
+            renderer.vertex_buffer_size);
     }
     if (!renderer.index_buffer || index_bytes > renderer.index_buffer_size) {
         renderer.index_buffer_size =
             grown_size(renderer.index_buffer_size, index_bytes, k_min_index_bytes);
-        renderer.index_buffer = create_buffer(device, "gui_index_buffer", WGPUBufferUsage_Index,
-                                              renderer.index_buffer_size);
+        renderer.index_buffer = gpu::create_buffer(device, "gui_index_buffer",
+                                                   WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst,
+                                                   renderer.index_buffer_size);
     }
     if (vertex_bytes > 0) {
         wgpuQueueWriteBuffer(renderer.queue.get(), renderer.vertex_buffer.get(), 0,

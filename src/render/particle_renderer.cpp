@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "gpu/buffer.h"
 #include "gpu/common_states.h"
 #include "gpu/gpu.h"
 #include "src/render/camera_uniform.h"
@@ -15,12 +16,6 @@ namespace brinmote {
 namespace {
 
 using gpu::to_wgpu;
-
-gpu::Buffer create_buffer(WGPUDevice device, std::string_view label, WGPUBufferUsage usage,
-                          std::uint64_t size) {
-    WGPUBufferDescriptor descriptor{.label = to_wgpu(label), .usage = usage, .size = size};
-    return gpu::Buffer::adopt(wgpuDeviceCreateBuffer(device, &descriptor));
-}
 
 // A single-mip 2D rgba8unorm-srgb texture holding `rgba`, and its default view.
 gpu::TextureView create_srgb_texture(WGPUDevice device, WGPUQueue queue, std::string_view label,
@@ -173,9 +168,9 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
     gpu::BindGroupLayout camera_layout =
         create_layout(device, "particle_camera_layout", {&camera_entry, 1});
 
-    camera_buffer =
-        create_buffer(device, "particle_camera_buffer",
-                      WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst, sizeof(CameraUniform));
+    camera_buffer = gpu::create_buffer(device, "particle_camera_buffer",
+                                       WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst,
+                                       sizeof(CameraUniform));
     WGPUBindGroupEntry camera_binding{.binding = 0, .buffer = camera_buffer.get()};
     WGPUBindGroupDescriptor camera_group{
         .label = to_wgpu("particle_camera_bind_group"),
@@ -248,8 +243,8 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
 
     instance_capacity = k_initial_instance_capacity;
     instance_buffer =
-        create_buffer(device, "particle_instance_buffer",
-                      WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, instance_capacity);
+        gpu::create_buffer(device, "particle_instance_buffer",
+                           WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, instance_capacity);
 }
 
 void ParticleRenderer::register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
@@ -296,8 +291,9 @@ void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue,
     const std::uint64_t needed = instances.size() * sizeof(InstanceRaw);
     const std::uint64_t capacity = grown_instance_capacity(instance_capacity, needed);
     if (capacity != instance_capacity) {
-        instance_buffer = create_buffer(device, "particle_instance_buffer",
-                                        WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, capacity);
+        instance_buffer =
+            gpu::create_buffer(device, "particle_instance_buffer",
+                               WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, capacity);
         instance_capacity = capacity;
     }
     wgpuQueueWriteBuffer(queue, instance_buffer.get(), 0, instances.data(), needed);
