@@ -24,9 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "x11_test_support.h"
+
 namespace {
 
 using namespace std::chrono_literals;
+using x11_test_support::wait_exit;
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -66,19 +69,6 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
         _exit(127);
     }
     return pid;
-}
-
-// The exit status, or nullopt when the child is still running after `timeout`.
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
 }
 
 // A window's pixels as 8-bit RGB.
@@ -195,46 +185,10 @@ class ShellTest : public ::testing::Test {
         editor = spawn(argv, env, log_path, -1, folder);
     }
 
-    // The editor's top-level window, once it is mapped.
     Window find_window(std::chrono::milliseconds timeout = 60s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-            Window found = 0;
-            for (unsigned i = 0; i < count && found == 0; ++i) {
-                char* name = nullptr;
-                if (XFetchName(display, children[i], &name) && name != nullptr) {
-                    if (std::strcmp(name, "brinmote editor") == 0) {
-                        found = children[i];
-                    }
-                    XFree(name);
-                }
-            }
-            if (children != nullptr) {
-                XFree(children);
-            }
-            if (found != 0) {
-                return found;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return 0;
+        return x11_test_support::find_editor_window(display, timeout);
     }
-
-    // What a window manager sends when the user closes the window.
-    void request_close(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-    }
+    void request_close(Window window) { x11_test_support::request_close(display, window); }
 
     // Brightness (sum of channels) of one pixel of the window.
     int brightness(Window window, int x, int y) {
