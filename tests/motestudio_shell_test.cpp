@@ -195,7 +195,29 @@ class ShellTest : public ::testing::Test {
         editor = spawn(argv, env, log_path, -1, folder);
     }
 
-    // The editor's top-level window, once it is mapped.
+    // A window's title as UTF-8 (the extended window manager name, which GLFW sets); empty
+    // when it has none.
+    std::string title_of(Window window) {
+        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &items,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            title.assign(reinterpret_cast<const char*>(data), items);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return title;
+    }
+
+    // The editor's top-level window, once it is mapped: its title is "brinmote editor", or ends
+    // with it once the editor names its file there.
     Window find_window(std::chrono::milliseconds timeout = 60s) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
@@ -204,12 +226,9 @@ class ShellTest : public ::testing::Test {
             XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
             Window found = 0;
             for (unsigned i = 0; i < count && found == 0; ++i) {
-                char* name = nullptr;
-                if (XFetchName(display, children[i], &name) && name != nullptr) {
-                    if (std::strcmp(name, "brinmote editor") == 0) {
-                        found = children[i];
-                    }
-                    XFree(name);
+                const std::string title = title_of(children[i]);
+                if (title == "brinmote editor" || title.ends_with(" \u2014 brinmote editor")) {
+                    found = children[i];
                 }
             }
             if (children != nullptr) {
@@ -405,6 +424,21 @@ TEST_F(ShellTest, AMissingFileStillOpensTheWindowAndRunsUntilClosed) {
     expect_default_frame(capture(window));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.particle"))
         << "opening a missing file created it";
+    request_close(window);
+    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
+}
+
+TEST_F(ShellTest, TheTitleNamesTheOpenedFile) {
+    std::ofstream(folder / "fountain.particle") << "rate 12\n";
+    start({"fountain.particle"});
+    const Window window = find_window();
+    ASSERT_NE(window, 0u) << read_file(log_path);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    const std::string expected = "fountain.particle \u2014 brinmote editor";
+    while (title_of(window) != expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(title_of(window), expected);
     request_close(window);
     EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
 }
