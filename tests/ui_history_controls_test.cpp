@@ -153,7 +153,7 @@ TEST_F(HistoryControlsTest, ATypedValueIsOneStepFromTheClickToEnterOrFocusLoss) 
     EXPECT_EQ(effect().max_particles, before);
 }
 
-TEST_F(HistoryControlsTest, AddingOrRemovingAKeyAndSwitchingTheShapeAreOneStepEach) {
+TEST_F(HistoryControlsTest, AddingOrRemovingAKeyAndSwitchingShapeOrTextureAreOneStepEach) {
     ui.frame();
     const std::size_t keys = effect().size.keys.size();
     click({"size_keys", "###add_key"});
@@ -169,6 +169,13 @@ TEST_F(HistoryControlsTest, AddingOrRemovingAKeyAndSwitchingTheShapeAreOneStepEa
     EXPECT_TRUE(std::holds_alternative<EmitterShape::Sphere>(effect().shape.value));
     EXPECT_EQ(steps(), 4u);
 
+    ASSERT_TRUE(ui.choose(panel(), UiHarness::id_in(panel(), {"##texture"}), "grid"));
+    ui.frame();
+    EXPECT_EQ(effect().texture, "grid");
+    EXPECT_EQ(steps(), 5u);
+
+    press(k_key_z);
+    EXPECT_EQ(effect().texture, "circle");
     press(k_key_z);
     EXPECT_EQ(effect().shape, brinmote_editor::default_effect().shape);
     press(k_key_z);
@@ -226,7 +233,7 @@ TEST_F(HistoryControlsTest, CtrlYAndCtrlShiftZRedoAndPlainKeysDoNothing) {
     press(k_key_z);
     press(k_key_z);
     EXPECT_EQ(text_of(effect()), text_of(brinmote_editor::default_effect()));
-    EXPECT_TRUE(changed == false);  // the keys ask through effect_changed, not the section
+    EXPECT_FALSE(changed);  // the keys ask through effect_changed, not the section
     EXPECT_TRUE(editor.effect_changed);
     press(k_key_y);
     EXPECT_EQ(effect().blend, brinmote::BlendMode::Alpha);
@@ -248,7 +255,7 @@ TEST_F(HistoryControlsTest, KeysLeaveTheEffectAloneWhileATextFieldIsBeingTypedIn
     EXPECT_EQ(steps(), 2u);
 }
 
-TEST_F(HistoryControlsTest, TheButtonsUndoAndRedoAndAreGreyedWithNothingToDo) {
+TEST_F(HistoryControlsTest, TheButtonsUndoAndRedoAndTakeNoClickWithNothingToDo) {
     ui.frame();
     // Greyed buttons take no click.
     click({"###undo"});
