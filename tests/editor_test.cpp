@@ -271,6 +271,11 @@ TEST_F(EditorTest, TheUndoHintOfLoadFollowsTheLanguageAndNeedsUnsavedEdits) {
     // Loading over a file's unchanged contents replaces no edits.
     editor.load();
     EXPECT_EQ(editor.status, "Geladen: there.particle");
+    // Nor does loading a file that holds exactly the unsaved edits.
+    editor.document.value_mut().rate = 13.0f;
+    write_text(workdir.work() / "there.particle", effect_file(13.0f));
+    editor.load();
+    EXPECT_EQ(editor.status, "Geladen: there.particle");
 }
 
 TEST_F(EditorTest, UnsavedMeansTheTextDiffersFromTheFileNotThatItWasTouched) {

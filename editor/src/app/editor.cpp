@@ -87,11 +87,11 @@ void take_document(Editor& editor, EffectDocument opened, std::string_view key,
     editor.commit();
     const bool had_edits = unsaved(editor);
     editor.document = std::move(opened);
-    editor.commit();
+    const bool replaced = editor.commit();
     editor.effect_changed = true;
     editor.changed_on_disk = false;
     editor.status = status_text(key, detail);
-    if (had_edits) {
+    if (had_edits && replaced) {
         editor.status += ' ';
         editor.status += t("status_undo_hint");
     }
@@ -156,8 +156,8 @@ void Editor::reload() {
     take_document(*this, std::move(*opened), "status_reloaded", file.string());
 }
 
-void Editor::commit() {
-    record(history, effect_text(document.value()));
+bool Editor::commit() {
+    return record(history, effect_text(document.value()));
 }
 
 void Editor::undo() {

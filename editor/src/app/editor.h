@@ -87,9 +87,10 @@ struct Editor {
     // the other program's version.
     void keep_mine() { changed_on_disk = false; }
 
-    // Records the effect as a history step when it differs from the current step. Called
-    // between gestures, so that one drag, one typed value or one picker opening is one step.
-    void commit();
+    // Records the effect as a history step when it differs from the current step, and says
+    // whether it did. Called between gestures, so that one drag, one typed value or one picker
+    // opening is one step.
+    bool commit();
 
     // Back to the previous step (forward to the next one); nothing when there is none.
     void undo();
