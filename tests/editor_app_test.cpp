@@ -398,11 +398,13 @@ TEST_F(EditorAppTest, AnOutsideChangeDuringUnsavedEditsRaisesTheNotice) {
     app.editor.path = "watched.particle";
     app.editor.save();
     app.editor.document.value_mut().rate = 9.0f;
+    app.editor.show_controls = false;
     window.frame();
 
     write_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
     frames_until(window, [&] { return app.editor.changed_on_disk; });
     EXPECT_TRUE(app.editor.changed_on_disk);
+    EXPECT_TRUE(app.editor.show_controls);  // the hidden panel comes back with the notice
     EXPECT_EQ(app.editor.document.value().rate, 9.0f);
     window.frame();
     window.frame();

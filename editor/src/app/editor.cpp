@@ -137,6 +137,7 @@ void Editor::follow_disk() {
             break;
         case document_state::PollResult::Conflict:
             changed_on_disk = true;
+            show_controls = true;  // the notice is in the panel: never pass it by unseen
             break;
         case document_state::PollResult::Unchanged:
             break;

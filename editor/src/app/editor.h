@@ -75,8 +75,8 @@ struct Editor {
     void save();
 
     // Looks for a change of the bound file by another program: a document without unsaved
-    // changes takes it as an undo step ("Reloaded: <file>"); with unsaved changes the edits stay
-    // and `changed_on_disk` is raised.
+    // changes takes it as an undo step ("Reloaded: <file>"); with unsaved changes the edits stay,
+    // `changed_on_disk` is raised and the panel that shows the notice is brought back.
     void follow_disk();
 
     // Replaces the edits with the bound file's contents, as an undo step (the "Reload" of the
