@@ -372,6 +372,13 @@ std::string effect_with_rate(float rate) {
     return brinmote::to_text(effect);
 }
 
+// Replaces `path` in one step, as editors save, so no poll can read it half written.
+void replace_text(const std::filesystem::path& path, std::string_view text) {
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    write_text(temporary, text);
+    std::filesystem::rename(temporary, path);
+}
+
 TEST_F(EditorAppTest, AReloadNamesTheBoundFileAndIsAnUndoStep) {
     EditorWindow window;
     EditorApp& app = window.app;
@@ -381,7 +388,7 @@ TEST_F(EditorAppTest, AReloadNamesTheBoundFileAndIsAnUndoStep) {
     app.editor.path = "typed-but-not-saved.particle";
     window.frame();
 
-    write_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
+    replace_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
     frames_until(window, [&] { return app.editor.document.value().rate == 7.0f; });
     EXPECT_EQ(app.editor.status, "Reloaded: watched.particle");
     EXPECT_EQ(app.system.effects.at("preview").rate, 7.0f);
