@@ -3,6 +3,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/gpu.h"
@@ -15,7 +17,8 @@ std::expected<State, std::string> build_state(const std::optional<std::string>& 
     State state;
 
     // 1-2. The window, without a client API: WebGPU draws into it.
-    auto window = create_window("brinmote editor", 1280, 800);
+    state.title = "brinmote editor";
+    auto window = create_window(state.title.c_str(), 1280, 800);
     if (!window) {
         return std::unexpected(window.error());
     }
@@ -79,6 +82,12 @@ void render(State& state) {
     begin_root_region();
     state.editor->editor_ui();
     end_root_region();
+    // Set only when it changes: window managers redraw the title bar on every call.
+    if (std::string title = brinmote_editor::window_title(state.editor->editor);
+        title != state.title) {
+        glfwSetWindowTitle(state.window.get(), title.c_str());
+        state.title = std::move(title);
+    }
     ImGui::Render();
     const ImDrawData* draw_data = ImGui::GetDrawData();
 

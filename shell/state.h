@@ -25,6 +25,7 @@ struct State {
     WGPUSurfaceConfiguration config{};
     GuiOverlay overlay;
     std::optional<brinmote_editor::EditorApp> editor;  // set once start-up has succeeded
+    std::string title;                                 // the window's title as last set
 };
 
 // Builds the state in start-up order and opens `path` in the editor when there is one; the
@@ -35,8 +36,9 @@ std::expected<State, std::string> build_state(const std::optional<std::string>& 
 // A resize to a non-zero size: reconfigures the surface at the new size.
 void resize(State& state, uint32_t width, uint32_t height);
 
-// One frame: the GUI pass, then the GUI drawn onto the surface and presented. Frames whose
-// surface texture cannot be acquired are skipped silently (an outdated surface is reconfigured).
+// One frame: the GUI pass, then the GUI drawn onto the surface and presented; the window title
+// follows the editor's (file name and unsaved mark). Frames whose surface texture cannot be
+// acquired are skipped silently (an outdated surface is reconfigured).
 void render(State& state);
 
 }  // namespace motestudio

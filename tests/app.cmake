@@ -2,6 +2,7 @@
 # editor with its preview.
 if(TARGET brinmote_editor)
   mote_add_test(editor_test SOURCES editor_test.cpp LIBS brinmote_editor)
+  mote_add_test(history_test SOURCES history_test.cpp LIBS brinmote_editor)
   mote_add_test(preview_math_test SOURCES preview_math_test.cpp LIBS brinmote_editor)
 endif()
 

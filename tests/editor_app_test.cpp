@@ -15,6 +15,7 @@
 #include "app_test_support.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/locale/locale.h"
+#include "editor/src/ui/history_controls.h"
 #include "editor_panels/fonts.h"
 #include "gpu/gpu.h"
 #include "shell/gui_renderer.h"
@@ -23,6 +24,7 @@
 namespace brinmote_editor {
 namespace {
 
+using app_test::read_text;
 using app_test::TempWorkdir;
 using app_test::write_text;
 
@@ -353,6 +355,127 @@ TEST_F(EditorAppTest, AFileChangedOnDiskDuringUnsavedEditsIsLeftAlone) {
     }
     EXPECT_EQ(app.editor.status, "Saved: watched.particle");
     EXPECT_EQ(app.editor.document.value().rate, 9.0f);
+}
+
+// Polls until `done` holds or five seconds pass: the watcher reports from its own thread.
+void frames_until(EditorWindow& window, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string effect_with_rate(float rate) {
+    brinmote::ParticleEffect effect = default_effect();
+    effect.rate = rate;
+    return brinmote::to_text(effect);
+}
+
+// Replaces `path` in one step, as editors save, so no poll can read it half written.
+void replace_text(const std::filesystem::path& path, std::string_view text) {
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    write_text(temporary, text);
+    std::filesystem::rename(temporary, path);
+}
+
+TEST_F(EditorAppTest, AReloadNamesTheBoundFileAndIsAnUndoStep) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.path = "watched.particle";
+    app.editor.save();
+    app.editor.path = "typed-but-not-saved.particle";
+    window.frame();
+
+    replace_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
+    frames_until(window, [&] { return app.editor.document.value().rate == 7.0f; });
+    EXPECT_EQ(app.editor.status, "Reloaded: watched.particle");
+    EXPECT_EQ(app.system.effects.at("preview").rate, 7.0f);
+
+    app.editor.undo();
+    window.frame();
+    EXPECT_EQ(app.editor.document.value().rate, 80.0f);
+    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+}
+
+TEST_F(EditorAppTest, AnOutsideChangeDuringUnsavedEditsRaisesTheNotice) {
+    EditorWindow window(ImVec2(800, 1200));
+    EditorApp& app = window.app;
+    app.editor.path = "watched.particle";
+    app.editor.save();
+    app.editor.document.value_mut().rate = 9.0f;
+    app.editor.show_controls = false;
+    window.frame();
+
+    write_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
+    frames_until(window, [&] { return app.editor.changed_on_disk; });
+    EXPECT_TRUE(app.editor.changed_on_disk);
+    EXPECT_TRUE(app.editor.show_controls);  // the hidden panel comes back with the notice
+    EXPECT_EQ(app.editor.document.value().rate, 9.0f);
+    window.frame();
+    window.frame();
+    EXPECT_TRUE(app.editor.changed_on_disk);  // it lasts
+}
+
+TEST_F(EditorAppTest, ThePreviewFollowsUndoAndRedoInTheSameFrame) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Z] = 'Z';
+    io.KeyMap[ImGuiKey_Y] = 'Y';
+    window.frame();
+    app.editor.document.value_mut().rate = 33.0f;
+    app.editor.effect_changed = true;
+    window.frame();
+    ASSERT_EQ(app.system.effects.at("preview").rate, 33.0f);
+
+    io.KeyCtrl = true;
+    io.KeysDown['Z'] = true;
+    window.frame();
+    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+    io.KeysDown['Z'] = false;
+    window.frame();
+    io.KeysDown['Y'] = true;
+    window.frame();
+    EXPECT_EQ(app.system.effects.at("preview").rate, 33.0f);
+    io.KeysDown['Y'] = false;
+    io.KeyCtrl = false;
+}
+
+TEST_F(EditorAppTest, CtrlSSavesWithThePointerOverThePreview) {
+    EditorWindow window(ImVec2(300, 200));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.document.value_mut().rate = 12.0f;
+    window.frame(0.02f, ImVec2(150, 100));
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    io.KeysDown[key_code_s] = true;
+    window.frame(0.02f, ImVec2(150, 100));
+    io.KeysDown[key_code_s] = false;
+    io.KeyCtrl = false;
+    EXPECT_EQ(app.editor.status, "Saved: effect.particle");
+    EXPECT_EQ(read_text(workdir.work() / "effect.particle"), effect_with_rate(12.0f));
+}
+
+TEST_F(EditorAppTest, AnOpenedFileDrawnWithThePanelIsNotUnsavedUntilItIsEdited) {
+    write_text(workdir.work() / "fountain.particle", effect_with_rate(42.0f));
+    EditorWindow window(ImVec2(800, 1200));
+    EditorApp& app = window.app;
+    app.open("fountain.particle");
+    for (int i = 0; i < 3; ++i) {
+        window.frame();
+    }
+    EXPECT_EQ(window_title(app.editor), "fountain.particle \u2014 brinmote editor");
+    EXPECT_FALSE(can_undo(app.editor.history));  // the session starts at the file
+
+    app.editor.document.value_mut().rate = 43.0f;
+    window.frame();
+    EXPECT_EQ(window_title(app.editor), "fountain.particle \u2022 \u2014 brinmote editor");
+    app.editor.undo();
+    window.frame();
+    EXPECT_EQ(window_title(app.editor), "fountain.particle \u2014 brinmote editor");
 }
 
 TEST_F(EditorAppTest, ANonLoopingEffectIsRespawnedWhenItsLastParticleDies) {

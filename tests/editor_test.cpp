@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -182,6 +183,223 @@ TEST_F(EditorTest, StatusKeepsItsTextUntilTheNextEventReplacesIt) {
     EXPECT_EQ(editor.status, "Saved: absent.particle");
     editor.load();
     EXPECT_EQ(editor.status, "Loaded: absent.particle");
+}
+
+// Undo gives back the effect as its text reads (colours with 8 bits per channel).
+std::string default_text() {
+    return effect_text(default_effect());
+}
+
+// An effect that differs from the default one in `rate`, as a file holds it.
+std::string effect_file(float rate) {
+    brinmote::ParticleEffect effect = default_effect();
+    effect.rate = rate;
+    return brinmote::to_text(effect);
+}
+
+TEST_F(EditorTest, UndoAndRedoWalkTheRecordedEditsAndAskForRegistration) {
+    Editor editor;
+    editor.document.value_mut().rate = 10.0f;
+    editor.commit();
+    editor.document.value_mut().rate = 20.0f;
+    editor.commit();
+    editor.commit();  // nothing new: no step
+
+    editor.undo();
+    EXPECT_EQ(editor.document.value().rate, 10.0f);
+    EXPECT_TRUE(editor.effect_changed);
+    editor.undo();
+    EXPECT_EQ(effect_text(editor.document.value()), default_text());
+    editor.undo();  // nothing left to undo
+    EXPECT_EQ(effect_text(editor.document.value()), default_text());
+
+    editor.effect_changed = false;
+    editor.redo();
+    EXPECT_EQ(editor.document.value().rate, 10.0f);
+    EXPECT_TRUE(editor.effect_changed);
+
+    // A new edit ends the steps redo could bring back.
+    editor.document.value_mut().rate = 30.0f;
+    editor.commit();
+    editor.redo();
+    EXPECT_EQ(editor.document.value().rate, 30.0f);
+    editor.undo();
+    EXPECT_EQ(editor.document.value().rate, 10.0f);
+}
+
+TEST_F(EditorTest, UndoTakesBackAnEditThatWasNotYetRecorded) {
+    Editor editor;
+    editor.document.value_mut().rate = 10.0f;
+    editor.undo();
+    EXPECT_EQ(effect_text(editor.document.value()), default_text());
+    editor.redo();
+    EXPECT_EQ(editor.document.value().rate, 10.0f);
+}
+
+TEST_F(EditorTest, LoadIsAnUndoStepThatBringsBackTheEditsItReplaced) {
+    write_text(workdir.work() / "other.particle", effect_file(12.0f));
+    Editor editor;
+    editor.document.value_mut().rate = 5.0f;  // unsaved, and not yet a step of its own
+    editor.path = "other.particle";
+    editor.load();
+    EXPECT_EQ(editor.status, "Loaded: other.particle (Ctrl+Z brings back the unsaved edits)");
+    EXPECT_EQ(editor.document.value().rate, 12.0f);
+    EXPECT_FALSE(unsaved(editor));
+
+    editor.effect_changed = false;
+    editor.undo();
+    EXPECT_EQ(editor.document.value().rate, 5.0f);
+    EXPECT_TRUE(editor.effect_changed);
+    EXPECT_TRUE(unsaved(editor));  // the edits differ from the file now bound
+    editor.undo();
+    EXPECT_EQ(effect_text(editor.document.value()), default_text());
+    editor.redo();
+    editor.redo();
+    EXPECT_EQ(editor.document.value().rate, 12.0f);
+    EXPECT_FALSE(unsaved(editor));
+}
+
+TEST_F(EditorTest, TheUndoHintOfLoadFollowsTheLanguageAndNeedsUnsavedEdits) {
+    write_text(workdir.work() / "there.particle", effect_file(12.0f));
+    set(Language::German);
+    Editor editor;
+    editor.path = "there.particle";
+    editor.document.value_mut().rate = 5.0f;
+    editor.load();
+    EXPECT_EQ(editor.status,
+              "Geladen: there.particle (Strg+Z holt die ungespeicherten Änderungen zurück)");
+    // Loading over a file's unchanged contents replaces no edits.
+    editor.load();
+    EXPECT_EQ(editor.status, "Geladen: there.particle");
+    // Nor does loading a file that holds exactly the unsaved edits.
+    editor.document.value_mut().rate = 13.0f;
+    write_text(workdir.work() / "there.particle", effect_file(13.0f));
+    editor.load();
+    EXPECT_EQ(editor.status, "Geladen: there.particle");
+}
+
+TEST_F(EditorTest, UnsavedMeansTheTextDiffersFromTheFileNotThatItWasTouched) {
+    write_text(workdir.work() / "fountain.particle", effect_file(42.0f));
+    Editor editor;
+    editor.path = "fountain.particle";
+    editor.load();
+    editor.document.value_mut();  // write access alone changes nothing
+    EXPECT_FALSE(unsaved(editor));
+    editor.document.value_mut().rate = 43.0f;
+    EXPECT_TRUE(unsaved(editor));
+    editor.undo();
+    EXPECT_FALSE(unsaved(editor));
+    editor.redo();
+    editor.save();
+    EXPECT_FALSE(unsaved(editor));
+}
+
+TEST_F(EditorTest, TheWindowTitleNamesTheFileAndMarksUnsavedChanges) {
+    write_text(workdir.work() / "fountain.particle", effect_file(42.0f));
+    struct Case {
+        const char* name;
+        std::function<void(Editor&)> setup;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"fresh", [](Editor&) {}, "effect.particle \u2014 brinmote editor"},
+        {"fresh, edited", [](Editor& e) { e.document.value_mut().rate = 1.0f; },
+         "effect.particle \u2022 \u2014 brinmote editor"},
+        {"no file yet: the path field's name", [](Editor& e) { e.path = "dir/smoke.particle"; },
+         "smoke.particle \u2014 brinmote editor"},
+        {"loaded",
+         [](Editor& e) {
+             e.path = "fountain.particle";
+             e.load();
+         },
+         "fountain.particle \u2014 brinmote editor"},
+        {"loaded, then another path typed",
+         [](Editor& e) {
+             e.path = "fountain.particle";
+             e.load();
+             e.path = "other.particle";
+             e.document.value_mut().rate = 1.0f;
+         },
+         "fountain.particle \u2022 \u2014 brinmote editor"},
+        {"loaded, edited and undone",
+         [](Editor& e) {
+             e.path = "fountain.particle";
+             e.load();
+             e.document.value_mut().rate = 1.0f;
+             e.undo();
+         },
+         "fountain.particle \u2014 brinmote editor"},
+        {"no name at all", [](Editor& e) { e.path = ""; }, "brinmote editor"},
+    };
+    for (const Case& c : cases) {
+        Editor editor;
+        c.setup(editor);
+        EXPECT_EQ(window_title(editor), c.title) << c.name;
+    }
+}
+
+TEST_F(EditorTest, ReloadTakesTheFilesVersionAsAnUndoStepAndNamesTheBoundFile) {
+    Editor editor;
+    editor.path = "watched.particle";
+    editor.save();
+    editor.document.value_mut().rate = 9.0f;
+    write_text(workdir.work() / "watched.particle", effect_file(7.0f));
+    editor.changed_on_disk = true;
+    editor.path = "typed.particle";  // typed into the field, neither saved nor loaded
+
+    editor.reload();
+    EXPECT_EQ(editor.document.value().rate, 7.0f);
+    EXPECT_FALSE(editor.changed_on_disk);
+    EXPECT_TRUE(editor.effect_changed);
+    EXPECT_FALSE(unsaved(editor));
+    EXPECT_EQ(editor.status, "Reloaded: watched.particle (Ctrl+Z brings back the unsaved edits)");
+    EXPECT_EQ(editor.path, "typed.particle");
+
+    editor.undo();
+    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_TRUE(unsaved(editor));
+}
+
+TEST_F(EditorTest, KeepMineLeavesTheEditsAndTheNextSaveKeepsTheOtherVersionAsBackup) {
+    Editor editor;
+    editor.path = "watched.particle";
+    editor.save();
+    editor.document.value_mut().rate = 9.0f;
+    write_text(workdir.work() / "watched.particle", effect_file(7.0f));
+    editor.changed_on_disk = true;
+
+    editor.keep_mine();
+    EXPECT_FALSE(editor.changed_on_disk);
+    EXPECT_EQ(editor.document.value().rate, 9.0f);
+
+    editor.changed_on_disk = true;
+    editor.save();
+    EXPECT_FALSE(editor.changed_on_disk);  // a save settles the conflict too
+    EXPECT_EQ(read_text(workdir.work() / "watched.particle"), effect_file(9.0f));
+    bool found = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(workdir.data_home())) {
+        if (entry.is_regular_file() && entry.path().filename() == "watched.particle.1") {
+            EXPECT_EQ(read_text(entry.path()), effect_file(7.0f));
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found) << "no backup of the other program's version";
+}
+
+TEST_F(EditorTest, ReloadWithoutABoundFileOrWithTheFileGoneKeepsTheEdits) {
+    Editor editor;
+    editor.document.value_mut().rate = 9.0f;
+    editor.reload();
+    EXPECT_EQ(editor.document.value().rate, 9.0f);
+
+    editor.path = "gone.particle";
+    editor.save();
+    std::filesystem::remove(workdir.work() / "gone.particle");
+    editor.changed_on_disk = true;
+    editor.reload();
+    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(editor.status, "Load failed: could not read file");
+    EXPECT_TRUE(editor.changed_on_disk);  // the notice stays until the user settles it
 }
 
 TEST_F(EditorTest, ResetViewRestoresTheStartAngles) {

@@ -189,6 +189,7 @@ class ShellTest : public ::testing::Test {
         return x11_test_support::find_editor_window(display, timeout);
     }
     void request_close(Window window) { x11_test_support::request_close(display, window); }
+    std::string title_of(Window window) { return x11_test_support::window_title(display, window); }
 
     // Brightness (sum of channels) of one pixel of the window.
     int brightness(Window window, int x, int y) {
@@ -359,6 +360,21 @@ TEST_F(ShellTest, AMissingFileStillOpensTheWindowAndRunsUntilClosed) {
     expect_default_frame(capture(window));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.particle"))
         << "opening a missing file created it";
+    request_close(window);
+    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
+}
+
+TEST_F(ShellTest, TheTitleNamesTheOpenedFile) {
+    std::ofstream(folder / "fountain.particle") << "rate 12\n";
+    start({"fountain.particle"});
+    const Window window = find_window();
+    ASSERT_NE(window, 0u) << read_file(log_path);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    const std::string expected = "fountain.particle \u2014 brinmote editor";
+    while (title_of(window) != expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(title_of(window), expected);
     request_close(window);
     EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
 }

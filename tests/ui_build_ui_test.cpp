@@ -183,6 +183,44 @@ TEST_F(BuildUiTest, AHiddenPanelLeavesEveryFieldUntouched) {
     EXPECT_FALSE(editor.show_controls);
 }
 
+TEST_F(BuildUiTest, UndoAndRedoSitAtTheTopOfTheParameters) {
+    ui.frame();
+    const std::string& text = ui.text();
+    const auto parameters = text.find("Parameters");
+    const auto undo = text.find("Undo");
+    const auto redo = text.find("Redo");
+    const auto hint = text.find("Saved to the .particle file.");
+    ASSERT_NE(undo, std::string::npos);
+    ASSERT_NE(redo, std::string::npos);
+    EXPECT_LT(parameters, undo);
+    EXPECT_LT(undo, redo);
+    EXPECT_LT(redo, hint);
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Rückgängig"));
+    EXPECT_TRUE(ui.shows("Wiederholen"));
+}
+
+TEST_F(BuildUiTest, TheKeysWorkWithThePanelHiddenAndAStepIsRecordedThereToo) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Z] = 'Z';
+    editor.show_controls = false;
+    ui.frame();
+    // A change made outside any gesture (as a restored copy would be) becomes a step.
+    editor.document.value_mut().rate = 5.0f;
+    ui.frame();
+    ASSERT_EQ(editor.history.steps.size(), 2u);
+
+    io.KeyCtrl = true;
+    io.KeysDown['Z'] = true;
+    ui.frame();
+    io.KeysDown['Z'] = false;
+    io.KeyCtrl = false;
+    EXPECT_EQ(editor.document.value().rate, 80.0f);
+    EXPECT_TRUE(editor.effect_changed);
+    EXPECT_FALSE(changed);  // the panel reports only its own edits
+}
+
 TEST_F(BuildUiTest, ThePanelKeepsItsWidthAcrossALanguageSwitch) {
     ui.frame();
     const ImVec2 edge(k_region.x + 280.0f, 300.0f);

@@ -150,6 +150,117 @@ TEST_F(FileSectionTest, ThePathFieldEditsThePath) {
     EXPECT_EQ(editor.path, "effect.particle2");
 }
 
+TEST_F(FileSectionTest, UnsavedChangesShowWhileTheTextDiffersFromTheFile) {
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Unsaved changes"));
+    editor.document.value_mut();  // write access alone is no change
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Unsaved changes"));
+
+    editor.document.value_mut().rate = 5.0f;
+    ui.frame();
+    EXPECT_TRUE(ui.shows("\xE2\x80\xA2 Unsaved changes"));
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Ungespeicherte Änderungen"));
+
+    click("###save");
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Ungespeicherte Änderungen"));
+}
+
+TEST_F(FileSectionTest, TheUnsavedMarkMovesNothingAndShrinksToTheBulletWhenNarrow) {
+    ui.frame();
+    const auto clean = find("##language");
+    editor.document.value_mut().rate = 5.0f;
+    ui.frame();
+    const auto edited = find("##language");
+    ASSERT_TRUE(clean.has_value() && edited.has_value());
+    EXPECT_EQ(edited->Min.y, clean->Min.y);
+
+    // In a narrow panel only the bullet shows beside the buttons.
+    ui.set_body([this] {
+        ImGui::BeginChild("narrow", ImVec2(150.0f, 300.0f));
+        brinmote_editor::file_section(editor);
+        ImGui::EndChild();
+    });
+    ui.frame();
+    EXPECT_TRUE(ui.shows("\xE2\x80\xA2"));
+    EXPECT_FALSE(ui.shows("Unsaved changes"));
+}
+
+// Saved, edited, and changed by another program: what `Editor::follow_disk` leaves behind.
+class ChangedOnDiskTest : public FileSectionTest {
+  protected:
+    void SetUp() override {
+        FileSectionTest::SetUp();
+        editor.save();
+        editor.document.value_mut().rate = 9.0f;
+        brinmote::ParticleEffect theirs = brinmote_editor::default_effect();
+        theirs.rate = 7.0f;
+        theirs_text = brinmote::to_text(theirs);
+        std::ofstream(editor.path, std::ios::binary) << theirs_text;
+        editor.changed_on_disk = true;
+    }
+
+    std::string theirs_text;
+};
+
+TEST_F(ChangedOnDiskTest, TheNoticeStaysUntilTheUserAnswersIt) {
+    for (int i = 0; i < 3; ++i) {
+        ui.frame();
+        EXPECT_TRUE(ui.shows("Changed on disk"));
+        EXPECT_TRUE(ui.shows("Reload"));
+        EXPECT_TRUE(ui.shows("Keep mine"));
+    }
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    for (const char* text : {"Auf dem Datenträger geändert", "Neu laden", "Meine behalten"}) {
+        EXPECT_TRUE(ui.shows(text)) << text;
+    }
+}
+
+TEST_F(ChangedOnDiskTest, ReloadTakesTheFilesVersionAndUndoBringsTheEditsBack) {
+    ui.frame();
+    click("###reload");
+    EXPECT_EQ(editor.document.value().rate, 7.0f);
+    EXPECT_FALSE(editor.changed_on_disk);
+    EXPECT_TRUE(editor.effect_changed);
+    EXPECT_EQ(editor.status,
+              "Reloaded: " + editor.path + " (Ctrl+Z brings back the unsaved edits)");
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Changed on disk"));
+    EXPECT_FALSE(ui.shows("Unsaved changes"));
+
+    editor.undo();
+    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Unsaved changes"));
+    EXPECT_FALSE(ui.shows("Changed on disk"));
+}
+
+TEST_F(ChangedOnDiskTest, KeepMineDismissesTheNoticeAndTheNextSaveWritesMine) {
+    ui.frame();
+    click("###keep_mine");
+    EXPECT_FALSE(editor.changed_on_disk);
+    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(read_text(editor.path), theirs_text);  // nothing written yet
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Changed on disk"));
+    EXPECT_TRUE(ui.shows("Unsaved changes"));
+
+    click("###save");
+    EXPECT_EQ(brinmote::ParticleEffect::parse(read_text(editor.path)).rate, 9.0f);
+}
+
+TEST_F(ChangedOnDiskTest, ASaveAnswersTheNoticeToo) {
+    ui.frame();
+    click("###save");
+    EXPECT_FALSE(editor.changed_on_disk);
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Changed on disk"));
+}
+
 TEST_F(FileSectionTest, TheSectionLeavesTheEffectAlone) {
     for (int i = 0; i < 3; ++i) {
         ui.frame();

@@ -14,10 +14,30 @@
 
 namespace x11_test_support {
 
-// The editor's top-level window once it is mapped (its title ends in "brinmote editor", after
-// the file's name), or 0 when none shows within `timeout`.
+// A window's title as UTF-8 (the extended window manager name, which GLFW sets); empty when it
+// has none.
+inline std::string window_title(Display* display, Window window) {
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &items,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<const char*>(data), items);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return title;
+}
+
+// The editor's top-level window once it is mapped (its title is "brinmote editor", or ends with
+// it after the file's name), or 0 when none shows within `timeout`.
 inline Window find_editor_window(Display* display, std::chrono::milliseconds timeout) {
-    constexpr std::string_view k_title_end = "brinmote editor";
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
         Window root = 0, parent = 0, *children = nullptr;
@@ -25,12 +45,9 @@ inline Window find_editor_window(Display* display, std::chrono::milliseconds tim
         XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
         Window found = 0;
         for (unsigned i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name != nullptr) {
-                if (std::string_view(name).ends_with(k_title_end)) {
-                    found = children[i];
-                }
-                XFree(name);
+            const std::string title = window_title(display, children[i]);
+            if (title == "brinmote editor" || title.ends_with(" \u2014 brinmote editor")) {
+                found = children[i];
             }
         }
         if (children != nullptr) {
@@ -42,25 +59,6 @@ inline Window find_editor_window(Display* display, std::chrono::milliseconds tim
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return 0;
-}
-
-// The window's title, empty when it has none.
-inline std::string window_title(Display* display, Window window) {
-    std::string title;
-    XTextProperty property{};
-    if (XGetWMName(display, window, &property) && property.value != nullptr) {
-        char** list = nullptr;
-        int count = 0;
-        if (Xutf8TextPropertyToTextList(display, &property, &list, &count) == Success &&
-            count > 0) {
-            title = list[0];
-        }
-        if (list != nullptr) {
-            XFreeStringList(list);
-        }
-        XFree(property.value);
-    }
-    return title;
 }
 
 // What a window manager sends when the user closes the window.

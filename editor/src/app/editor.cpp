@@ -1,6 +1,7 @@
 #include "editor/src/app/editor.h"
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "editor/src/locale/locale.h"
@@ -52,15 +53,68 @@ std::string status_text(std::string_view key, std::string_view detail) {
     return text;
 }
 
+std::string effect_text(const brinmote::ParticleEffect& effect) {
+    return EffectDocument::Format::store(effect);
+}
+
+bool unsaved(const Editor& editor) {
+    return effect_text(editor.document.value()) != editor.document.disk_text();
+}
+
+std::string window_title(const Editor& editor) {
+    constexpr std::string_view unsaved_mark = "\xE2\x80\xA2";  // U+2022 BULLET
+    constexpr std::string_view app_name = "brinmote editor";
+    const std::filesystem::path file = editor.document.path().value_or(editor.path);
+    std::string title = file.filename().string();
+    if (unsaved(editor)) {
+        title += title.empty() ? "" : " ";
+        title += unsaved_mark;
+    }
+    if (title.empty()) {
+        return std::string(app_name);
+    }
+    title += " \xE2\x80\x94 ";  // U+2014 EM DASH
+    title += app_name;
+    return title;
+}
+
+namespace {
+
+// Replaces the document with `opened` as an undo step and reports it with the status `key` and
+// `detail`, saying that the replaced unsaved edits are one Ctrl+Z away when there were any.
+void take_document(Editor& editor, EffectDocument opened, std::string_view key,
+                   std::string_view detail) {
+    editor.commit();
+    const bool had_edits = unsaved(editor);
+    editor.document = std::move(opened);
+    const bool replaced = editor.commit();
+    editor.effect_changed = true;
+    editor.changed_on_disk = false;
+    editor.status = status_text(key, detail);
+    if (had_edits && replaced) {
+        editor.status += ' ';
+        editor.status += t("status_undo_hint");
+    }
+}
+
+// Puts the effect at a history step's text.
+void show_step(Editor& editor, std::optional<std::string_view> text) {
+    if (!text) {
+        return;
+    }
+    editor.document.value_mut() = brinmote::ParticleEffect::parse(*text);
+    editor.effect_changed = true;
+}
+
+}  // namespace
+
 void Editor::load() {
     auto opened = EffectDocument::open(std::filesystem::path(path));
     if (!opened) {
         status = status_text("status_load_failed", opened.error().text());
         return;
     }
-    document = std::move(*opened);
-    effect_changed = true;
-    status = status_text("status_loaded", path);
+    take_document(*this, std::move(*opened), "status_loaded", path);
 }
 
 void Editor::save() {
@@ -69,7 +123,52 @@ void Editor::save() {
         status = status_text("status_save_failed", saved.error().text());
         return;
     }
+    changed_on_disk = false;
     status = status_text("status_saved", path);
+}
+
+void Editor::follow_disk() {
+    switch (document.poll()) {
+        case document_state::PollResult::Reloaded:
+            commit();
+            effect_changed = true;
+            changed_on_disk = false;
+            status = status_text("status_reloaded", document.path()->string());
+            break;
+        case document_state::PollResult::Conflict:
+            changed_on_disk = true;
+            show_controls = true;  // the notice is in the panel: never pass it by unseen
+            break;
+        case document_state::PollResult::Unchanged:
+            break;
+    }
+}
+
+void Editor::reload() {
+    if (!document.path()) {
+        return;
+    }
+    const std::filesystem::path file = *document.path();
+    auto opened = EffectDocument::open(file);
+    if (!opened) {
+        status = status_text("status_load_failed", opened.error().text());
+        return;
+    }
+    take_document(*this, std::move(*opened), "status_reloaded", file.string());
+}
+
+bool Editor::commit() {
+    return record(history, effect_text(document.value()));
+}
+
+void Editor::undo() {
+    commit();  // an edit not yet recorded is what undo takes back first
+    show_step(*this, brinmote_editor::undo(history));
+}
+
+void Editor::redo() {
+    commit();  // a new edit ends what redo could bring back
+    show_step(*this, brinmote_editor::redo(history));
 }
 
 void Editor::reset_view() {

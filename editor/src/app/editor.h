@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document_state/document.h"
+#include "editor/src/app/history.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_file_format.h"
 
@@ -37,10 +38,16 @@ brinmote::ParticleEffect default_effect();
 inline constexpr float initial_yaw = 0.0f;
 inline constexpr float initial_pitch = 0.35f;
 
-// The part of the editor that the user interface edits: the effect document, the file path and
-// status line, and the preview settings (which are never saved).
+// The effect's file text: what the history keeps and what decides whether there are unsaved
+// changes.
+std::string effect_text(const brinmote::ParticleEffect& effect);
+
+// The part of the editor that the user interface edits: the effect document with its undo
+// history, the file path and status line, and the preview settings (which are never saved).
 struct Editor {
     EffectDocument document = EffectDocument::create(default_effect());
+    // Kept here rather than in the document, so that a Load or a reload is a step like any edit.
+    History history = start_history(effect_text(document.value()));
     std::string path = "effect.particle";  // relative to the working directory
     std::string status;                    // empty: no status shown
     float path_speed = 1.0f;
@@ -52,10 +59,14 @@ struct Editor {
     bool show_controls = true;
     bool show_axes = true;
     bool effect_changed = false;  // the simulation's copy of the effect is stale
+    // Another program changed the file while there were unsaved edits; shown until the user
+    // reloads, keeps the edits, or saves.
+    bool changed_on_disk = false;
     PreviewMotion motion = PreviewMotion::Static;
 
-    // Replaces the document with the file named by `path`. Writes "Loaded: <path>" or
-    // "Load failed: <reason>" (localised) to `status`; on failure the document stays.
+    // Replaces the document with the file named by `path`, as an undo step. Writes
+    // "Loaded: <path>" or "Load failed: <reason>" (localised) to `status`, the former with a
+    // hint that Ctrl+Z brings back the unsaved edits it replaced; on failure the document stays.
     void load();
 
     // Saves the document to the file named by `path` (atomically, with a backup of the old
@@ -63,11 +74,40 @@ struct Editor {
     // (localised) to `status`.
     void save();
 
+    // Looks for a change of the bound file by another program: a document without unsaved
+    // changes takes it as an undo step ("Reloaded: <file>"); with unsaved changes the edits stay,
+    // `changed_on_disk` is raised and the panel that shows the notice is brought back.
+    void follow_disk();
+
+    // Replaces the edits with the bound file's contents, as an undo step (the "Reload" of the
+    // changed-on-disk notice).
+    void reload();
+
+    // Keeps the edits over a changed file; the next save overwrites it, and its backup keeps
+    // the other program's version.
+    void keep_mine() { changed_on_disk = false; }
+
+    // Records the effect as a history step when it differs from the current step, and says
+    // whether it did. Called between gestures, so that one drag, one typed value or one picker
+    // opening is one step.
+    bool commit();
+
+    // Back to the previous step (forward to the next one); nothing when there is none.
+    void undo();
+    void redo();
+
     // Puts the orbit camera back to its start angles.
     void reset_view();
 };
 
 // "<localised text of key>: <detail>", the form of every status line.
 std::string status_text(std::string_view key, std::string_view detail);
+
+// The effect's text differs from the text of the file it was last read from or written to.
+bool unsaved(const Editor& editor);
+
+// "<file name> • — brinmote editor" while there are unsaved changes, otherwise without the "•".
+// The name is the bound file's, or the path field's while no file is bound.
+std::string window_title(const Editor& editor);
 
 }  // namespace brinmote_editor

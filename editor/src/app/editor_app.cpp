@@ -54,16 +54,16 @@ void EditorApp::open(const std::filesystem::path& path) {
         return;
     }
     editor.document = std::move(*opened);
+    // The file is where the session starts: there is nothing before it to undo.
+    editor.history = start_history(effect_text(editor.document.value()));
     editor.effect_changed = true;
     register_effect();
 }
 
 void EditorApp::editor_ui() {
-    if (editor.document.poll() == document_state::PollResult::Reloaded) {
-        editor.effect_changed = true;
-        editor.status = status_text("status_reloaded", editor.path);
-    }
+    editor.follow_disk();
 
+    // Also takes the shortcuts and records the frame's finished gesture as an undo step.
     const bool edited = build_ui(editor);
     if (edited || editor.effect_changed) {
         register_effect();

@@ -31,12 +31,13 @@ struct EditorApp {
 
     // Opens a file chosen outside the user interface (the command line). The path field shows
     // `path` whatever the outcome; a failure is reported on the status line and keeps the
-    // current document.
+    // current document. The opened file starts a fresh undo history.
     void open(const std::filesystem::path& path);
 
     // The editor's frame, laid out in the current ImGui window (the root region): follows
-    // changes of the file on disk, builds the controls, keeps the simulation's effect current,
-    // then runs and renders the preview in the space left free and queues its blit.
+    // changes of the file on disk, builds the controls (with the keyboard shortcuts and the
+    // undo history), keeps the simulation's effect current, then runs and renders the preview
+    // in the space left free and queues its blit.
     void editor_ui();
 
     // Registers a copy of the document's effect as the previewed effect.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "editor/src/ui/file_section.h"
+#include "editor/src/ui/history_controls.h"
 #include "editor/src/ui/parameter_section.h"
 #include "editor/src/ui/preview_section.h"
 #include "editor_panels/side_panel.h"
@@ -60,11 +61,15 @@ void reopen_button(Editor& editor) {
 }  // namespace
 
 bool build_ui(Editor& editor) {
+    shortcuts(editor);
+    bool changed = false;
     if (editor.show_controls) {
-        return controls_panel(editor);
+        changed = controls_panel(editor);
+    } else {
+        reopen_button(editor);
     }
-    reopen_button(editor);
-    return false;
+    commit_finished_gesture(editor);
+    return changed;
 }
 
 }  // namespace brinmote_editor

@@ -4,6 +4,7 @@
 #include <imgui_stdlib.h>
 
 #include <array>
+#include <string>
 
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/widgets.h"
@@ -11,7 +12,8 @@
 namespace brinmote_editor {
 namespace {
 
-constexpr const char* k_close = "\xC3\x97";  // U+00D7 MULTIPLICATION SIGN
+constexpr const char* k_close = "\xC3\x97";             // U+00D7 MULTIPLICATION SIGN
+constexpr const char* k_unsaved_mark = "\xE2\x80\xA2";  // U+2022 BULLET, as in the window title
 
 struct LanguageEntry {
     Language language;
@@ -33,6 +35,40 @@ void heading_row(Editor& editor) {
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - width);
     if (ImGui::Button(k_close)) {
         editor.show_controls = false;  // the rest of this frame is still drawn
+    }
+}
+
+void wrapped_text(const std::string& text) {
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopTextWrapPos();
+}
+
+// Right of Save and Load, so that the first edit moves nothing in the panel: the words when they
+// fit, otherwise the "•" alone with the words as its tooltip.
+void unsaved_mark(const Editor& editor) {
+    if (!unsaved(editor)) {
+        return;
+    }
+    const std::string words = std::string(k_unsaved_mark) + " " + std::string(t("unsaved_changes"));
+    ImGui::SameLine();
+    const bool fits = ImGui::CalcTextSize(words.c_str()).x <= ImGui::GetContentRegionAvail().x;
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(fits ? words.c_str() : k_unsaved_mark);
+    if (!fits && ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%s", words.c_str());
+    }
+}
+
+// Stays until the user picks one of its buttons, or saves, or the file is loaded again.
+void changed_on_disk_notice(Editor& editor) {
+    wrapped_text(std::string(t("changed_on_disk")));
+    if (button("reload")) {
+        editor.reload();
+    }
+    ImGui::SameLine();
+    if (button("keep_mine")) {
+        editor.keep_mine();
     }
 }
 
@@ -68,11 +104,14 @@ void file_section(Editor& editor) {
     if (button("load")) {
         editor.load();
     }
+    unsaved_mark(editor);
+
+    if (editor.changed_on_disk) {
+        changed_on_disk_notice(editor);
+    }
 
     if (!editor.status.empty()) {
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(editor.status.c_str(), editor.status.c_str() + editor.status.size());
-        ImGui::PopTextWrapPos();
+        wrapped_text(editor.status);
     }
 
     language_row();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "editor/src/ui/history_controls.h"
 #include "editor/src/ui/list_editors.h"
 #include "editor/src/ui/shapes.h"
 #include "editor/src/ui/widgets.h"
@@ -152,6 +153,7 @@ bool parameter_section(Editor& editor) {
 
     ImGui::Separator();
     heading("parameters");
+    history_buttons(editor);
     label("parameters_hint");
     changed |= scalar_controls(write_access(editor));
 

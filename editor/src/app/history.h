@@ -1,0 +1,42 @@
+#pragma once
+// The undo history of the edited effect: whole `.particle` texts, one per step. An effect's text
+// is well under a kilobyte, so keeping each step whole is cheap and undo can never apply a change
+// wrongly; comparing texts decides whether anything changed.
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brinmote_editor {
+
+// Steps kept before the oldest is dropped.
+inline constexpr std::size_t history_limit = 1000;
+
+struct History {
+    std::deque<std::string> steps;  // oldest first; never empty
+    std::size_t current = 0;        // index of the step the effect is at
+    std::size_t limit = history_limit;
+};
+
+// A history whose only step is `text`.
+History start_history(std::string text);
+
+// The text of the step the effect is at.
+const std::string& current_text(const History& history);
+
+// Adds `text` as the step after the current one when it differs from the current step's text.
+// The steps that redo would have brought back are dropped, and the oldest step once there are
+// more than `limit`. Says whether a step was added.
+bool record(History& history, std::string text);
+
+bool can_undo(const History& history);
+bool can_redo(const History& history);
+
+// Moves one step back (or forward) and gives that step's text; nothing when there is no such
+// step.
+std::optional<std::string_view> undo(History& history);
+std::optional<std::string_view> redo(History& history);
+
+}  // namespace brinmote_editor
