@@ -3,6 +3,7 @@
 if(TARGET brinmote_editor)
   mote_add_test(editor_test SOURCES editor_test.cpp LIBS brinmote_editor)
   mote_add_test(preview_math_test SOURCES preview_math_test.cpp LIBS brinmote_editor)
+  mote_add_test(preview_budget_test SOURCES preview_budget_test.cpp LIBS brinmote_editor)
 endif()
 
 if(TARGET brinmote_editor AND TARGET gui_renderer)
