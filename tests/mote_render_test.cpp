@@ -183,6 +183,21 @@ TEST_F(MoteRender, FramesAreNumberedAndOneStepApart) {
     }
 }
 
+TEST_F(MoteRender, TheShortestStepStillWarmsUpForOneSecond) {
+    const std::string input = write("rise.particle", single_particle(1.0f));
+    Result result = run(
+        {input, "--out", (folder / "rise.png").string(), "--dt", "0.0001", "--size", "160x160"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Png png = read_png("rise.png");
+    auto [x, y] = project({0, 1.0f, 0}, 160, 160);
+    EXPECT_GT(png.at(x, y)[0], 200);
+    auto [bx, by] = project({0, 0.0f, 0}, 160, 160);
+    EXPECT_EQ(png.at(bx, by)[0], srgb_byte(0.04));
+
+    result = run({input, "--out", (folder / "rise.png").string(), "--dt", "10", "--size", "8x8"});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 TEST_F(MoteRender, SheetTilesTheFramesIntoOnePng) {
     const std::string input = write("still.particle", "");
     Result result = run({input, "--out", (folder / "sheet.png").string(), "--sheet", "3x2",
