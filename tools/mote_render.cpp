@@ -153,9 +153,9 @@ int render(const RenderOptions& options) {
         return 2;
     }
 
-    const std::string first_output = options.sheet ? options.output : frame_path(options.output, 0);
-    if (auto writable = check_writable(first_output); !writable) {
-        report_file_error(writable.error().path, "write", writable.error().reason);
+    auto writer = PngWriter::create(options.output);
+    if (!writer) {
+        report_file_error(writer.error().path, "write", writer.error().reason);
         return 2;
     }
 
@@ -174,7 +174,6 @@ int render(const RenderOptions& options) {
         simulation.step(options.dt);
     }
 
-    PngWriter writer;
     std::vector<std::vector<std::uint8_t>> sheet_frames;
     std::vector<brinmote::EffectDraw> draws;
     for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
@@ -190,8 +189,8 @@ int render(const RenderOptions& options) {
             sheet_frames.push_back(std::move(*pixels));
             continue;
         }
-        auto staged =
-            writer.stage(frame_path(options.output, frame), *pixels, options.width, options.height);
+        auto staged = writer->stage(frame_path(options.output, frame), *pixels, options.width,
+                                    options.height);
         if (!staged) {
             report_file_error(staged.error().path, "write", staged.error().reason);
             return 2;
@@ -203,13 +202,13 @@ int render(const RenderOptions& options) {
         const std::vector<std::uint8_t> sheet =
             tile_frames(sheet_frames, options.width, options.height, columns, rows);
         auto staged =
-            writer.stage(options.output, sheet, options.width * columns, options.height * rows);
+            writer->stage(options.output, sheet, options.width * columns, options.height * rows);
         if (!staged) {
             report_file_error(staged.error().path, "write", staged.error().reason);
             return 2;
         }
     }
-    auto committed = writer.commit();
+    auto committed = writer->commit();
     if (!committed) {
         report_file_error(committed.error().path, "write", committed.error().reason);
         return 2;
