@@ -19,6 +19,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "gpu/gpu.h"
 #include "math/matrix4.h"
 
 namespace mote_render_test {
@@ -276,6 +277,31 @@ TEST_F(MoteRender, BadArgumentsAndFilesFailWithOneLine) {
         EXPECT_NE(result.err.find(c.names), std::string::npos) << joined << "\n" << result.err;
         EXPECT_EQ(files(), std::vector<std::string>{"still.particle"}) << joined;
     }
+}
+
+TEST_F(MoteRender, ASizeBeyondTheGpusLimitIsOneLineNamingTheLimit) {
+    auto context = gpu::create_headless_context();
+    ASSERT_TRUE(context.has_value()) << context.error();
+    WGPULimits limits{};
+    ASSERT_EQ(wgpuDeviceGetLimits(context->device.get(), &limits), WGPUStatus_Success);
+    const std::uint32_t limit = limits.maxTextureDimension2D;
+    if (limit >= 8192) {
+        GTEST_SKIP() << "this GPU takes every size the options allow";
+    }
+    const std::string input = write("still.particle", "");
+    const std::string out = (folder / "out.png").string();
+    for (const std::string& size : {std::to_string(limit + 1) + "x16",
+                                    "16x" + std::to_string(limit + 1), std::string("8192x8192")}) {
+        Result result = run({input, "--out", out, "--size", size});
+        EXPECT_EQ(result.status, 2) << size;
+        EXPECT_EQ(result.err, "mote render: --size " + size + " is too large: at most " +
+                                  std::to_string(limit) + " on this GPU\n")
+            << size;
+        EXPECT_EQ(files(), std::vector<std::string>{"still.particle"}) << size;
+    }
+    Result result = run({input, "--out", out, "--size", std::to_string(limit) + "x2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_png("out.png").width, static_cast<int>(limit));
 }
 
 TEST_F(MoteRender, HelpDescribesTheOptions) {

@@ -16,7 +16,7 @@ if(TARGET brinmote_editor)
 endif()
 
 if(TARGET mote AND TARGET brinmote_editor)
-  mote_add_test(mote_render_test SOURCES mote_render_test.cpp LIBS math LABELS gpu)
+  mote_add_test(mote_render_test SOURCES mote_render_test.cpp LIBS math gpu LABELS gpu)
   target_compile_definitions(mote_render_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
   add_dependencies(mote_render_test mote)
 endif()

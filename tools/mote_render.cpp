@@ -1,5 +1,6 @@
 // mote render: renders an effect headlessly, as the editor's preview shows it, into PNG files.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -79,6 +80,14 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
     }
     context->errors->echo = false;
     WGPUDevice device = context->device.get();
+    // The options allow what any device must; this one may allow less.
+    WGPULimits limits{};
+    if (wgpuDeviceGetLimits(device, &limits) == WGPUStatus_Success &&
+        std::max(width, height) > limits.maxTextureDimension2D) {
+        return std::unexpected("--size " + std::to_string(width) + "x" + std::to_string(height) +
+                               " is too large: at most " +
+                               std::to_string(limits.maxTextureDimension2D) + " on this GPU");
+    }
     WGPUQueue queue = context->queue.get();
     brinmote::ParticleRenderer particles(device, queue, k_format, std::nullopt);
     const brinmote_editor::RgbaImage grid = brinmote_editor::grid_sheet();

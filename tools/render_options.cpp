@@ -93,7 +93,8 @@ const std::string_view k_render_usage =
     "                          --sheet, COLS x ROWS)\n"
     "  --dt S                  simulation step in seconds, 0.0001 to 10 (default 1/60); the\n"
     "                          first frame shows the effect after one second\n"
-    "  --size WxH              pixel size of one frame (default 512x512, at most 8192)\n"
+    "  --size WxH              pixel size of one frame (default 512x512; at most 8192, or\n"
+    "                          the GPU's own limit where that is lower)\n"
     "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
     "                          a transparent background\n"
     "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n";
