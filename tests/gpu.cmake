@@ -3,6 +3,7 @@
 if(TARGET gpu)
   mote_add_test(gpu_handles_test SOURCES gpu_handles_test.cpp LIBS gpu)
   mote_add_test(gpu_surface_test SOURCES gpu_surface_test.cpp LIBS gpu)
+  mote_add_test(gpu_surface_recovery_test SOURCES gpu_surface_recovery_test.cpp LIBS gpu)
   mote_add_test(gpu_driver_messages_test SOURCES gpu_driver_messages_test.cpp LIBS gpu)
   mote_add_test(gpu_error_sink_test SOURCES gpu_error_sink_test.cpp LIBS gpu)
   mote_add_test(gpu_device_test SOURCES gpu_device_test.cpp LIBS gpu LABELS gpu)
