@@ -10,3 +10,9 @@ if(TARGET brinmote_editor AND TARGET gui_renderer)
   mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor gui_renderer
                 editor_panels LABELS gpu)
 endif()
+
+if(TARGET brinmote_editor)
+  # Replaces the global operator new, so it gets an executable of its own.
+  mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp
+                LIBS brinmote_editor LABELS gpu)
+endif()

@@ -73,6 +73,22 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
 
     // The emitter's velocity relative to the moving air.
     app.system.set_emitter_motion(app.emitter, pose.position, pose.velocity - wind);
+    // The step and the renderer's preparation grow with the particles: when memory runs out
+    // the preview keeps fewer of them.
+    const auto within_memory = [&app](auto&& step) {
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            shed_particles(app);
+        }
+    };
+    within_memory([&] {
+        app.system.update(dt);
+        if (app.system.emitters.empty()) {
+            // A non-looping effect has finished: play it again from where the emitter is now.
+            app.emitter = app.system.spawn(preview_effect_name, pose.position);
+        }
+    });
 
     WGPUQueue queue = app.queue.get();
     const Vector eye = camera_eye(editor.motion, editor.yaw, editor.pitch);
@@ -83,18 +99,10 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
         static_cast<float>(input.size.width) / static_cast<float>(input.size.height);
     app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
 
-    // Both grow with the particles: when memory runs out the preview keeps fewer of them.
-    try {
-        app.system.update(dt);
-        if (app.system.emitters.empty()) {
-            // A non-looping effect has finished: play it again from where the emitter is now.
-            app.emitter = app.system.spawn(preview_effect_name, pose.position);
-        }
+    within_memory([&] {
         app.system.collect_into(app.draws);
         app.renderer.prepare(app.device.get(), queue, app.draws);
-    } catch (const std::bad_alloc&) {
-        shed_particles(app);
-    }
+    });
 }
 
 void shed_particles(EditorApp& app) {
