@@ -142,7 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"render", "FILE", "--out", "OUT/frame_%d.png",
                                                "--frames", "3", "--size", "16x16"},
                       std::vector<std::string>{"render", "FILE", "--out", "OUT/sheet.png",
-                                               "--sheet", "2x1", "--size", "16x16"}));
+                                               "--sheet", "2x1", "--size", "16x16"}),
+    // "sim", "render_one", "render_frame", "render_sheet": the subcommand and its output.
+    [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+        std::string name = info.param[0];
+        if (info.param.size() > 3 && info.param[3].starts_with("OUT/")) {
+            const std::string& out = info.param[3];
+            name += "_" + out.substr(4, out.find_first_of("_.", 4) - 4);
+        }
+        return name;
+    });
 
 }  // namespace
 }  // namespace mote_tool
