@@ -1,5 +1,6 @@
 #include "gpu/error_sink.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gpu/strings.h"
@@ -62,11 +63,42 @@ void ErrorSink::attach(WGPUDeviceDescriptor& descriptor) {
 }
 
 void ErrorSink::record(ErrorKind kind, std::string_view message) {
-    errors_.push_back({kind, std::string(message)});
-    if (echo) {
-        std::fprintf(stderr, "GPU %.*s error: %.*s\n", static_cast<int>(to_string(kind).size()),
-                     to_string(kind).data(), static_cast<int>(message.size()), message.data());
+    const std::optional<std::string> line = note(kind, message, Clock::now());
+    if (echo && line) {
+        std::fprintf(stderr, "%s\n", line->c_str());
     }
+}
+
+std::optional<std::string> ErrorSink::note(ErrorKind kind, std::string_view message,
+                                           Clock::time_point now) {
+    const bool known = std::ranges::any_of(errors_, [&](const GpuError& error) {
+        return error.kind == kind && error.message == message;
+    });
+    if (!known && errors_.size() < kept_errors) {
+        errors_.push_back({kind, std::string(message)});
+        return "GPU " + std::string(to_string(kind)) + " error: " + std::string(message);
+    }
+    ++unkept_;
+    ++unreported_;
+    if (!counting_since_) {
+        counting_since_ = now;
+    }
+    if (now - *counting_since_ < report_interval) {
+        return std::nullopt;
+    }
+    std::string line = "GPU errors: " + std::to_string(unreported_) +
+                       " more since the last report (repeats, or beyond the first " +
+                       std::to_string(kept_errors) + ")";
+    unreported_ = 0;
+    counting_since_ = now;
+    return line;
+}
+
+void ErrorSink::clear() {
+    errors_.clear();
+    unkept_ = 0;
+    unreported_ = 0;
+    counting_since_.reset();
 }
 
 std::string ErrorSink::describe() const {
@@ -76,6 +108,9 @@ std::string ErrorSink::describe() const {
         text += ": ";
         text += error.message;
         text += '\n';
+    }
+    if (unkept_ > 0) {
+        text += "and " + std::to_string(unkept_) + " more\n";
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,35 @@
 #include "shell/window_surface.h"
 
 namespace motestudio {
+namespace {
+
+// Replaces a lost surface by a new one for the same window, configured as before. On failure
+// the state is left without a surface.
+std::expected<void, std::string> recreate_surface(State& state) {
+    if (state.surface) {
+        // A window takes one surface at a time.
+        wgpuSurfaceUnconfigure(state.surface.get());
+        state.surface = {};
+    }
+    auto surface = create_window_surface(state.gpu.instance.get(), state.window.get());
+    if (!surface) {
+        return std::unexpected(surface.error());
+    }
+    WGPUDevice device = state.gpu.device.get();
+    wgpuDevicePushErrorScope(device, WGPUErrorFilter_Validation);
+    wgpuSurfaceConfigure(surface->get(), &state.config);
+    auto refused = gpu::pop_error_scope(state.gpu.instance.get(), device);
+    if (!refused) {
+        return std::unexpected(refused.error());
+    }
+    if (*refused) {
+        return std::unexpected((*refused)->message);
+    }
+    state.surface = std::move(*surface);
+    return {};
+}
+
+}  // namespace
 
 std::expected<State, std::string> build_state(const std::optional<std::string>& path) {
     State state;
@@ -67,7 +97,9 @@ std::expected<State, std::string> build_state(const std::optional<std::string>& 
 void resize(State& state, uint32_t width, uint32_t height) {
     state.config.width = width;
     state.config.height = height;
-    wgpuSurfaceConfigure(state.surface.get(), &state.config);
+    if (state.surface) {
+        wgpuSurfaceConfigure(state.surface.get(), &state.config);
+    }
 }
 
 void render(State& state) {
@@ -91,19 +123,32 @@ void render(State& state) {
     ImGui::Render();
     const ImDrawData* draw_data = ImGui::GetDrawData();
 
-    // 5. The surface texture.
+    // 5. The surface texture; without a surface the frame goes as if it had been lost.
     WGPUSurfaceTexture surface_texture{};
-    wgpuSurfaceGetCurrentTexture(state.surface.get(), &surface_texture);
+    surface_texture.status = WGPUSurfaceGetCurrentTextureStatus_Lost;
+    if (state.surface) {
+        wgpuSurfaceGetCurrentTexture(state.surface.get(), &surface_texture);
+    }
     const gpu::Texture texture = gpu::Texture::adopt(surface_texture.texture);
-    switch (surface_texture.status) {
-        case WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal:
-        case WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal:
+    const auto now = gpu::SurfaceRecovery::Clock::now();
+    switch (gpu::next_surface_step(state.surface_recovery, surface_texture.status, now)) {
+        case gpu::SurfaceStep::draw:
             break;
-        case WGPUSurfaceGetCurrentTextureStatus_Outdated:
+        case gpu::SurfaceStep::reconfigure:
             wgpuSurfaceConfigure(state.surface.get(), &state.config);
             return;
-        default:
-            return;  // timeout, occluded, lost or error: try again next frame
+        case gpu::SurfaceStep::recreate: {
+            const auto made = recreate_surface(state);
+            if (gpu::note_recreation(state.surface_recovery, made.has_value(), now)) {
+                std::fprintf(stderr,
+                             "the window's surface was lost and could not be made again: %s; "
+                             "trying again every second\n",
+                             made.error().c_str());
+            }
+            return;
+        }
+        case gpu::SurfaceStep::skip:
+            return;
     }
 
     // 6-8. View, encoder, buffers and paint-callback preparation.

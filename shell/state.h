@@ -9,6 +9,7 @@
 
 #include "editor/src/app/editor_app.h"
 #include "gpu/device.h"
+#include "gpu/surface_recovery.h"
 #include "shell/gui_overlay.h"
 
 struct GLFWwindow;
@@ -20,9 +21,10 @@ using SharedWindow = std::shared_ptr<GLFWwindow>;
 // Fields in declaration order; they are released in reverse, the window last.
 struct State {
     SharedWindow window;
-    gpu::GpuContext gpu;  // instance, adapter, device, queue and the error sink
-    gpu::Surface surface;
+    gpu::GpuContext gpu;   // instance, adapter, device, queue and the error sink
+    gpu::Surface surface;  // empty while a lost surface could not be made again
     WGPUSurfaceConfiguration config{};
+    gpu::SurfaceRecovery surface_recovery;
     GuiOverlay overlay;
     std::optional<brinmote_editor::EditorApp> editor;  // set once start-up has succeeded
     std::string title;                                 // the window's title as last set
@@ -38,7 +40,8 @@ void resize(State& state, uint32_t width, uint32_t height);
 
 // One frame: the GUI pass, then the GUI drawn onto the surface and presented; the window title
 // follows the editor's (file name and unsaved mark). Frames whose surface texture cannot be
-// acquired are skipped silently (an outdated surface is reconfigured).
+// acquired are skipped (an outdated surface is reconfigured); a lost surface is made again, at
+// most once a second, and a failure to do so is printed once.
 void render(State& state);
 
 }  // namespace motestudio

@@ -14,6 +14,7 @@
 
 #include "app_test_support.h"
 #include "editor/src/app/preview.h"
+#include "editor/src/app/preview_budget.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/history_controls.h"
 #include "editor_panels/fonts.h"
@@ -742,6 +743,82 @@ TEST_F(EditorAppTest, OnAnSrgbSurfaceThePreviewKeepsItsColoursThroughTheBlit) {
     EXPECT_NEAR(corner.r, 56, 2);
     EXPECT_NEAR(corner.g, 63, 2);
     EXPECT_NEAR(corner.b, 80, 2);
+}
+
+// An effect allowing `max_particles` that bursts `burst` particles living ten seconds.
+brinmote::ParticleEffect burst_effect(std::uint64_t burst, std::uint64_t max_particles) {
+    brinmote::ParticleEffect effect = default_effect();
+    effect.rate = 0.0f;
+    effect.burst = burst;
+    effect.max_particles = max_particles;
+    effect.lifetime_min = 10.0f;
+    effect.lifetime_max = 10.0f;
+    return effect;
+}
+
+std::size_t live_particles(const EditorApp& app) {
+    std::size_t live = 0;
+    for (const brinmote::ActiveEmitter& running : app.system.emitters) {
+        live += running.emitter.particles.size();
+    }
+    return live;
+}
+
+TEST_F(EditorAppTest, ThePreviewBudgetFollowsTheDevicesLargestBuffer) {
+    EditorWindow window;
+    WGPULimits limits{};
+    ASSERT_EQ(wgpuDeviceGetLimits(context().device.get(), &limits), WGPUStatus_Success);
+    EXPECT_EQ(window.app.budget.limit,
+              std::min(preview_particle_budget, device_particle_budget(limits.maxBufferSize)));
+}
+
+TEST_F(EditorAppTest, ThePreviewCapsTheLiveParticlesAtItsBudgetAndSaysSoOnce) {
+    write_text(workdir.work() / "many.particle", brinmote::to_text(burst_effect(500, 100000)));
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.budget.limit = 50;
+    app.open(workdir.work() / "many.particle");
+    EXPECT_EQ(app.editor.status, "Preview limited to 50 particles");
+    EXPECT_EQ(app.system.effects.at("preview").max_particles, 50u);
+    // The document keeps what the file says.
+    EXPECT_EQ(app.editor.document.value().max_particles, 100000u);
+
+    advance_preview(app, still_input(0.02f));
+    EXPECT_EQ(live_particles(app), 50u);
+
+    // Edits of the same capped effect do not repeat it over other messages.
+    app.editor.status = "Saved: many.particle";
+    app.editor.document.value_mut().speed_max = 2.0f;
+    app.register_effect();
+    EXPECT_EQ(app.editor.status, "Saved: many.particle");
+
+    // Within the budget again, then over it: said again.
+    app.editor.document.value_mut().max_particles = 40;
+    app.register_effect();
+    app.editor.document.value_mut().max_particles = 60;
+    app.register_effect();
+    EXPECT_EQ(app.editor.status, "Preview limited to 50 particles");
+}
+
+TEST_F(EditorAppTest, RunningOutOfMemoryHalvesTheBudgetAndThePreviewRunsOn) {
+    write_text(workdir.work() / "many.particle", brinmote::to_text(burst_effect(1000, 100000)));
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.open(workdir.work() / "many.particle");
+    EXPECT_EQ(app.editor.status, "");
+    advance_preview(app, still_input(0.02f));
+    ASSERT_EQ(live_particles(app), 1000u);
+
+    set(Language::German);
+    shed_particles(app);
+    EXPECT_EQ(app.budget.limit, 500u);
+    EXPECT_EQ(live_particles(app), 500u);
+    EXPECT_EQ(app.system.effects.at("preview").max_particles, 500u);
+    EXPECT_EQ(app.editor.status, "Vorschau auf 500 Partikel begrenzt");
+
+    advance_preview(app, still_input(0.02f));
+    render_preview(app, {64, 48});
+    EXPECT_EQ(live_particles(app), 500u);
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ std::vector<std::string_view> keys_in_order(std::string_view text) {
     return keys;
 }
 
-TEST(LocaleTables, BothLanguagesHoldTheSame78KeysInTheSameOrder) {
+TEST(LocaleTables, BothLanguagesHoldTheSame79KeysInTheSameOrder) {
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));
-    EXPECT_EQ(english.size(), 78u);
-    EXPECT_EQ(german.size(), 78u);
+    EXPECT_EQ(english.size(), 79u);
+    EXPECT_EQ(german.size(), 79u);
     for (const auto& [key, text] : english) {
         EXPECT_TRUE(german.contains(key)) << key;
         EXPECT_FALSE(text.empty()) << key;
@@ -36,10 +36,10 @@ TEST(LocaleTables, BothLanguagesHoldTheSame78KeysInTheSameOrder) {
         EXPECT_FALSE(text.empty()) << key;
     }
     const auto order = keys_in_order(table_text(Language::English));
-    EXPECT_EQ(order.size(), 78u) << "a key appears twice";
+    EXPECT_EQ(order.size(), 79u) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
-    EXPECT_EQ(order.back(), "status_load_failed");
+    EXPECT_EQ(order.back(), "status_preview_limited");
 }
 
 TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
@@ -67,6 +67,8 @@ TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
         {"unsaved_changes", "Unsaved changes", "Ungespeicherte Änderungen"},
         {"changed_on_disk", "Changed on disk", "Auf dem Datenträger geändert"},
         {"keep_mine", "Keep mine", "Meine behalten"},
+        {"status_preview_limited", "Preview limited to {} particles",
+         "Vorschau auf {} Partikel begrenzt"},
     };
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));

@@ -1,21 +1,25 @@
 // Runs `mote render` on real files in a temporary folder and decodes the PNGs it writes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "gpu/gpu.h"
 #include "math/matrix4.h"
 
 namespace mote_render_test {
@@ -183,6 +187,21 @@ TEST_F(MoteRender, FramesAreNumberedAndOneStepApart) {
     }
 }
 
+TEST_F(MoteRender, TheShortestStepStillWarmsUpForOneSecond) {
+    const std::string input = write("rise.particle", single_particle(1.0f));
+    Result result = run(
+        {input, "--out", (folder / "rise.png").string(), "--dt", "0.0001", "--size", "160x160"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Png png = read_png("rise.png");
+    auto [x, y] = project({0, 1.0f, 0}, 160, 160);
+    EXPECT_GT(png.at(x, y)[0], 200);
+    auto [bx, by] = project({0, 0.0f, 0}, 160, 160);
+    EXPECT_EQ(png.at(bx, by)[0], srgb_byte(0.04));
+
+    result = run({input, "--out", (folder / "rise.png").string(), "--dt", "10", "--size", "8x8"});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 TEST_F(MoteRender, SheetTilesTheFramesIntoOnePng) {
     const std::string input = write("still.particle", "");
     Result result = run({input, "--out", (folder / "sheet.png").string(), "--sheet", "3x2",
@@ -260,6 +279,31 @@ TEST_F(MoteRender, BadArgumentsAndFilesFailWithOneLine) {
     }
 }
 
+TEST_F(MoteRender, ASizeBeyondTheGpusLimitIsOneLineNamingTheLimit) {
+    auto context = gpu::create_headless_context();
+    ASSERT_TRUE(context.has_value()) << context.error();
+    WGPULimits limits{};
+    ASSERT_EQ(wgpuDeviceGetLimits(context->device.get(), &limits), WGPUStatus_Success);
+    const std::uint32_t limit = limits.maxTextureDimension2D;
+    if (limit >= 8192) {
+        GTEST_SKIP() << "this GPU takes every size the options allow";
+    }
+    const std::string input = write("still.particle", "");
+    const std::string out = (folder / "out.png").string();
+    for (const std::string& size : {std::to_string(limit + 1) + "x16",
+                                    "16x" + std::to_string(limit + 1), std::string("8192x8192")}) {
+        Result result = run({input, "--out", out, "--size", size});
+        EXPECT_EQ(result.status, 2) << size;
+        EXPECT_EQ(result.err, "mote render: --size " + size + " is too large: at most " +
+                                  std::to_string(limit) + " on this GPU\n")
+            << size;
+        EXPECT_EQ(files(), std::vector<std::string>{"still.particle"}) << size;
+    }
+    Result result = run({input, "--out", out, "--size", std::to_string(limit) + "x2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_png("out.png").width, static_cast<int>(limit));
+}
+
 TEST_F(MoteRender, HelpDescribesTheOptions) {
     Result result = run({"--help"});
     EXPECT_EQ(result.status, 0);
@@ -269,17 +313,76 @@ TEST_F(MoteRender, HelpDescribesTheOptions) {
 TEST_F(MoteRender, AFailedWriteLeavesNoFramesBehind) {
     const std::string input = write("rise.particle", single_particle(1.0f));
     write("rise_0.png", "earlier contents");
-    // The third frame cannot be written: its temporary name is taken by a folder.
-    fs::create_directory(folder / "rise_2.png.new");
+    // The third frame cannot be moved into place: a folder with contents holds its name.
+    fs::create_directories(folder / "rise_2.png" / "kept");
     Result result = run(
         {input, "--out", (folder / "rise_%d.png").string(), "--frames", "3", "--size", "32x32"});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(last_line(result.err).find("rise_2.png: could not write"), std::string::npos)
         << result.err;
-    EXPECT_EQ(files(), (std::vector<std::string>{"rise.particle", "rise_0.png", "rise_2.png.new"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"rise.particle", "rise_0.png", "rise_2.png"}));
     std::ifstream kept(folder / "rise_0.png");
     std::string contents((std::istreambuf_iterator<char>(kept)), {});
     EXPECT_EQ(contents, "earlier contents");
+}
+
+TEST_F(MoteRender, AKilledRenderLeavesOneFolderThatALaterRunRemovesOnceStale) {
+    const std::string input = write("rise.particle", single_particle(1.0f));
+    const std::string pattern = (folder / "rise_%d.png").string();
+    const std::string prefix = ".rise_%d.png.render-";
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(MOTE_EXECUTABLE, "mote", "render", input.c_str(), "--out", pattern.c_str(),
+                "--frames", "100000", "--size", "16x16", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the render has written a few frames, wherever it keeps them.
+    auto staged_frames = [&] {
+        int frames = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            frames += name.ends_with(".new") || entry.path().parent_path() != folder;
+        }
+        return frames;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (staged_frames() < 3 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GE(staged_frames(), 3) << "the render wrote no frames";
+
+    // Nothing beside the outputs but one folder of the unfinished frames.
+    const std::vector<std::string> left = files();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1], "rise.particle");
+    const std::string stale = left[0];
+    EXPECT_TRUE(stale.starts_with(prefix)) << stale;
+    EXPECT_EQ(stale.size(), prefix.size() + 6) << stale;
+    EXPECT_TRUE(fs::is_directory(folder / stale));
+
+    // Once a minute old it belongs to no running render; a young one may, and other outputs'
+    // and other names are not this render's.
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(folder / stale, now - std::chrono::minutes(2));
+    const std::vector<std::string> others = {prefix + "young1", ".rise.png.render-old123",
+                                             prefix + "old12", "rise_%d.png.render-old123"};
+    for (const std::string& other : others) {
+        fs::create_directory(folder / other);
+        fs::last_write_time(folder / other,
+                            other == prefix + "young1" ? now : now - std::chrono::minutes(2));
+    }
+    Result result = run({input, "--out", pattern, "--frames", "2", "--size", "16x16"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"rise.particle", "rise_0.png", "rise_1.png"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files(), expected);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +164,32 @@ TEST_F(MoteTool, HelpAndUsage) {
     EXPECT_EQ(mote("fmt").status, 2);
     EXPECT_EQ(mote("fmt -i --check x").status, 2);
     EXPECT_EQ(mote("fmt --bogus x").status, 2);
+}
+
+TEST_F(MoteTool, SimAndRenderTakeOnlyFiniteStepsFromATenThousandthToTenSeconds) {
+    const fs::path file = write("a.particle", messy);
+    const std::string out = (folder / "out.png").string();
+    const std::string sim = "sim " + file.string() + " --steps 1 --dt ";
+    const std::string render = "render " + file.string() + " --out " + out + " --dt ";
+    for (const std::string& command : {sim, render}) {
+        for (const char* dt : {"-1", "0", "-0", "nan", "inf", "-inf", "1e-10", "0.00009", "10.01",
+                               "1e8", "3e9", "1e39"}) {
+            SCOPED_TRACE(command + dt);
+            const Result run = mote(command + dt);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_NE(run.err.find("--dt must be a number of seconds from 0.0001 to 10"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+    // The bounds themselves are steps like any other.
+    const fs::path stream = write("stream.particle", "# emit\nrate 5\n# life\nlifetime 100\n");
+    const std::string stream_sim = "sim " + stream.string() + " --steps 1 --dt ";
+    EXPECT_EQ(mote(stream_sim + "0.0001").out, "1 0\n");
+    EXPECT_EQ(mote(stream_sim + "10").out, "1 50\n");
 }
 
 }  // namespace

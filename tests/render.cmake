@@ -16,7 +16,13 @@ if(TARGET brinmote_editor)
 endif()
 
 if(TARGET mote AND TARGET brinmote_editor)
-  mote_add_test(mote_render_test SOURCES mote_render_test.cpp LIBS math LABELS gpu)
+  mote_add_test(mote_render_test SOURCES mote_render_test.cpp LIBS math gpu LABELS gpu)
   target_compile_definitions(mote_render_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
   add_dependencies(mote_render_test mote)
+endif()
+
+if(TARGET mote_tools AND TARGET brinmote_editor)
+  # Replaces the global operator new, so it gets an executable of its own.
+  mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp LIBS mote_tools
+                LABELS gpu)
 endif()

@@ -120,19 +120,23 @@ class EndToEndTest : public ::testing::Test {
         work = root / "work";
         std::filesystem::create_directories(work);
 
-        int number = 150;
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-               std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-            ++number;
+        // Xvfb picks a free display number itself and writes it to the pipe once it listens:
+        // tests run in parallel, and two that probed for a free number at the same moment would
+        // share one server and click into each other's editor.
+        int number_pipe[2];
+        ASSERT_EQ(::pipe(number_pipe), 0);
+        xvfb = spawn({MOTE_XVFB, "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
+                      "1280x800x24", "-nolisten", "tcp"},
+                     {}, {}, {}, root / "xvfb.log");
+        ::close(number_pipe[1]);
+        std::string number;
+        char digit = 0;
+        while (::read(number_pipe[0], &digit, 1) == 1 && digit != '\n') {
+            number += digit;
         }
-        display = ":" + std::to_string(number);
-        xvfb = spawn({MOTE_XVFB, display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
-                     {}, {}, root / "xvfb.log");
-        for (int i = 0;
-             i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
-             ++i) {
-            std::this_thread::sleep_for(50ms);
-        }
+        ::close(number_pipe[0]);
+        ASSERT_FALSE(number.empty()) << read_file(root / "xvfb.log");
+        display = ":" + number;
         ::setenv("DISPLAY", display.c_str(), 1);
     }
 

@@ -1,5 +1,6 @@
 // mote render: renders an effect headlessly, as the editor's preview shows it, into PNG files.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -79,6 +80,14 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
     }
     context->errors->echo = false;
     WGPUDevice device = context->device.get();
+    // The options allow what any device must; this one may allow less.
+    WGPULimits limits{};
+    if (wgpuDeviceGetLimits(device, &limits) == WGPUStatus_Success &&
+        std::max(width, height) > limits.maxTextureDimension2D) {
+        return std::unexpected("--size " + std::to_string(width) + "x" + std::to_string(height) +
+                               " is too large: at most " +
+                               std::to_string(limits.maxTextureDimension2D) + " on this GPU");
+    }
     WGPUQueue queue = context->queue.get();
     brinmote::ParticleRenderer particles(device, queue, k_format, std::nullopt);
     const brinmote_editor::RgbaImage grid = brinmote_editor::grid_sheet();
@@ -153,9 +162,9 @@ int render(const RenderOptions& options) {
         return 2;
     }
 
-    const std::string first_output = options.sheet ? options.output : frame_path(options.output, 0);
-    if (auto writable = check_writable(first_output); !writable) {
-        report_file_error(writable.error().path, "write", writable.error().reason);
+    auto writer = PngWriter::create(options.output);
+    if (!writer) {
+        report_file_error(writer.error().path, "write", writer.error().reason);
         return 2;
     }
 
@@ -174,7 +183,6 @@ int render(const RenderOptions& options) {
         simulation.step(options.dt);
     }
 
-    PngWriter writer;
     std::vector<std::vector<std::uint8_t>> sheet_frames;
     std::vector<brinmote::EffectDraw> draws;
     for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
@@ -190,8 +198,8 @@ int render(const RenderOptions& options) {
             sheet_frames.push_back(std::move(*pixels));
             continue;
         }
-        auto staged =
-            writer.stage(frame_path(options.output, frame), *pixels, options.width, options.height);
+        auto staged = writer->stage(frame_path(options.output, frame), *pixels, options.width,
+                                    options.height);
         if (!staged) {
             report_file_error(staged.error().path, "write", staged.error().reason);
             return 2;
@@ -203,13 +211,13 @@ int render(const RenderOptions& options) {
         const std::vector<std::uint8_t> sheet =
             tile_frames(sheet_frames, options.width, options.height, columns, rows);
         auto staged =
-            writer.stage(options.output, sheet, options.width * columns, options.height * rows);
+            writer->stage(options.output, sheet, options.width * columns, options.height * rows);
         if (!staged) {
             report_file_error(staged.error().path, "write", staged.error().reason);
             return 2;
         }
     }
-    auto committed = writer.commit();
+    auto committed = writer->commit();
     if (!committed) {
         report_file_error(committed.error().path, "write", committed.error().reason);
         return 2;

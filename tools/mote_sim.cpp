@@ -12,6 +12,7 @@
 #include "src/effect/particle_file_format.h"
 #include "src/effect/particle_system.h"
 #include "tools/file_text.h"
+#include "tools/step_option.h"
 #include "tools/subcommands.h"
 
 namespace mote_tool {
@@ -25,7 +26,7 @@ constexpr std::string_view sim_usage =
     "each step: the step from 1 and the live particles of all emitters.\n"
     "\n"
     "  --steps N   number of steps (default 60)\n"
-    "  --dt S      seconds per step, a .particle float (default 1/60)\n"
+    "  --dt S      seconds per step, a .particle float from 0.0001 to 10 (default 1/60)\n"
     "  --dump      then print every live particle, one line each:\n"
     "              px py pz vx vy vz age lifetime rotation spin\n"
     "\n"
@@ -65,8 +66,8 @@ std::optional<SimOptions> parse_options(std::span<char* const> args) {
                 options.steps = *steps;
             } else {
                 const auto dt = brinmote::read_float(value);
-                if (!dt) {
-                    usage_error("--dt needs a number, not", value);
+                if (!dt || !is_valid_step(*dt)) {
+                    usage_error(std::string(k_step_rule) + ", not", value);
                     return std::nullopt;
                 }
                 options.dt = *dt;

@@ -1,13 +1,17 @@
 #include "tools/png_output.h"
 
+#include <stdlib.h>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -89,21 +93,66 @@ std::vector<std::uint8_t> tile_frames(std::span<const std::vector<std::uint8_t>>
     return sheet;
 }
 
-std::expected<void, PngWriteError> check_writable(const std::string& path) {
-    const std::string temporary = path + ".new";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return std::unexpected(PngWriteError{path, std::strerror(errno)});
-    }
-    std::fclose(file);
-    std::remove(temporary.c_str());
-    return {};
+namespace {
+
+constexpr std::string_view k_staging_infix = ".render-";
+constexpr std::size_t k_unique_length = 6;  // the XXXXXX of mkdtemp
+// A render writes a frame far more often than this; an older folder is left from a dead one.
+constexpr auto k_stale_after = std::chrono::minutes(1);
+
+std::string staging_prefix(std::string_view output_name) {
+    return "." + std::string(output_name) + std::string(k_staging_infix);
 }
 
-PngWriter::~PngWriter() {
-    for (const std::string& path : staged_) {
+void remove_stale_folders(const std::filesystem::path& parent, std::string_view output_name) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(parent, error);
+    if (error) {
+        return;  // making our own folder reports the problem
+    }
+    const auto stale_before = std::filesystem::file_time_type::clock::now() - k_stale_after;
+    for (const std::filesystem::directory_entry& entry : entries) {
         std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        if (!is_staging_name(entry.path().filename().string(), output_name) ||
+            !entry.is_directory(ignored) || entry.is_symlink(ignored)) {
+            continue;
+        }
+        const auto written = entry.last_write_time(ignored);
+        if (!ignored && written < stale_before) {
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+}
+
+}  // namespace
+
+bool is_staging_name(std::string_view name, std::string_view output_name) {
+    const std::string prefix = staging_prefix(output_name);
+    return name.size() == prefix.size() + k_unique_length && name.starts_with(prefix);
+}
+
+std::expected<PngWriter, PngWriteError> PngWriter::create(const std::string& output) {
+    const std::filesystem::path path(output);
+    const std::filesystem::path parent =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string name = path.filename().string();
+    remove_stale_folders(parent, name);
+    std::string folder = (parent / (staging_prefix(name) + "XXXXXX")).string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        return std::unexpected(PngWriteError{output, std::strerror(errno)});
+    }
+    return PngWriter(std::move(folder));
+}
+
+PngWriter::PngWriter(PngWriter&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})),
+      targets_(std::move(other.targets_)),
+      staged_(std::move(other.staged_)) {}
+
+PngWriter::~PngWriter() {
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
 }
 
@@ -117,7 +166,8 @@ std::expected<void, PngWriteError> PngWriter::stage(const std::string& path,
     if (png == nullptr) {
         return std::unexpected(PngWriteError{path, "the PNG encoder failed"});
     }
-    std::string temporary = path + ".new";
+    // Numbered rather than named after the output: the output's name may already be long.
+    std::string temporary = folder_ + "/" + std::to_string(targets_.size()) + ".png";
     std::expected<void, int> written =
         write_file(temporary, {png.get(), static_cast<std::size_t>(length)});
     if (!written) {
@@ -129,6 +179,12 @@ std::expected<void, PngWriteError> PngWriter::stage(const std::string& path,
 }
 
 std::expected<void, PngWriteError> PngWriter::commit() {
+    for (const std::string& target : targets_) {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(target, ignored)) {
+            return std::unexpected(PngWriteError{target, std::strerror(EISDIR)});
+        }
+    }
     while (!staged_.empty()) {
         std::error_code error;
         std::filesystem::rename(staged_.front(), targets_.front(), error);

@@ -4,6 +4,8 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mote_tool {
@@ -24,16 +26,19 @@ struct PngWriteError {
     std::string reason;
 };
 
-// Whether a PNG could be written at `path`: creates and removes its temporary file, so a
-// missing folder or a read-only one is reported before any rendering.
-std::expected<void, PngWriteError> check_writable(const std::string& path);
-
-// Writes a set of PNG files all or nothing. Each image goes to "<path>.new" when it is staged;
-// `commit` renames them all over their paths. Whatever is not committed (a failure, an early
-// return) is removed again when the writer goes away.
+// Writes a set of PNG files all or nothing. The images are staged in one temporary folder,
+// ".<name>.render-XXXXXX" beside the output (<name> the output's file name, "%d" and all), and
+// moved into place by `commit`. The folder and whatever is still in it go when the writer
+// does; a process killed mid-render leaves it behind, and a later writer for the same output
+// removes it once it is a minute old (younger ones may belong to a render still running).
 class PngWriter {
   public:
-    PngWriter() = default;
+    // Removes stale folders of `output`, then makes this writer's. The error names `output`:
+    // a missing or read-only folder is reported before any rendering.
+    static std::expected<PngWriter, PngWriteError> create(const std::string& output);
+
+    PngWriter(PngWriter&& other) noexcept;
+    PngWriter& operator=(PngWriter&&) = delete;
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
     ~PngWriter();
@@ -42,11 +47,19 @@ class PngWriter {
     std::expected<void, PngWriteError> stage(const std::string& path,
                                              std::span<const std::uint8_t> rgba,
                                              std::uint32_t width, std::uint32_t height);
+    // Moves every staged image over its path. A folder in the way of any of them is found
+    // before the first one moves.
     std::expected<void, PngWriteError> commit();
 
   private:
+    explicit PngWriter(std::string folder) : folder_(std::move(folder)) {}
+
+    std::string folder_;  // empty once moved from
     std::vector<std::string> targets_;
-    std::vector<std::string> staged_;  // temporary files not yet renamed
+    std::vector<std::string> staged_;  // files in the folder not yet moved
 };
+
+// Whether `name` is a staging folder's name for an output whose file name is `output_name`.
+bool is_staging_name(std::string_view name, std::string_view output_name);
 
 }  // namespace mote_tool

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tools/step_option.h"
+
 namespace mote_tool {
 namespace {
 
@@ -89,9 +91,10 @@ const std::string_view k_render_usage =
     "                          the frame number (0, 1, ...)\n"
     "  --frames N              frames to write, one simulation step apart (default 1; with\n"
     "                          --sheet, COLS x ROWS)\n"
-    "  --dt S                  simulation step in seconds (default 1/60); the first frame\n"
-    "                          shows the effect after one second\n"
-    "  --size WxH              pixel size of one frame (default 512x512, at most 8192)\n"
+    "  --dt S                  simulation step in seconds, 0.0001 to 10 (default 1/60); the\n"
+    "                          first frame shows the effect after one second\n"
+    "  --size WxH              pixel size of one frame (default 512x512; at most 8192, or\n"
+    "                          the GPU's own limit where that is lower)\n"
     "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
     "                          a transparent background\n"
     "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n";
@@ -135,9 +138,8 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
             frames_given = true;
         } else if (arg == "--dt") {
             std::optional<float> dt = parse_float(value);
-            if (!dt || *dt <= 0.0f) {
-                return std::unexpected("--dt must be a positive number of seconds, not " +
-                                       quoted(value));
+            if (!dt || !is_valid_step(*dt)) {
+                return std::unexpected(std::string(k_step_rule) + ", not " + quoted(value));
             }
             options.dt = *dt;
         } else if (arg == "--size") {

@@ -1,5 +1,6 @@
 #include "editor/src/app/editor_app.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "editor/src/app/preview.h"
@@ -37,13 +38,21 @@ EditorApp::EditorApp(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat for
       wind_renderer(device_, format_),
       blit(create_blit(device_, format_)),
       format(format_) {
+    WGPULimits limits{};
+    if (wgpuDeviceGetLimits(device_, &limits) == WGPUStatus_Success) {
+        budget.limit = std::min(budget.limit, device_particle_budget(limits.maxBufferSize));
+    }
     register_effect();
     emitter = system.spawn(preview_effect_name, {0.0f, 0.0f, 0.0f});
     last_frame = std::chrono::steady_clock::now();
 }
 
 void EditorApp::register_effect() {
-    system.register_effect(preview_effect_name, editor.document.value());
+    const brinmote::ParticleEffect& effect = editor.document.value();
+    system.register_effect(preview_effect_name, within_budget(effect, budget));
+    if (auto limited = budget_status(budget, effect.max_particles)) {
+        editor.status = std::move(*limited);
+    }
 }
 
 void EditorApp::open(const std::filesystem::path& path) {

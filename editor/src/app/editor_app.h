@@ -9,6 +9,7 @@
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/editor.h"
+#include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/axes/axis_renderer.h"
 #include "editor/src/wind/wind_renderer.h"
@@ -40,7 +41,8 @@ struct EditorApp {
     // in the space left free and queues its blit.
     void editor_ui();
 
-    // Registers a copy of the document's effect as the previewed effect.
+    // Registers a copy of the document's effect, capped at the particle budget, as the
+    // previewed effect; says so on the status line when the cap starts to apply.
     void register_effect();
 
     Editor editor;
@@ -60,6 +62,8 @@ struct EditorApp {
     Vector follow_position;
     // Reused every frame so that collecting the draw list allocates nothing once warm.
     std::vector<brinmote::EffectDraw> draws;
+    // The live particles the preview allows: the device's limit, lowered when memory runs out.
+    PreviewBudget budget;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.

@@ -2,7 +2,11 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "gpu/gpu.h"
 #include "shell/paint_callback.h"
@@ -69,11 +73,22 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
 
     // The emitter's velocity relative to the moving air.
     app.system.set_emitter_motion(app.emitter, pose.position, pose.velocity - wind);
-    app.system.update(dt);
-    if (app.system.emitters.empty()) {
-        // A non-looping effect has finished: play it again from where the emitter is now.
-        app.emitter = app.system.spawn(preview_effect_name, pose.position);
-    }
+    // The step and the renderer's preparation grow with the particles: when memory runs out
+    // the preview keeps fewer of them.
+    const auto within_memory = [&app](auto&& step) {
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            shed_particles(app);
+        }
+    };
+    within_memory([&] {
+        app.system.update(dt);
+        if (app.system.emitters.empty()) {
+            // A non-looping effect has finished: play it again from where the emitter is now.
+            app.emitter = app.system.spawn(preview_effect_name, pose.position);
+        }
+    });
 
     WGPUQueue queue = app.queue.get();
     const Vector eye = camera_eye(editor.motion, editor.yaw, editor.pitch);
@@ -84,8 +99,27 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
         static_cast<float>(input.size.width) / static_cast<float>(input.size.height);
     app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
 
-    app.system.collect_into(app.draws);
-    app.renderer.prepare(app.device.get(), queue, app.draws);
+    within_memory([&] {
+        app.system.collect_into(app.draws);
+        app.renderer.prepare(app.device.get(), queue, app.draws);
+    });
+}
+
+void shed_particles(EditorApp& app) {
+    std::uint64_t live = 0;
+    for (const brinmote::ActiveEmitter& running : app.system.emitters) {
+        live += running.emitter.particles.size();
+    }
+    lower_budget(app.budget, live);
+    std::uint64_t room = app.budget.limit;
+    for (brinmote::ActiveEmitter& running : app.system.emitters) {
+        std::vector<brinmote::Particle>& particles = running.emitter.particles;
+        const std::uint64_t kept = std::min<std::uint64_t>(particles.size(), room);
+        particles.resize(kept);
+        room -= kept;
+    }
+    app.draws = {};
+    app.register_effect();
 }
 
 void render_preview(EditorApp& app, PixelSize size) {

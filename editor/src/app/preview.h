@@ -26,6 +26,11 @@ void run_preview(EditorApp& app, float frame_time);
 // the cameras and overlays' state, and the particle renderer's preparation.
 void advance_preview(EditorApp& app, const PreviewInput& input);
 
+// After memory ran out in the simulation or the renderer's preparation: lowers the particle
+// budget below the particles alive, drops those over it and the draw lists, registers the
+// effect under the new cap and says so on the status line.
+void shed_particles(EditorApp& app);
+
 // Makes sure the offscreen target has `size`, then renders backdrop, particles and axes into it
 // and submits the pass.
 void render_preview(EditorApp& app, PixelSize size);

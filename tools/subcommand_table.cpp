@@ -1,6 +1,8 @@
-// mote: command-line tools for .particle effects, one subcommand per source file.
+// The table of `mote` subcommands, one per source file, and the choice among them.
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -32,10 +34,25 @@ void print_usage(std::FILE* out) {
     std::fputs("\n'mote <subcommand> --help' describes one subcommand.\n", out);
 }
 
+// Runs a subcommand so that nothing it throws ends the process: an effect may ask for more
+// particles than fit in memory, and that is bad input like any other.
+int run_guarded(const Subcommand& subcommand, std::span<char* const> args) {
+    const int name_length = static_cast<int>(subcommand.name.size());
+    try {
+        return subcommand.run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mote %.*s: out of memory\n", name_length, subcommand.name.data());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mote %.*s: %s\n", name_length, subcommand.name.data(), error.what());
+    }
+    return 2;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::span<char* const> args(argv, static_cast<std::size_t>(argc));
+namespace mote_tool {
+
+int run_mote(std::span<char* const> args) {
     if (args.size() < 2) {
         print_usage(stderr);
         return 2;
@@ -47,7 +64,7 @@ int main(int argc, char** argv) {
     }
     for (const Subcommand& subcommand : subcommands) {
         if (subcommand.name == name) {
-            return subcommand.run(args.subspan(2));
+            return run_guarded(subcommand, args.subspan(2));
         }
     }
     std::fprintf(stderr, "mote: unknown subcommand '%.*s'\n", static_cast<int>(name.size()),
@@ -55,3 +72,5 @@ int main(int argc, char** argv) {
     print_usage(stderr);
     return 2;
 }
+
+}  // namespace mote_tool

@@ -1,0 +1,105 @@
+// Runs the editor's preview in-process under an operator new that refuses large blocks, as a
+// machine without that much memory would, without allocating gigabytes.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "editor/src/app/editor_app.h"
+#include "editor/src/app/preview.h"
+#include "editor/src/locale/locale.h"
+#include "gpu/gpu.h"
+
+namespace {
+
+std::atomic<std::size_t> refuse_above{std::numeric_limits<std::size_t>::max()};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (size > refuse_above.load(std::memory_order_relaxed)) {
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return ::operator new(size, std::nothrow);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace brinmote_editor {
+namespace {
+
+TEST(PreviewOutOfMemory, TheFrameLowersTheBudgetInsteadOfEndingTheEditor) {
+    auto context = gpu::create_headless_context();
+    ASSERT_TRUE(context.has_value()) << context.error();
+    set(Language::English);
+    {
+        EditorApp app(context->device.get(), context->queue.get(), WGPUTextureFormat_RGBA8Unorm);
+        // A billion allowed, a hundred million at once: far more than 32 MB blocks hold.
+        brinmote::ParticleEffect& effect = app.editor.document.value_mut();
+        effect.max_particles = 1'000'000'000;
+        effect.burst = 100'000'000;
+        effect.rate = 0.0f;
+        effect.lifetime_min = 10.0f;
+        effect.lifetime_max = 10.0f;
+        app.register_effect();  // the emitter has not run yet: its burst is still to come
+        const std::uint64_t first_limit = app.budget.limit;
+
+        PreviewInput input;
+        input.size = {64, 48};
+        input.frame_time = 0.02f;
+        refuse_above = std::size_t{32} << 20;
+        advance_preview(app, input);
+        advance_preview(app, input);
+        refuse_above = std::numeric_limits<std::size_t>::max();
+
+        // The particle list gave out near 32 MB of 40-byte particles; half of those remain.
+        EXPECT_LT(app.budget.limit, first_limit);
+        EXPECT_LE(app.budget.limit, (std::uint64_t{32} << 20) / 40 / 2);
+        ASSERT_EQ(app.system.emitters.size(), 1u);
+        EXPECT_EQ(app.system.emitters[0].emitter.particles.size(), app.budget.limit);
+        EXPECT_EQ(app.editor.status,
+                  "Preview limited to " + std::to_string(app.budget.limit) + " particles");
+        render_preview(app, input.size);
+    }
+    gpu::process_events(context->instance.get());
+    EXPECT_TRUE(context->errors->empty()) << context->errors->describe();
+}
+
+}  // namespace
+}  // namespace brinmote_editor
