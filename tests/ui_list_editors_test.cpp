@@ -81,18 +81,21 @@ TEST_F(ListEditorsTest, IdleFramesLeaveTheModelsUntouched) {
     EXPECT_EQ(gradient, gradient_before);
 }
 
-TEST_F(ListEditorsTest, OutOfRangeEntriesAreClampedOnFirstDrawAndResorted) {
-    curve.keys = {{1.5f, 1.0f}, {0.5f, 12.0f}};
+TEST_F(ListEditorsTest, OutOfRangeEntriesAreShownAsTheyAreAndLeftAlone) {
+    curve.keys = {{0.5f, 12.0f}, {1.5f, 1.0f}};
     gradient.stops = {{-0.5f, brinmote::opaque_white}, {2.0f, {0.0f, 0.0f, 0.0f, 0.0f}}};
-    ui.frame();
-    EXPECT_TRUE(curve_changed);
-    EXPECT_EQ(curve.keys, (std::vector<CurveKey>{{0.5f, 8.0f}, {1.0f, 1.0f}}));
-    EXPECT_TRUE(gradient_changed);
-    EXPECT_EQ(gradient.stops, (std::vector<GradientStop>{{0.0f, brinmote::opaque_white},
-                                                         {1.0f, {0.0f, 0.0f, 0.0f, 0.0f}}}));
-    ui.frame();
-    EXPECT_FALSE(curve_changed);
-    EXPECT_FALSE(gradient_changed);
+    const Curve curve_before = curve;
+    const Gradient gradient_before = gradient;
+    for (int i = 0; i < 2; ++i) {
+        ui.frame();
+        EXPECT_FALSE(curve_changed);
+        EXPECT_FALSE(gradient_changed);
+    }
+    EXPECT_EQ(curve, curve_before);
+    EXPECT_EQ(gradient, gradient_before);
+    EXPECT_TRUE(ui.shows("size 12.000"));
+    EXPECT_TRUE(ui.shows("t 1.500"));
+    EXPECT_TRUE(ui.shows("t -0.500"));
 }
 
 TEST_F(ListEditorsTest, RemoveButtonsAppearOnlyWhileThereAreAtLeastTwoEntries) {

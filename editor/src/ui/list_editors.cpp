@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/src/ui/field_ranges.h"
 #include "editor/src/ui/widgets.h"
 
 namespace brinmote_editor {
@@ -18,6 +19,9 @@ using brinmote::GradientStop;
 constexpr const char* k_minus = "\xE2\x88\x92";  // U+2212 MINUS SIGN
 constexpr float k_time_speed = 0.01f;
 constexpr float k_value_speed = 0.01f;
+constexpr FieldRange k_key_time = field_range("key_time");
+constexpr FieldRange k_key_size = field_range("key_size");
+constexpr FieldRange k_stop_time = field_range("stop_time");
 // A new entry sits this far after the last one, never past the end of the particle's life.
 constexpr float k_add_step = 0.25f;
 
@@ -45,9 +49,9 @@ bool curve_editor(brinmote::Curve& curve) {
     ImGui::PushID("size_keys");
     for (std::size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        changed |= drag_value("time", keys[i].x, k_time_speed, 0.0f, 1.0f);
+        changed |= drag_value("time", keys[i].x, k_time_speed, k_key_time);
         ImGui::SameLine();
-        changed |= drag_value("size", keys[i].y, k_value_speed, 0.0f, 8.0f);
+        changed |= drag_value("size", keys[i].y, k_value_speed, k_key_size);
         remove_button(count, i, remove);
         ImGui::PopID();
     }
@@ -78,7 +82,7 @@ bool gradient_editor(brinmote::Gradient& gradient) {
     ImGui::PushID("color_stops");
     for (std::size_t i = 0; i < stops.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        changed |= drag_value("time", stops[i].t, k_time_speed, 0.0f, 1.0f);
+        changed |= drag_value("time", stops[i].t, k_time_speed, k_stop_time);
         ImGui::SameLine();
         changed |= linear_color_button("##color", stops[i].color);
         remove_button(count, i, remove);

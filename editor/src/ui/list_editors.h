@@ -5,9 +5,9 @@
 
 namespace brinmote_editor {
 
-// The size keys of an effect as rows of two drag-value fields ("t" 0..1 and "size" 0..8) and a
-// "−" button (only while there are at least two keys), then "+ key". The rows edit a copy; the
-// curve is rebuilt with `Curve::from_keys` (sorted) only when something changed, which is what it
+// The size keys of an effect as rows of two drag-value fields ("t" and "size") and a "−" button
+// (only while there are at least two keys), then "+ key". The rows edit a copy; the curve is
+// rebuilt with `Curve::from_keys` (sorted) only when something changed, which is what it
 // returns. A removal skips "+ key" for that frame.
 bool curve_editor(brinmote::Curve& curve);
 
