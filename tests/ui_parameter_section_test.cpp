@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -511,6 +512,78 @@ TEST_F(ParameterSectionTest, APressOnAnOutOfRangeFieldChangesNothingUntilThePoin
     EXPECT_TRUE(any_change);
     EXPECT_LE(effect().burst, 1000u);
     EXPECT_GE(effect().burst, 990u);
+}
+
+bool sorted_by_time(const std::vector<brinmote::GradientStop>& stops) {
+    return std::is_sorted(stops.begin(), stops.end(),
+                          [](const auto& a, const auto& b) { return a.t < b.t; });
+}
+
+TEST_F(ParameterSectionTest, TypingAStopsTimeMovesThatStopAndNoOther) {
+    using brinmote::Color;
+    using brinmote::GradientStop;
+    const Color red{1.0f, 0.0f, 0.0f, 1.0f}, green{0.0f, 1.0f, 0.0f, 1.0f};
+    const Color blue{0.0f, 0.0f, 1.0f, 1.0f}, yellow{1.0f, 1.0f, 0.0f, 0.5f};
+    ParticleEffect effect_in = brinmote_editor::default_effect();
+    effect_in.color.stops = {{0.0f, red}, {0.2f, green}, {0.6f, blue}, {1.0f, yellow}};
+    load(effect_in);
+    ui.frame();
+
+    start_typing({"color_stops", 3, "##time"}, false);
+    type("0.3", [&] {
+        // The preview follows every keystroke with a sorted gradient in which only the typed
+        // stop has moved.
+        const std::vector<GradientStop>& stops = effect().color.stops;
+        ASSERT_EQ(stops.size(), 4u);
+        EXPECT_TRUE(sorted_by_time(stops));
+        for (const GradientStop& kept :
+             {GradientStop{0.0f, red}, GradientStop{0.2f, green}, GradientStop{0.6f, blue}}) {
+            EXPECT_EQ(std::count(stops.begin(), stops.end(), kept), 1);
+        }
+    });
+    const std::vector<GradientStop> want = {
+        {0.0f, red}, {0.2f, green}, {0.3f, yellow}, {0.6f, blue}};
+    EXPECT_EQ(effect().color.stops, want);
+
+    let_go();
+    EXPECT_EQ(effect().color.stops, want);
+    // Let go, the rows take the sorted order: the typed stop is now the third row.
+    ui.frame();
+    EXPECT_FALSE(changed);
+    start_typing({"color_stops", 2, "##time"}, false);
+    type("0.9");
+    let_go();
+    EXPECT_EQ(effect().color.stops, (std::vector<GradientStop>{
+                                        {0.0f, red}, {0.2f, green}, {0.6f, blue}, {0.9f, yellow}}));
+}
+
+TEST_F(ParameterSectionTest, DraggingAKeysTimePastANeighbourMovesThatKeyAndNoOther) {
+    using brinmote::CurveKey;
+    ParticleEffect effect_in = brinmote_editor::default_effect();
+    effect_in.size.keys = {{0.2f, 1.0f}, {0.4f, 2.0f}, {0.8f, 3.0f}};
+    load(effect_in);
+    ui.frame();
+    const auto time =
+        ui.find(UiHarness::host(), UiHarness::id_in(UiHarness::host(), {"size_keys", 0, "##time"}));
+    ASSERT_TRUE(time.has_value());
+    ui.set_body([&] {
+        changed = brinmote_editor::parameter_section(editor);
+        const std::vector<CurveKey>& keys = effect().size.keys;
+        ASSERT_EQ(keys.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end(),
+                                   [](const auto& a, const auto& b) { return a.x < b.x; }));
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), CurveKey{0.4f, 2.0f}), 1);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), CurveKey{0.8f, 3.0f}), 1);
+    });
+    // 0.01 per point: 40 points take the first key from 0.2 past its neighbour at 0.4 to 0.6.
+    const ImVec2 from = time->GetCenter();
+    ui.drag(from, ImVec2(from.x + 40.0f, from.y), 10);
+    const std::vector<CurveKey>& keys = effect().size.keys;
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], (CurveKey{0.4f, 2.0f}));
+    EXPECT_NEAR(keys[1].x, 0.6f, 1e-5f);
+    EXPECT_EQ(keys[1].y, 1.0f);
+    EXPECT_EQ(keys[2], (CurveKey{0.8f, 3.0f}));
 }
 
 }  // namespace

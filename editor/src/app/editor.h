@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "document_state/document.h"
+#include "editor/src/ui/list_edit_state.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_file_format.h"
 
@@ -53,6 +54,7 @@ struct Editor {
     bool show_axes = true;
     bool effect_changed = false;  // the simulation's copy of the effect is stale
     PreviewMotion motion = PreviewMotion::Static;
+    ListEditState list_edits;  // rows of the size and colour lists while one of them is held
 
     // Replaces the document with the file named by `path`. Writes "Loaded: <path>" or
     // "Load failed: <reason>" (localised) to `status`; on failure the document stays.

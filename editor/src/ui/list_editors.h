@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "src/effect/curve.h"
 #include "src/effect/gradient.h"
 
@@ -9,10 +11,13 @@ namespace brinmote_editor {
 // (only while there are at least two keys), then "+ key". The rows edit a copy; the curve is
 // rebuilt with `Curve::from_keys` (sorted) only when something changed, which is what it
 // returns. A removal skips "+ key" for that frame.
-bool curve_editor(brinmote::Curve& curve);
+// While a field of the list is held, the rows keep their order across frames in `held_rows` so
+// that each row keeps its key; the curve still gets the sorted keys every frame, and the rows
+// follow its order again once the field is let go.
+bool curve_editor(brinmote::Curve& curve, std::vector<brinmote::CurveKey>& held_rows);
 
 // The same for colour stops: a "t" field, a colour button with an alpha channel and "−" per row,
 // then "+ stop"; rebuilt with `Gradient::from_stops`.
-bool gradient_editor(brinmote::Gradient& gradient);
+bool gradient_editor(brinmote::Gradient& gradient, std::vector<brinmote::GradientStop>& held_rows);
 
 }  // namespace brinmote_editor

@@ -158,10 +158,10 @@ bool parameter_section(Editor& editor) {
     changed |= scalar_controls(effect);
 
     label("size_over_lifetime");
-    changed |= curve_editor(effect.size);
+    changed |= curve_editor(effect.size, editor.list_edits.size_rows);
 
     label("color_over_lifetime");
-    changed |= gradient_editor(effect.color);
+    changed |= gradient_editor(effect.color, editor.list_edits.color_rows);
 
     changed |= blend_checkbox(effect);
 
