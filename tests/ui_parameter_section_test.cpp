@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -584,6 +586,38 @@ TEST_F(ParameterSectionTest, DraggingAKeysTimePastANeighbourMovesThatKeyAndNoOth
     EXPECT_NEAR(keys[1].x, 0.6f, 1e-5f);
     EXPECT_EQ(keys[1].y, 1.0f);
     EXPECT_EQ(keys[2], (CurveKey{0.8f, 3.0f}));
+}
+
+TEST_F(ParameterSectionTest, ChangingOnlyAStopsAlphaKeepsItsColourNumbersToTheBit) {
+    using brinmote::Color;
+    const Color first{0.85f, 0.4f, 0.123f, 1.0f};
+    const Color last{0.3f, 0.6f, 0.9f, 1.0f};
+    ParticleEffect effect_in = brinmote_editor::default_effect();
+    effect_in.color.stops = {{0.0f, first}, {1.0f, last}};
+    load(effect_in);
+    ui.frame();
+    const auto button = ui.find(
+        UiHarness::host(),
+        UiHarness::id_in(UiHarness::host(), {"color_stops", 0, "##color", "##ColorButton"}));
+    ASSERT_TRUE(button.has_value());
+    ui.click(*button);
+    ImGuiContext& g = *GImGui;
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    ImGuiWindow* picker = g.OpenPopupStack[0].Window;
+    ASSERT_NE(picker, nullptr);
+    const auto alpha = ui.find(picker, UiHarness::id_in(picker, {"##picker", "alpha"}));
+    ASSERT_TRUE(alpha.has_value());
+    bool any_change = false;
+    ui.set_body([&] { any_change |= brinmote_editor::parameter_section(editor); });
+    ui.drag(alpha->GetCenter(), ImVec2(alpha->GetCenter().x, alpha->Max.y + 50.0f), 4);
+    EXPECT_TRUE(any_change);
+    const Color got = effect().color.stops[0].color;
+    EXPECT_EQ(got[3], 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(first[i]))
+            << "channel " << i << ": " << got[i];
+    }
+    EXPECT_EQ(effect().color.stops[1].color, last);
 }
 
 }  // namespace

@@ -310,24 +310,36 @@ float srgb_to_linear(float encoded) {
 
 namespace {
 
+// The picker's number fields hold 8-bit channels and write all of them back when one is edited;
+// a channel that moved by no more than that rounding was not touched by the user.
+constexpr float k_untouched_channel = 0.5f / 255.0f + 1e-6f;
+
 // Shows `channels` (linear; a fourth channel is alpha and passes unchanged) through ImGui's
-// colour button, and writes back only when the user changed it, so an idle frame leaves the
-// stored numbers bit for bit.
+// colour button, and writes back only the channels the user changed, so an idle frame, or an
+// edit of another channel, leaves a channel's stored number bit for bit.
 template <std::size_t N>
 bool edit_linear_color(const char* id, std::array<float, N>& channels, ImGuiColorEditFlags flags) {
-    std::array<float, N> shown = channels;
+    std::array<float, N> before = channels;
     for (std::size_t i = 0; i < 3; ++i) {
-        shown[i] = linear_to_srgb(channels[i]);
+        before[i] = linear_to_srgb(channels[i]);
     }
-    const bool changed = N == 4 ? ImGui::ColorEdit4(id, shown.data(), flags)
-                                : ImGui::ColorEdit3(id, shown.data(), flags);
-    if (changed) {
-        for (std::size_t i = 0; i < 3; ++i) {
-            channels[i] = srgb_to_linear(shown[i]);
+    std::array<float, N> shown = before;
+    const bool edited = N == 4 ? ImGui::ColorEdit4(id, shown.data(), flags)
+                               : ImGui::ColorEdit3(id, shown.data(), flags);
+    if (!edited) {
+        return false;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < N; ++i) {
+        const bool touched = std::isnan(before[i])
+                                 ? !std::isnan(shown[i])
+                                 : std::abs(shown[i] - before[i]) > k_untouched_channel;
+        if (!touched) {
+            continue;
         }
-        if constexpr (N == 4) {
-            channels[3] = shown[3];
-        }
+        const float taken = i < 3 ? srgb_to_linear(shown[i]) : shown[i];
+        changed |= !same_bits(taken, channels[i]);
+        channels[i] = taken;
     }
     return changed;
 }

@@ -66,7 +66,8 @@ float linear_to_srgb(float linear);
 float srgb_to_linear(float encoded);
 
 // A colour button keyed on `id` (no visible label) editing linear red, green, blue in place,
-// opening an opaque RGB picker. True when the user changed the colour.
+// opening an opaque RGB picker. True when the user changed the colour. Only the channels the
+// user changed are written back; the others keep their exact numbers.
 bool linear_color_button(const char* id, std::array<float, 3>& rgb);
 // The same with straight (not premultiplied) alpha, edited in the picker's alpha bar.
 bool linear_color_button(const char* id, std::array<float, 4>& rgba);
