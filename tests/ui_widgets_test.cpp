@@ -287,6 +287,37 @@ TEST_F(WidgetsTest, ASliderTakesATypedValueAfterACtrlClick) {
     EXPECT_TRUE(ui.shows("2500.000"));
 }
 
+TEST_F(WidgetsTest, OpeningATextFieldAndLeavingItUntypedKeepsTheValueToTheBit) {
+    // More digits than the fields show: the text field starts from the shown text.
+    fields.rate = 123.456789f;
+    fields.time = 0.1234567f;
+    ui.frame();
+    bool any_change = false;
+    ui.set_body([&] {
+        fields.draw();
+        any_change |= fields.rate_changed || fields.time_changed;
+    });
+    const ImRect time = rect_of("##time");
+    ui.double_click(time.GetCenter());
+    ASSERT_NE(GImGui->TempInputId, 0u);
+    ui.frame();
+    ui.click(ImVec2(880.0f, 1500.0f));
+    ASSERT_EQ(GImGui->ActiveId, 0u);
+
+    const ImRect rate = rect_of("###rate");
+    ImGui::GetIO().KeyCtrl = true;
+    ui.click(rate);
+    ImGui::GetIO().KeyCtrl = false;
+    ASSERT_NE(GImGui->TempInputId, 0u);
+    ui.frame();
+    ui.click(ImVec2(880.0f, 1500.0f));
+    ASSERT_EQ(GImGui->ActiveId, 0u);
+
+    EXPECT_FALSE(any_change);
+    EXPECT_EQ(fields.rate, 123.456789f);
+    EXPECT_EQ(fields.time, 0.1234567f);
+}
+
 TEST_F(WidgetsTest, ALanguageSwitchKeepsTheWidgetBeingDragged) {
     ui.frame();
     const ImRect rate = rect_of("###rate");
