@@ -96,15 +96,20 @@ TEST_F(BuildUiTest, OnlyTheParameterSectionReportsAChange) {
     EXPECT_FALSE(changed);
     EXPECT_EQ(editor.wind[0], 8.0f);
 
+    // An effect value out of range is shown as it is: no change either.
     editor.document.value_mut().rate = 1000.0f;
     ui.frame();
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(editor.document.value().rate, 1000.0f);
+
+    // A click on the additive checkbox is an edit of the effect.
+    click_in_panel({"###additive_blend"});
     EXPECT_TRUE(changed);
-    EXPECT_EQ(editor.document.value().rate, 400.0f);
     ui.frame();
     EXPECT_FALSE(changed);
 }
 
-TEST_F(BuildUiTest, ThePanelMarksTheDocumentEditedEvenInTheFrameOfASave) {
+TEST_F(BuildUiTest, DrawingThePanelLeavesTheDocumentUneditedEvenInTheFrameOfASave) {
     char folder[] = "/tmp/ui-build-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::filesystem::path root = folder;
@@ -116,8 +121,10 @@ TEST_F(BuildUiTest, ThePanelMarksTheDocumentEditedEvenInTheFrameOfASave) {
     EXPECT_FALSE(changed);
     EXPECT_TRUE(std::filesystem::exists(editor.path));
     EXPECT_EQ(editor.status, "Saved: " + editor.path);
-    // The save cleared the flag; the parameter section, drawn after it, set it again.
-    EXPECT_TRUE(editor.document.edited());
+    // Drawing the parameter section after the save takes no write access.
+    EXPECT_FALSE(editor.document.edited());
+    ui.frame();
+    EXPECT_FALSE(editor.document.edited());
     std::filesystem::remove_all(root);
 }
 

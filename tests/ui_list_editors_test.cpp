@@ -23,9 +23,9 @@ class ListEditorsTest : public ::testing::Test {
     ListEditorsTest() { brinmote_editor::set(brinmote_editor::Language::English); }
 
     void draw() {
-        curve_changed = brinmote_editor::curve_editor(curve);
+        curve_changed = brinmote_editor::curve_editor(curve, curve_rows);
         curve_last_item = GImGui->LastItemData.ID;
-        gradient_changed = brinmote_editor::gradient_editor(gradient);
+        gradient_changed = brinmote_editor::gradient_editor(gradient, gradient_rows);
         gradient_last_item = GImGui->LastItemData.ID;
     }
 
@@ -59,6 +59,8 @@ class ListEditorsTest : public ::testing::Test {
 
     Curve curve = Curve::linear(0.3f, 0.0f);
     Gradient gradient = Gradient::linear({1.0f, 0.85f, 0.4f, 1.0f}, {1.0f, 0.3f, 0.1f, 0.0f});
+    std::vector<CurveKey> curve_rows;
+    std::vector<GradientStop> gradient_rows;
     bool curve_changed = false;
     bool gradient_changed = false;
     ImGuiID curve_last_item = 0;
@@ -81,18 +83,44 @@ TEST_F(ListEditorsTest, IdleFramesLeaveTheModelsUntouched) {
     EXPECT_EQ(gradient, gradient_before);
 }
 
-TEST_F(ListEditorsTest, OutOfRangeEntriesAreClampedOnFirstDrawAndResorted) {
-    curve.keys = {{1.5f, 1.0f}, {0.5f, 12.0f}};
+TEST_F(ListEditorsTest, OutOfRangeEntriesAreShownAsTheyAreAndLeftAlone) {
+    curve.keys = {{0.5f, 12.0f}, {1.5f, 1.0f}};
     gradient.stops = {{-0.5f, brinmote::opaque_white}, {2.0f, {0.0f, 0.0f, 0.0f, 0.0f}}};
+    const Curve curve_before = curve;
+    const Gradient gradient_before = gradient;
+    for (int i = 0; i < 2; ++i) {
+        ui.frame();
+        EXPECT_FALSE(curve_changed);
+        EXPECT_FALSE(gradient_changed);
+    }
+    EXPECT_EQ(curve, curve_before);
+    EXPECT_EQ(gradient, gradient_before);
+    EXPECT_TRUE(ui.shows("size 12.000"));
+    EXPECT_TRUE(ui.shows("t 1.500"));
+    EXPECT_TRUE(ui.shows("t -0.500"));
+}
+
+TEST_F(ListEditorsTest, HeldRowsAreShownInTheirOrderOnlyWhileTheyStillMatchTheModel) {
+    // Rows held from the last frame whose sorted order is the model: shown as held.
+    curve.keys = {{0.1f, 2.0f}, {0.9f, 1.0f}};
+    curve_rows = {{0.9f, 1.0f}, {0.1f, 2.0f}};
     ui.frame();
-    EXPECT_TRUE(curve_changed);
-    EXPECT_EQ(curve.keys, (std::vector<CurveKey>{{0.5f, 8.0f}, {1.0f, 1.0f}}));
-    EXPECT_TRUE(gradient_changed);
-    EXPECT_EQ(gradient.stops, (std::vector<GradientStop>{{0.0f, brinmote::opaque_white},
-                                                         {1.0f, {0.0f, 0.0f, 0.0f, 0.0f}}}));
-    ui.frame();
+    EXPECT_LT(ui.text().find("t 0.900"), ui.text().find("t 0.100"));
     EXPECT_FALSE(curve_changed);
+    EXPECT_EQ(curve.keys, (std::vector<CurveKey>{{0.1f, 2.0f}, {0.9f, 1.0f}}));
+    // Nothing is held now: the next frame shows the model's order.
+    EXPECT_TRUE(curve_rows.empty());
+    ui.frame();
+    EXPECT_LT(ui.text().find("t 0.100"), ui.text().find("t 0.900"));
+
+    // The model changed meanwhile (a load, a reload): the held rows are dropped.
+    gradient.stops = {{0.0f, brinmote::opaque_white}, {0.5f, {0.0f, 0.0f, 0.0f, 1.0f}}};
+    gradient_rows = {{0.7f, brinmote::opaque_white}, {0.2f, brinmote::opaque_white}};
+    ui.frame();
     EXPECT_FALSE(gradient_changed);
+    EXPECT_FALSE(ui.shows("t 0.700"));
+    EXPECT_TRUE(ui.shows("t 0.500"));
+    EXPECT_TRUE(gradient_rows.empty());
 }
 
 TEST_F(ListEditorsTest, RemoveButtonsAppearOnlyWhileThereAreAtLeastTwoEntries) {

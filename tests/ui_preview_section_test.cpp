@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "editor/src/ui/widgets.h"
@@ -145,6 +147,32 @@ TEST_F(PreviewSectionTest, PreviewControlsNeverTouchTheDocument) {
     EXPECT_EQ(editor.follow_delay, 1.0f);
     EXPECT_FALSE(editor.document.edited());
     EXPECT_EQ(editor.document.value(), brinmote_editor::default_effect());
+}
+
+TEST_F(PreviewSectionTest, TypingOneChannelOfTheBackgroundKeepsTheOthersToTheBit) {
+    const std::array<float, 3> start = {0.04f, 0.05f, 0.08f};
+    editor.background = start;
+    ui.frame();
+    click({"##background", "##ColorButton"});
+    ImGuiContext& g = *GImGui;
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    ImGuiWindow* picker = g.OpenPopupStack[0].Window;
+    ASSERT_NE(picker, nullptr);
+    // The picker's red field: its number fields hold 8-bit channels.
+    const auto red = ui.find(picker, UiHarness::id_in(picker, {"##picker", "##rgb", "##X"}));
+    ASSERT_TRUE(red.has_value());
+    ui.double_click(red->GetCenter());
+    ASSERT_NE(g.TempInputId, 0u);
+    for (const char c : {'2', '0', '0'}) {
+        ImGui::GetIO().AddInputCharacter(c);
+        ui.frame();
+    }
+    EXPECT_NEAR(editor.background[0], brinmote_editor::srgb_to_linear(200.0f / 255.0f), 1e-6f);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(editor.background[i]),
+                  std::bit_cast<std::uint32_t>(start[i]))
+            << "channel " << i << ": " << editor.background[i];
+    }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "editor/src/locale/locale.h"
@@ -14,8 +18,15 @@ namespace {
 
 using brinmote_editor::drag_value;
 using brinmote_editor::drag_whole;
+using brinmote_editor::FieldRange;
 using brinmote_editor::Language;
 using brinmote_editor::slider;
+
+constexpr double k_any = std::numeric_limits<float>::max();
+constexpr FieldRange k_rate{0.0, 400.0, 0.0, k_any};
+constexpr FieldRange k_time{0.0, 1.0, 0.0, 1.0};
+constexpr FieldRange k_max_particles{1.0, 100000.0, 1.0, 10000000.0};
+constexpr FieldRange k_burst{0.0, 1000.0, 0.0, 10000000.0};
 
 // The widgets under test, drawn into the host window every frame; each frame's change flags are
 // kept.
@@ -31,10 +42,10 @@ struct Fields {
     bool burst_changed = false;
 
     void draw() {
-        rate_changed = slider("rate", rate, 0.0f, 400.0f);
-        time_changed = drag_value("time", time, 0.01f, 0.0f, 1.0f);
-        max_particles_changed = drag_whole("max_particles", max_particles, 1, 100000);
-        burst_changed = drag_whole("burst", burst, 0, 1000);
+        rate_changed = slider("rate", rate, k_rate);
+        time_changed = drag_value("time", time, 0.01f, k_time);
+        max_particles_changed = drag_whole("max_particles", max_particles, k_max_particles);
+        burst_changed = drag_whole("burst", burst, k_burst);
     }
 };
 
@@ -80,27 +91,72 @@ TEST(ClampIntoRange, PullsValuesIntoTheRangeAndSaysWhetherItDid) {
     EXPECT_FALSE(brinmote_editor::clamp_into_range(columns, 1u, 16u));
 }
 
-TEST_F(WidgetsTest, FirstDrawClampsOutOfRangeValuesAndReportsEachAsAChange) {
-    fields.rate = 1000.0f;
-    fields.time = 1.5f;
-    fields.max_particles = 0;
-    fields.burst = 5000;
-    ui.frame();
-    EXPECT_EQ(fields.rate, 400.0f);
-    EXPECT_EQ(fields.time, 1.0f);
-    EXPECT_EQ(fields.max_particles, 1u);
-    EXPECT_EQ(fields.burst, 1000u);
-    EXPECT_TRUE(fields.rate_changed);
-    EXPECT_TRUE(fields.time_changed);
-    EXPECT_TRUE(fields.max_particles_changed);
-    EXPECT_TRUE(fields.burst_changed);
+TEST_F(WidgetsTest, OutOfRangeValuesAreShownAsTheyAreAndNeverRewrittenByADraw) {
+    struct Case {
+        float rate, time;
+        std::uint64_t max_particles;
+        std::uint32_t burst;
+        std::vector<const char*> shown;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Case> cases = {
+        {1000.0f, 1.5f, 0, 5000, {"1000.000", "t 1.500", "Max particles 0", "Burst 5000"}},
+        {-5.0f, -0.25f, 20000000, 4000000000u, {"-5.000", "t -0.250", "Max particles 20000000"}},
+        {std::nanf(""), inf, 18446744073709551615ull, 0, {"nan", "t inf", "18446744073709551615"}},
+    };
+    for (const Case& c : cases) {
+        fields.rate = c.rate;
+        fields.time = c.time;
+        fields.max_particles = c.max_particles;
+        fields.burst = c.burst;
+        for (int i = 0; i < 2; ++i) {
+            ui.frame();
+            EXPECT_FALSE(fields.rate_changed || fields.time_changed ||
+                         fields.max_particles_changed || fields.burst_changed);
+        }
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(fields.rate), std::bit_cast<std::uint32_t>(c.rate));
+        EXPECT_EQ(fields.time, c.time);
+        EXPECT_EQ(fields.max_particles, c.max_particles);
+        EXPECT_EQ(fields.burst, c.burst);
+        for (const char* text : c.shown) {
+            EXPECT_TRUE(ui.shows(text)) << text << " in " << ui.text();
+        }
+    }
+}
 
-    // Now inside their ranges: the next frame without input reports nothing.
+// The colours of every vertex the host window drew in the last frame.
+std::set<ImU32> drawn_colours() {
+    std::set<ImU32> colours;
+    for (const ImDrawVert& vertex : UiHarness::host()->DrawList->VtxBuffer) {
+        colours.insert(vertex.col);
+    }
+    return colours;
+}
+
+TEST_F(WidgetsTest, AValueOutsideTheDragRangeTintsItsFrame) {
     ui.frame();
-    EXPECT_FALSE(fields.rate_changed);
-    EXPECT_FALSE(fields.time_changed);
-    EXPECT_FALSE(fields.max_particles_changed);
-    EXPECT_FALSE(fields.burst_changed);
+    const std::set<ImU32> in_range = drawn_colours();
+    fields.rate = 1000.0f;
+    ui.frame();
+    const std::set<ImU32> outside = drawn_colours();
+    std::vector<ImU32> added;
+    std::set_difference(outside.begin(), outside.end(), in_range.begin(), in_range.end(),
+                        std::back_inserter(added));
+    EXPECT_FALSE(added.empty());
+    fields.rate = 400.0f;  // the end of the range is inside it
+    ui.frame();
+    EXPECT_EQ(drawn_colours(), in_range);
+}
+
+TEST(RangeText, NamesTheDragRangeInTheCurrentLanguage) {
+    brinmote_editor::set(Language::English);
+    EXPECT_EQ(brinmote_editor::range_text(k_rate), "Range 0 \xE2\x80\x93 400");
+    EXPECT_EQ(brinmote_editor::range_text({0.05, 4.0, 0.01, 1.0}), "Range 0.05 \xE2\x80\x93 4");
+    EXPECT_EQ(brinmote_editor::range_text({-20.0, 20.0, -1.0, 1.0}), "Range -20 \xE2\x80\x93 20");
+    EXPECT_EQ(brinmote_editor::range_text(k_max_particles), "Range 1 \xE2\x80\x93 100000");
+    brinmote_editor::set(Language::German);
+    EXPECT_EQ(brinmote_editor::range_text(k_rate), "Bereich 0 \xE2\x80\x93 400");
+    brinmote_editor::set(Language::English);
 }
 
 TEST_F(WidgetsTest, FieldsShowTheirCaptionBeforeTheNumberAndWholeNumbersWithoutDecimals) {
@@ -166,7 +222,7 @@ TEST_F(WidgetsTest, FloatFieldsMoveBySpeedPerPoint) {
     EXPECT_NEAR(fields.time, 0.7f, 1e-5f);
 }
 
-TEST_F(WidgetsTest, TypedTextTakesEffectWhileTypingAndIsClamped) {
+TEST_F(WidgetsTest, TypedTextTakesEffectWhileTypingAndIsHeldWithinTheValidBounds) {
     ui.frame();
     const ImRect burst = rect_of("##burst");
     bool changed_this_frame = false;
@@ -187,7 +243,79 @@ TEST_F(WidgetsTest, TypedTextTakesEffectWhileTypingAndIsClamped) {
         ImGui::GetIO().AddInputCharacter(c);
     }
     ui.frame();
-    EXPECT_EQ(fields.burst, 1000u);  // 7000 typed, held at the top of the range
+    EXPECT_EQ(fields.burst, 7000u);  // past the drag range, within the valid bounds
+
+    for (const char c : {'0', '0', '0', '0'}) {
+        ImGui::GetIO().AddInputCharacter(c);
+    }
+    ui.frame();
+    EXPECT_EQ(fields.burst, 10000000u);  // 70000000 typed, held at the valid bound
+}
+
+TEST_F(WidgetsTest, TypedTextThatIsNoNumberChangesNothingAndANegativeWholeNumberIsTheBottom) {
+    fields.burst = 12;
+    ui.frame();
+    const ImRect burst = rect_of("##burst");
+    ui.double_click(burst.GetCenter());
+    ASSERT_NE(GImGui->TempInputId, 0u);
+    ImGui::GetIO().AddInputCharacter('-');
+    ui.frame();
+    EXPECT_FALSE(fields.burst_changed);
+    EXPECT_EQ(fields.burst, 12u);
+    ImGui::GetIO().AddInputCharacter('5');
+    ui.frame();
+    EXPECT_TRUE(fields.burst_changed);
+    EXPECT_EQ(fields.burst, 0u);  // not 4294967291
+}
+
+TEST_F(WidgetsTest, ASliderTakesATypedValueAfterACtrlClick) {
+    ui.frame();
+    const ImRect rate = rect_of("###rate");
+    ImGui::GetIO().KeyCtrl = true;
+    ui.click(rate);
+    ImGui::GetIO().KeyCtrl = false;
+    ASSERT_NE(GImGui->TempInputId, 0u);
+    EXPECT_EQ(fields.rate, 80.0f);  // the click itself moved nothing
+    for (const char c : {'2', '5', '0', '0'}) {
+        ImGui::GetIO().AddInputCharacter(c);
+        ui.frame();
+    }
+    EXPECT_EQ(fields.rate, 2500.0f);
+    ui.click(ImVec2(880.0f, 1500.0f));  // lets go of the field
+    EXPECT_EQ(GImGui->ActiveId, 0u);
+    EXPECT_EQ(fields.rate, 2500.0f);
+    EXPECT_TRUE(ui.shows("2500.000"));
+}
+
+TEST_F(WidgetsTest, OpeningATextFieldAndLeavingItUntypedKeepsTheValueToTheBit) {
+    // More digits than the fields show: the text field starts from the shown text.
+    fields.rate = 123.456789f;
+    fields.time = 0.1234567f;
+    ui.frame();
+    bool any_change = false;
+    ui.set_body([&] {
+        fields.draw();
+        any_change |= fields.rate_changed || fields.time_changed;
+    });
+    const ImRect time = rect_of("##time");
+    ui.double_click(time.GetCenter());
+    ASSERT_NE(GImGui->TempInputId, 0u);
+    ui.frame();
+    ui.click(ImVec2(880.0f, 1500.0f));
+    ASSERT_EQ(GImGui->ActiveId, 0u);
+
+    const ImRect rate = rect_of("###rate");
+    ImGui::GetIO().KeyCtrl = true;
+    ui.click(rate);
+    ImGui::GetIO().KeyCtrl = false;
+    ASSERT_NE(GImGui->TempInputId, 0u);
+    ui.frame();
+    ui.click(ImVec2(880.0f, 1500.0f));
+    ASSERT_EQ(GImGui->ActiveId, 0u);
+
+    EXPECT_FALSE(any_change);
+    EXPECT_EQ(fields.rate, 123.456789f);
+    EXPECT_EQ(fields.time, 0.1234567f);
 }
 
 TEST_F(WidgetsTest, ALanguageSwitchKeepsTheWidgetBeingDragged) {

@@ -7,6 +7,7 @@
 
 #include "document_state/document.h"
 #include "editor/src/app/history.h"
+#include "editor/src/ui/list_edit_state.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_file_format.h"
 
@@ -63,6 +64,7 @@ struct Editor {
     // reloads, keeps the edits, or saves.
     bool changed_on_disk = false;
     PreviewMotion motion = PreviewMotion::Static;
+    ListEditState list_edits;  // rows of the size and colour lists while one of them is held
 
     // Replaces the document with the file named by `path`, as an undo step. Writes
     // "Loaded: <path>" or "Load failed: <reason>" (localised) to `status`, the former with a

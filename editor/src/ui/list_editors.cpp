@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
+#include "editor/src/ui/field_ranges.h"
 #include "editor/src/ui/widgets.h"
 
 namespace brinmote_editor {
@@ -18,6 +21,9 @@ using brinmote::GradientStop;
 constexpr const char* k_minus = "\xE2\x88\x92";  // U+2212 MINUS SIGN
 constexpr float k_time_speed = 0.01f;
 constexpr float k_value_speed = 0.01f;
+constexpr FieldRange k_key_time = field_range("key_time");
+constexpr FieldRange k_key_size = field_range("key_size");
+constexpr FieldRange k_stop_time = field_range("stop_time");
 // A new entry sits this far after the last one, never past the end of the particle's life.
 constexpr float k_add_step = 0.25f;
 
@@ -33,21 +39,46 @@ void remove_button(std::size_t count, std::size_t index, std::optional<std::size
     }
 }
 
+// Entries alike to the bit, so that a NaN read from a file does not make rows look stale.
+template <typename Entry>
+bool same_entries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+    static_assert(std::is_trivially_copyable_v<Entry>);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Entry)) == 0);
+}
+
+// The rows to show: those held from the last frame while sorting them still gives what the model
+// holds (nothing else changed it meanwhile), else the model's own order.
+template <typename Entry, typename Sort>
+std::vector<Entry> working_rows(const std::vector<Entry>& held, const std::vector<Entry>& model,
+                                Sort sort) {
+    if (!held.empty() && same_entries(sort(held), model)) {
+        return held;
+    }
+    return model;
+}
+
 }  // namespace
 
-bool curve_editor(brinmote::Curve& curve) {
-    std::vector<CurveKey> keys = curve.keys;
+bool curve_editor(brinmote::Curve& curve, std::vector<CurveKey>& held_rows) {
+    const auto sorted = [](std::vector<CurveKey> keys) {
+        return brinmote::Curve::from_keys(std::move(keys)).keys;
+    };
+    std::vector<CurveKey> keys = working_rows(held_rows, curve.keys, sorted);
     const std::size_t count = keys.size();
     bool changed = false;
     std::optional<std::size_t> remove;
+    bool held = false;
 
     // Both editors sit in the same panel and share row keys ("time"), so each has its own scope.
     ImGui::PushID("size_keys");
     for (std::size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        changed |= drag_value("time", keys[i].x, k_time_speed, 0.0f, 1.0f);
+        changed |= drag_value("time", keys[i].x, k_time_speed, k_key_time);
+        held |= ImGui::IsItemActive();
         ImGui::SameLine();
-        changed |= drag_value("size", keys[i].y, k_value_speed, 0.0f, 8.0f);
+        changed |= drag_value("size", keys[i].y, k_value_speed, k_key_size);
+        held |= ImGui::IsItemActive();
         remove_button(count, i, remove);
         ImGui::PopID();
     }
@@ -64,21 +95,27 @@ bool curve_editor(brinmote::Curve& curve) {
     ImGui::PopID();
 
     if (changed) {
-        curve = brinmote::Curve::from_keys(std::move(keys));
+        curve = brinmote::Curve::from_keys(keys);
     }
+    held_rows = held ? std::move(keys) : std::vector<CurveKey>{};
     return changed;
 }
 
-bool gradient_editor(brinmote::Gradient& gradient) {
-    std::vector<GradientStop> stops = gradient.stops;
+bool gradient_editor(brinmote::Gradient& gradient, std::vector<GradientStop>& held_rows) {
+    const auto sorted = [](std::vector<GradientStop> stops) {
+        return brinmote::Gradient::from_stops(std::move(stops)).stops;
+    };
+    std::vector<GradientStop> stops = working_rows(held_rows, gradient.stops, sorted);
     const std::size_t count = stops.size();
     bool changed = false;
     std::optional<std::size_t> remove;
+    bool held = false;
 
     ImGui::PushID("color_stops");
     for (std::size_t i = 0; i < stops.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        changed |= drag_value("time", stops[i].t, k_time_speed, 0.0f, 1.0f);
+        changed |= drag_value("time", stops[i].t, k_time_speed, k_stop_time);
+        held |= ImGui::IsItemActive();
         ImGui::SameLine();
         changed |= linear_color_button("##color", stops[i].color);
         remove_button(count, i, remove);
@@ -98,8 +135,9 @@ bool gradient_editor(brinmote::Gradient& gradient) {
     ImGui::PopID();
 
     if (changed) {
-        gradient = brinmote::Gradient::from_stops(std::move(stops));
+        gradient = brinmote::Gradient::from_stops(stops);
     }
+    held_rows = held ? std::move(stops) : std::vector<GradientStop>{};
     return changed;
 }
 

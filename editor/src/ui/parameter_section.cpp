@@ -5,8 +5,10 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
+#include "editor/src/ui/field_ranges.h"
 #include "editor/src/ui/history_controls.h"
 #include "editor/src/ui/list_editors.h"
 #include "editor/src/ui/shapes.h"
@@ -22,65 +24,59 @@ using brinmote::ParticleEffect;
 // Texture names the renderer always has.
 constexpr std::array<std::string_view, 2> k_texture_names = {"circle", "grid"};
 
-// Write access to the effect; every call marks the document edited, whether or not the caller
-// then changes anything. The section takes it at fixed points so that the document's edited flag
-// follows the panel, not the values.
-ParticleEffect& write_access(Editor& editor) {
-    return editor.document.value_mut();
-}
-
 bool scalar_controls(ParticleEffect& effect) {
     bool changed = false;
-    changed |= slider("rate", effect.rate, 0.0f, 400.0f);
-    changed |= slider("rate_distance", effect.rate_distance, 0.0f, 200.0f);
+    changed |= slider("rate", effect.rate, field_range("rate"));
+    changed |= slider("rate_distance", effect.rate_distance, field_range("rate_distance"));
     // Minimum and maximum pairs are independent: the minimum may exceed the maximum.
-    changed |= slider("lifetime_min", effect.lifetime_min, 0.05f, 4.0f);
-    changed |= slider("lifetime_max", effect.lifetime_max, 0.05f, 4.0f);
-    changed |= slider("speed_min", effect.speed_min, 0.0f, 12.0f);
-    changed |= slider("speed_max", effect.speed_max, 0.0f, 12.0f);
+    changed |= slider("lifetime_min", effect.lifetime_min, field_range("lifetime_min"));
+    changed |= slider("lifetime_max", effect.lifetime_max, field_range("lifetime_max"));
+    changed |= slider("speed_min", effect.speed_min, field_range("speed_min"));
+    changed |= slider("speed_max", effect.speed_max, field_range("speed_max"));
 
     // Gravity goes back as one vector, and only when one of its sliders changed it.
+    constexpr FieldRange gravity_range = field_range("gravity");
     simple_vectors::Vector gravity = effect.gravity;
     bool gravity_changed = false;
-    gravity_changed |= slider("gravity_x", gravity.x, -20.0f, 20.0f);
-    gravity_changed |= slider("gravity_y", gravity.y, -20.0f, 20.0f);
-    gravity_changed |= slider("gravity_z", gravity.z, -20.0f, 20.0f);
+    gravity_changed |= slider("gravity_x", gravity.x, gravity_range);
+    gravity_changed |= slider("gravity_y", gravity.y, gravity_range);
+    gravity_changed |= slider("gravity_z", gravity.z, gravity_range);
     if (gravity_changed) {
         effect.gravity = gravity;
         changed = true;
     }
 
-    changed |= slider("drag", effect.drag, 0.0f, 5.0f);
-    changed |= slider("spin_min", effect.spin_min, -12.0f, 12.0f);
-    changed |= slider("spin_max", effect.spin_max, -12.0f, 12.0f);
-    changed |= drag_whole("max_particles", effect.max_particles, 1, 100000);
-    changed |= drag_whole("burst", effect.burst, 0, 1000);
+    changed |= slider("drag", effect.drag, field_range("drag"));
+    changed |= slider("spin_min", effect.spin_min, field_range("spin"));
+    changed |= slider("spin_max", effect.spin_max, field_range("spin"));
+    changed |= drag_whole("max_particles", effect.max_particles, field_range("max_particles"));
+    changed |= drag_whole("burst", effect.burst, field_range("burst"));
     changed |= checkbox("looping", effect.looping);
     // Follows the checkbox in the same frame.
     if (!effect.looping) {
-        changed |= slider("duration", effect.duration, 0.05f, 10.0f);
+        changed |= slider("duration", effect.duration, field_range("duration"));
     }
     return changed;
 }
 
-bool blend_checkbox(Editor& editor) {
-    bool additive = editor.document.value().blend == BlendMode::Additive;
+bool blend_checkbox(ParticleEffect& effect) {
+    bool additive = effect.blend == BlendMode::Additive;
     if (!checkbox("additive_blend", additive)) {
         return false;
     }
-    write_access(editor).blend = additive ? BlendMode::Additive : BlendMode::Alpha;
+    effect.blend = additive ? BlendMode::Additive : BlendMode::Alpha;
     return true;
 }
 
 // The face shows the stored name as it is, also one the combo box does not offer.
-bool texture_combo(Editor& editor) {
+bool texture_combo(ParticleEffect& effect) {
     bool changed = false;
-    const std::string current = editor.document.value().texture;
+    const std::string current = effect.texture;
     if (ImGui::BeginCombo("##texture", current.c_str())) {
         for (const std::string_view name : k_texture_names) {
             const std::string entry(name);
             if (ImGui::Selectable(entry.c_str(), current == name) && current != name) {
-                write_access(editor).texture = entry;
+                effect.texture = entry;
                 changed = true;
             }
         }
@@ -89,13 +85,14 @@ bool texture_combo(Editor& editor) {
     return changed;
 }
 
-bool sheet_row(Editor& editor) {
+bool sheet_row(ParticleEffect& effect) {
+    constexpr FieldRange cells = field_range("sheet_cells");
     bool changed = false;
     row_label("sheet");
     ImGui::SameLine();
-    changed |= drag_whole("sheet_columns", write_access(editor).sheet_columns, 1, 16);
+    changed |= drag_whole("sheet_columns", effect.sheet_columns, cells);
     ImGui::SameLine();
-    changed |= drag_whole("sheet_rows", write_access(editor).sheet_rows, 1, 16);
+    changed |= drag_whole("sheet_rows", effect.sheet_rows, cells);
     return changed;
 }
 
@@ -127,19 +124,21 @@ bool shape_sliders(EmitterShape& shape) {
                           std::is_same_v<S, EmitterShape::Hemisphere> ||
                           std::is_same_v<S, EmitterShape::Disc> ||
                           std::is_same_v<S, EmitterShape::Ring>) {
-                changed |= slider("radius", s.radius, 0.0f, 3.0f);
+                changed |= slider("radius", s.radius, field_range("radius"));
             } else if constexpr (std::is_same_v<S, EmitterShape::Cone>) {
-                changed |= slider("radius", s.radius, 0.0f, 3.0f);
-                changed |= slider("angle", s.angle, 0.0f, 90.0f);
+                changed |= slider("radius", s.radius, field_range("radius"));
+                changed |= slider("angle", s.angle, field_range("cone_angle"));
             } else if constexpr (std::is_same_v<S, EmitterShape::Box>) {
-                changed |= slider("width", s.size.x, 0.0f, 5.0f);
-                changed |= slider("height", s.size.y, 0.0f, 5.0f);
-                changed |= slider("depth", s.size.z, 0.0f, 5.0f);
+                constexpr FieldRange size = field_range("box_size");
+                changed |= slider("width", s.size.x, size);
+                changed |= slider("height", s.size.y, size);
+                changed |= slider("depth", s.size.z, size);
             } else if constexpr (std::is_same_v<S, EmitterShape::Line>) {
-                changed |= slider("length", s.length, 0.0f, 8.0f);
+                changed |= slider("length", s.length, field_range("line_length"));
             } else if constexpr (std::is_same_v<S, EmitterShape::Rect>) {
-                changed |= slider("width", s.size.x, 0.0f, 8.0f);
-                changed |= slider("depth", s.size.z, 0.0f, 8.0f);
+                constexpr FieldRange size = field_range("rect_size");
+                changed |= slider("width", s.size.x, size);
+                changed |= slider("depth", s.size.z, size);
             }
             return changed;
         },
@@ -149,32 +148,37 @@ bool shape_sliders(EmitterShape& shape) {
 }  // namespace
 
 bool parameter_section(Editor& editor) {
-    bool changed = false;
-
     ImGui::Separator();
     heading("parameters");
-    history_buttons(editor);
+    history_buttons(editor);  // an undo or redo there is seen by the copy below
     label("parameters_hint");
-    changed |= scalar_controls(write_access(editor));
+
+    // The widgets edit a copy, and the document is written only when one of them changed it:
+    // drawing the panel neither alters the effect nor marks the document edited.
+    ParticleEffect effect = editor.document.value();
+    bool changed = false;
+    changed |= scalar_controls(effect);
 
     label("size_over_lifetime");
-    changed |= curve_editor(write_access(editor).size);
+    changed |= curve_editor(effect.size, editor.list_edits.size_rows);
 
     label("color_over_lifetime");
-    changed |= gradient_editor(write_access(editor).color);
+    changed |= gradient_editor(effect.color, editor.list_edits.color_rows);
 
-    changed |= blend_checkbox(editor);
+    changed |= blend_checkbox(effect);
 
     label("texture");
-    changed |= texture_combo(editor);
+    changed |= texture_combo(effect);
 
-    changed |= sheet_row(editor);
+    changed |= sheet_row(effect);
 
     label("emitter_shape");
-    EmitterShape& shape = write_access(editor).shape;
-    changed |= shape_combo(shape);
-    changed |= shape_sliders(shape);
+    changed |= shape_combo(effect.shape);
+    changed |= shape_sliders(effect.shape);
 
+    if (changed) {
+        editor.document.value_mut() = std::move(effect);
+    }
     return changed;
 }
 

@@ -4,9 +4,9 @@
 
 namespace brinmote_editor {
 
-// Every field of the document's effect, edited in place, into the current ImGui window. Returns
-// true when the effect changed in this frame, including a clamp of an out-of-range value on
-// draw. Takes write access to the document (marking it edited) in every frame it is drawn.
+// Every field of the document's effect, into the current ImGui window. Returns true when the user
+// changed the effect in this frame; only then does it take write access to the document. Values
+// outside a field's range are shown as they are, never rewritten by being drawn.
 bool parameter_section(Editor& editor);
 
 }  // namespace brinmote_editor

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <string_view>
 
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/widgets.h"
@@ -23,6 +24,13 @@ void motion_combo(Editor& editor) {
     }
 }
 
+// The preview's settings are the editor's own, never saved: they are held in their ranges, also
+// when they are set from elsewhere.
+void setting_slider(std::string_view key, float& value, float min, float max) {
+    clamp_into_range(value, min, max);
+    slider(key, value, {.drag_min = min, .drag_max = max, .valid_min = min, .valid_max = max});
+}
+
 bool is_path_motion(PreviewMotion motion) {
     return motion == PreviewMotion::Circle || motion == PreviewMotion::Line ||
            motion == PreviewMotion::Figure8;
@@ -30,8 +38,7 @@ bool is_path_motion(PreviewMotion motion) {
 
 }  // namespace
 
-// The change flags of these widgets are dropped on purpose: preview settings are not part of
-// the effect.
+// Nothing here reports a change: preview settings are not part of the effect.
 void preview_section(Editor& editor) {
     heading("preview");
     label("preview_hint");
@@ -39,14 +46,14 @@ void preview_section(Editor& editor) {
     motion_combo(editor);
     // The motion as the combo box left it, so a new choice shows its slider in the same frame.
     if (editor.motion == PreviewMotion::MouseFollow) {
-        slider("follow_delay", editor.follow_delay, 0.01f, 1.0f);
+        setting_slider("follow_delay", editor.follow_delay, 0.01f, 1.0f);
     } else if (is_path_motion(editor.motion)) {
-        slider("path_speed", editor.path_speed, 0.0f, 4.0f);
+        setting_slider("path_speed", editor.path_speed, 0.0f, 4.0f);
     }
 
-    slider("wind_x", editor.wind[0], -8.0f, 8.0f);
-    slider("wind_y", editor.wind[1], -8.0f, 8.0f);
-    slider("wind_z", editor.wind[2], -8.0f, 8.0f);
+    setting_slider("wind_x", editor.wind[0], -8.0f, 8.0f);
+    setting_slider("wind_y", editor.wind[1], -8.0f, 8.0f);
+    setting_slider("wind_z", editor.wind[2], -8.0f, 8.0f);
 
     row_label("background");
     ImGui::SameLine();

@@ -1,8 +1,11 @@
 #pragma once
 
 // The widgets of the control panel, each rule written once:
-// - a slider or drag-value field first pulls an out-of-range stored value into its range and
-//   reports that as a change, exactly like an edit by the user;
+// - a widget never alters a stored value on its own: a value outside the field's drag range is
+//   shown as it is, tinted, with the range in a tooltip, and changes only when the user edits it;
+// - the pointer moves a value within the drag range; a typed value may go as far as the field's
+//   valid bounds and is pulled to them beyond;
+// - a widget reports a change only when the stored value's bits changed;
 // - whole-number fields show no decimals and move one unit per four points of drag;
 // - a widget's identity is its localisation key, never the translated text, so a language switch
 //   keeps ImGui's state of the widget (open pop-ups, active drags).
@@ -15,8 +18,17 @@
 
 namespace brinmote_editor {
 
+// Where a field's widget moves its value under the pointer (the drag range, also a slider's
+// ends) and how far a typed value may go (the valid bounds). Whole numbers use the same record.
+struct FieldRange {
+    double drag_min = 0.0;
+    double drag_max = 0.0;
+    double valid_min = 0.0;
+    double valid_max = 0.0;
+};
+
 // Pulls `value` into [min, max] and says whether that altered it. NaN lies in no range: it
-// becomes `min`.
+// becomes `min`. For settings that are the editor's own, never for the effect.
 bool clamp_into_range(float& value, float min, float max);
 bool clamp_into_range(std::uint32_t& value, std::uint32_t min, std::uint32_t max);
 bool clamp_into_range(std::uint64_t& value, std::uint64_t min, std::uint64_t max);
@@ -27,18 +39,21 @@ std::string stable_label(std::string_view visible, std::string_view key);
 // The localised text of `key` shown, keyed on `key`.
 std::string localised_label(std::string_view key);
 
-// A slider labelled with the text of `key`, range [min, max] inclusive, no step. Returns true
-// when the value changed, by a clamp or by the user.
-bool slider(std::string_view key, float& value, float min, float max);
+// The tooltip of a value outside `range`'s drag range, e.g. "Range 0 – 400".
+std::string range_text(const FieldRange& range);
+
+// A slider labelled with the text of `key` over the drag range, no step; Ctrl+click types a
+// value. Returns true when the user changed the value.
+bool slider(std::string_view key, float& value, const FieldRange& range);
 
 // A drag-value field whose caption is the text of `key` and a space, shown left of the number.
-// `speed` is the change per point of pointer drag. Typed text takes effect while it is typed.
-// Returns true when the value changed, by a clamp or by the user.
-bool drag_value(std::string_view key, float& value, float speed, float min, float max);
+// `speed` is the change per point of pointer drag; a double click types a value, which takes
+// effect while it is typed. Returns true when the user changed the value.
+bool drag_value(std::string_view key, float& value, float speed, const FieldRange& range);
 
 // Whole-number drag-value fields: no decimals, one unit per four points of drag.
-bool drag_whole(std::string_view key, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
-bool drag_whole(std::string_view key, std::uint64_t& value, std::uint64_t min, std::uint64_t max);
+bool drag_whole(std::string_view key, std::uint32_t& value, const FieldRange& range);
+bool drag_whole(std::string_view key, std::uint64_t& value, const FieldRange& range);
 
 // A checkbox labelled with the text of `key`; true when the user toggled it.
 bool checkbox(std::string_view key, bool& value);
@@ -51,7 +66,8 @@ float linear_to_srgb(float linear);
 float srgb_to_linear(float encoded);
 
 // A colour button keyed on `id` (no visible label) editing linear red, green, blue in place,
-// opening an opaque RGB picker. True when the user changed the colour.
+// opening an opaque RGB picker. True when the user changed the colour. Only the channels the
+// user changed are written back; the others keep their exact numbers.
 bool linear_color_button(const char* id, std::array<float, 3>& rgb);
 // The same with straight (not premultiplied) alpha, edited in the picker's alpha bar.
 bool linear_color_button(const char* id, std::array<float, 4>& rgba);
