@@ -23,11 +23,11 @@ std::vector<std::string_view> keys_in_order(std::string_view text) {
     return keys;
 }
 
-TEST(LocaleTables, BothLanguagesHoldTheSame71KeysInTheSameOrder) {
+TEST(LocaleTables, BothLanguagesHoldTheSame72KeysInTheSameOrder) {
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));
-    EXPECT_EQ(english.size(), 71u);
-    EXPECT_EQ(german.size(), 71u);
+    EXPECT_EQ(english.size(), 72u);
+    EXPECT_EQ(german.size(), 72u);
     for (const auto& [key, text] : english) {
         EXPECT_TRUE(german.contains(key)) << key;
         EXPECT_FALSE(text.empty()) << key;
@@ -36,7 +36,7 @@ TEST(LocaleTables, BothLanguagesHoldTheSame71KeysInTheSameOrder) {
         EXPECT_FALSE(text.empty()) << key;
     }
     const auto order = keys_in_order(table_text(Language::English));
-    EXPECT_EQ(order.size(), 71u) << "a key appears twice";
+    EXPECT_EQ(order.size(), 72u) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
     EXPECT_EQ(order.back(), "status_load_failed");
@@ -61,6 +61,8 @@ TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
         {"parameters_hint", "Saved to the .particle file.",
          "Wird in der .particle-Datei gespeichert."},
         {"status_save_failed", "Save failed", "Speichern fehlgeschlagen"},
+        {"status_restored", "Restored unsaved changes from {time}",
+         "Ungespeicherte Änderungen vom {time} wiederhergestellt"},
         {"max_particles", "Max particles", "Max. Partikel"},
     };
     const auto english = parse(table_text(Language::English));

@@ -48,17 +48,24 @@ void EditorApp::register_effect() {
 
 void EditorApp::open(const std::filesystem::path& path) {
     editor.path = path.string();
+    look_for_recovery(recovery, path);
     auto opened = EffectDocument::open(path);
-    if (!opened) {
+    if (!opened && !recovery.pending) {
         editor.status = status_text("status_load_failed", opened.error().text());
         return;
     }
-    editor.document = std::move(*opened);
+    // Changes kept for a file that is gone are restored over the default effect.
+    editor.document = opened ? std::move(*opened) : EffectDocument::create(default_effect());
     editor.effect_changed = true;
     register_effect();
 }
 
+std::expected<void, std::string> EditorApp::close() {
+    return close_recovery(recovery, editor);
+}
+
 void EditorApp::editor_ui() {
+    restore_pending(recovery, editor);
     if (editor.document.poll() == document_state::PollResult::Reloaded) {
         editor.effect_changed = true;
         editor.status = status_text("status_reloaded", editor.path);
@@ -69,6 +76,7 @@ void EditorApp::editor_ui() {
         register_effect();
         editor.effect_changed = false;
     }
+    keep_recovery(recovery, editor);
 
     // Measured every frame, so time spent with the preview hidden is skipped, not accumulated.
     const auto now = std::chrono::steady_clock::now();
