@@ -13,7 +13,6 @@ void keep_recovery(RecoveryKeeper& keeper, const std::filesystem::path& document
         if (keeper.owned) {
             keeper.writer.remove(std::move(*keeper.owned));
             keeper.owned.reset();
-            keeper.owned_text.clear();
         }
         return;
     }
@@ -29,23 +28,18 @@ void keep_recovery(RecoveryKeeper& keeper, const std::filesystem::path& document
     // The copy follows the document: a document without a file is keyed on the path it will be
     // saved to, which the user may have changed since the last write.
     std::filesystem::path copy = recovery_path(document);
-    if (keeper.owned && *keeper.owned == copy && keeper.owned_text == text) {
-        return;  // the copy already holds this text
-    }
     if (keeper.owned && *keeper.owned != copy) {
         keeper.writer.remove(std::move(*keeper.owned));
     }
     keeper.owned = copy;
-    keeper.owned_text = text;
     keeper.writer.write(std::move(copy), std::string(text));
 }
 
-void adopt_recovery(RecoveryKeeper& keeper, std::filesystem::path copy, std::string text) {
+void adopt_recovery(RecoveryKeeper& keeper, std::filesystem::path copy) {
     if (keeper.owned && *keeper.owned != copy) {
         keeper.writer.remove(std::move(*keeper.owned));
     }
     keeper.owned = std::move(copy);
-    keeper.owned_text = std::move(text);
 }
 
 std::expected<void, std::error_code> finish_recovery(RecoveryKeeper& keeper,
@@ -60,7 +54,6 @@ std::expected<void, std::error_code> finish_recovery(RecoveryKeeper& keeper,
             remove_recovery(*keeper.owned);
         }
         keeper.owned.reset();
-        keeper.owned_text.clear();
         return {};
     }
     const std::filesystem::path copy = recovery_path(document);
@@ -71,7 +64,6 @@ std::expected<void, std::error_code> finish_recovery(RecoveryKeeper& keeper,
         remove_recovery(*keeper.owned);
     }
     keeper.owned = copy;
-    keeper.owned_text = text;
     return {};
 }
 

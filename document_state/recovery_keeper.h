@@ -18,17 +18,17 @@ inline constexpr std::chrono::seconds recovery_interval{30};
 
 // Keeps the recovery copy of one edited document in step with it, called once per frame: while
 // the text differs from the file's it is written (on the writer's thread) every
-// `recovery_interval`; once it no longer differs, the copy this session wrote or took over is
-// removed. Copies left by other sessions are never touched.
+// `recovery_interval`, even when unchanged, so the copy never looks older than a file another
+// program changed meanwhile; once it no longer differs, the copy this session wrote or took over
+// is removed. Copies left by other sessions are never touched.
 struct RecoveryKeeper {
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     RecoveryWriter writer;
     // Where the time comes from; tests step it by hand.
     Clock clock = [] { return std::chrono::steady_clock::now(); };
-    // The copy this session wrote or took over, and the text handed over for it.
+    // The copy this session wrote or took over.
     std::optional<std::filesystem::path> owned;
-    std::string owned_text;
     // When the next periodic write is due; none while the document has no unsaved changes.
     std::optional<std::chrono::steady_clock::time_point> due;
 };
@@ -38,9 +38,9 @@ struct RecoveryKeeper {
 void keep_recovery(RecoveryKeeper& keeper, const std::filesystem::path& document,
                    std::string_view text, std::string_view disk_text);
 
-// Makes a copy found on disk this session's own, as if it had written `text` to it: it is removed
-// once the changes are saved or dropped, and rewritten while they last.
-void adopt_recovery(RecoveryKeeper& keeper, std::filesystem::path copy, std::string text);
+// Makes a copy found on disk this session's own, as if it had written it: it is removed once the
+// changes are saved or dropped, and rewritten while they last.
+void adopt_recovery(RecoveryKeeper& keeper, std::filesystem::path copy);
 
 // The last step, on the caller's thread once the writer is done: writes the copy when the text
 // differs from the file's, removes this session's copy when it does not.

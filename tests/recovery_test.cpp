@@ -382,9 +382,10 @@ TEST_F(Keeper, WritesEveryThirtySecondsWhileThereAreUnsavedChanges) {
     now += 1ms;
     EXPECT_EQ(frame("one\n"), (Entries{{copy, "one\n"}}));
 
-    // An unchanged text is not written again; a changed one at the next due time.
+    // Written again when due even if unchanged, so that the copy stays newer than a file
+    // another program changed meanwhile; a changed text waits for the next due time.
     now += recovery_interval;
-    EXPECT_EQ(frame("one\n"), Entries{});
+    EXPECT_EQ(frame("one\n"), (Entries{{copy, "one\n"}}));
     EXPECT_EQ(frame("two\n"), Entries{});
     now += recovery_interval - 1ms;
     EXPECT_EQ(frame("three\n"), Entries{});
@@ -422,11 +423,17 @@ TEST_F(Keeper, FollowsTheDocumentToANewPath) {
 TEST_F(Keeper, AnAdoptedCopyIsRemovedWhenTheChangesAreSaved) {
     using Entries = std::vector<JobLog::Entry>;
     const std::filesystem::path copy = recovery_path(file);
-    adopt_recovery(keeper, copy, "restored\n");
+    adopt_recovery(keeper, copy);
     EXPECT_EQ(frame("restored\n"), Entries{});
     now += recovery_interval;
-    EXPECT_EQ(frame("restored\n"), Entries{});  // it already holds this text
+    EXPECT_EQ(frame("restored\n"), (Entries{{copy, "restored\n"}}));
     EXPECT_EQ(frame("restored\n", "restored\n"), (Entries{{copy, std::nullopt}}));
+
+    // Adopting another copy gives up the previous one.
+    adopt_recovery(keeper, copy);
+    adopt_recovery(keeper, recovery_path("/docs/b.particle"));
+    keeper.writer.wait_idle();
+    EXPECT_EQ(log.taken().back(), (JobLog::Entry{copy, std::nullopt}));
 }
 
 TEST_F(Keeper, FinishingWritesAtOnceOrRemovesWhatThisSessionWrote) {

@@ -46,7 +46,7 @@ void restore_pending(RecoverySession& session, Editor& editor) {
     editor.document.value_mut() = std::move(effect);
     editor.effect_changed = true;
     editor.status = restored_status(found.written_at);
-    document_state::adopt_recovery(session.keeper, std::move(found.copy), std::move(text));
+    document_state::adopt_recovery(session.keeper, std::move(found.copy));
 }
 
 void keep_recovery(RecoverySession& session, const Editor& editor) {
