@@ -871,8 +871,12 @@ TEST_F(RecoveryTest, ClosingBeforeACopyWasRestoredKeepsIt) {
 }
 
 TEST_F(RecoveryTest, ClosingWithoutChangesWritesNoCopy) {
-    EditorWindow window;
-    open_and_draw(window, file);
+    EditorWindow window(ImVec2(800, 600));
+    window.app.open(file);
+    // With the panel drawn, as a person sees it: drawing is no change.
+    for (int i = 0; i < 3; ++i) {
+        window.frame();
+    }
     ASSERT_TRUE(window.app.close().has_value());
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_EQ(read_text(file), file_bytes);

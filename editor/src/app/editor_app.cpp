@@ -65,6 +65,8 @@ std::expected<void, std::string> EditorApp::close() {
 }
 
 void EditorApp::editor_ui() {
+    // A copy found by `open` is restored one frame late, once the undo history holds the file's
+    // own version, so that undoing the restore goes back to it.
     restore_pending(recovery, editor);
     if (editor.document.poll() == document_state::PollResult::Reloaded) {
         editor.effect_changed = true;
@@ -76,6 +78,7 @@ void EditorApp::editor_ui() {
         register_effect();
         editor.effect_changed = false;
     }
+    // Hands the text to the recovery writer when a copy is due; never waits for the disk.
     keep_recovery(recovery, editor);
 
     // Measured every frame, so time spent with the preview hidden is skipped, not accumulated.
