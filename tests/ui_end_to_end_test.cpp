@@ -356,12 +356,12 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
     const auto looping = wait_for("Looping", 30s, k_whole_panel);
     ASSERT_TRUE(looping.has_value()) << read_file(root / "editor.log");
     ASSERT_TRUE(ticked(*looping));
-    // A click can land before the editor's next frame takes it; a person would click again.
-    for (int attempt = 0; attempt < 3 && ticked(*looping); ++attempt) {
-        click(*looping);
-        std::this_thread::sleep_for(500ms);
+    click(*looping);
+    bool unticked = false;
+    for (int i = 0; i < 20 && !unticked; ++i) {
+        unticked = !ticked(*looping);
     }
-    ASSERT_FALSE(ticked(*looping)) << "the click did not untick Looping";
+    ASSERT_TRUE(unticked) << "the click did not untick Looping";
 
     const auto status = close_window();
     ASSERT_TRUE(status.has_value()) << "closing did not end the editor";
@@ -372,9 +372,9 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
 
     start("en_US.UTF-8", {"fountain.particle"});
     EXPECT_TRUE(wait_for("Restored").has_value()) << read_file(root / "editor.log");
-    const auto unticked = wait_for("Looping", 10s, k_whole_panel);
-    ASSERT_TRUE(unticked.has_value());
-    EXPECT_FALSE(ticked(*unticked)) << "the edit is not back";
+    const auto restored = wait_for("Looping", 10s, k_whole_panel);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_FALSE(ticked(*restored)) << "the edit is not back";
     EXPECT_EQ(read_file(file), saved);
 
     // Saving writes the restored edit and removes the copy.
