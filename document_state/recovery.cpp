@@ -40,12 +40,14 @@ std::error_code make_private_folder(const std::filesystem::path& folder) {
     std::filesystem::path level;
     for (const std::filesystem::path& component : folder) {
         level /= component;
-        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
-            const std::error_code error = last_error();
-            std::error_code ignored;
-            if (!std::filesystem::is_directory(level, ignored)) {
-                return error;
-            }
+        if (::mkdir(level.c_str(), 0700) == 0) {
+            continue;
+        }
+        const std::error_code error =
+            errno == EEXIST ? std::make_error_code(std::errc::not_a_directory) : last_error();
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(level, ignored)) {
+            return error;
         }
     }
     struct stat status {};

@@ -13,12 +13,14 @@
 namespace document_state {
 namespace {
 
-void write_or_remove(const std::filesystem::path& copy, const std::optional<std::string>& text) {
-    if (text) {
-        (void)write_recovery(copy, *text);
-    } else {
+std::error_code write_or_remove(const std::filesystem::path& copy,
+                                const std::optional<std::string>& text) {
+    if (!text) {
         remove_recovery(copy);
+        return {};
     }
+    auto written = write_recovery(copy, *text);
+    return written ? std::error_code{} : written.error();
 }
 
 struct Pending {
@@ -28,14 +30,16 @@ struct Pending {
 
 }  // namespace
 
-// Everything the two threads share lives here, behind `mutex`: the waiting jobs and whether one
-// is being done. The thread is the last member, so it is joined before the rest goes.
+// Everything the two threads share lives here, behind `mutex`: the waiting jobs, whether one is
+// being done and the last failure. The thread is the last member, so it is joined before the
+// rest goes.
 struct RecoveryWriter::Shared {
     Job job;
     std::mutex mutex;
     std::condition_variable_any changed;
     std::deque<Pending> pending;
     bool busy = false;
+    std::optional<std::error_code> failure;
     std::jthread thread;
 
     explicit Shared(Job job_) : job(std::move(job_)) {
@@ -55,8 +59,11 @@ struct RecoveryWriter::Shared {
             pending.pop_front();
             busy = true;
             lock.unlock();
-            job(next.copy, next.text);
+            const std::error_code error = job(next.copy, next.text);
             lock.lock();
+            if (error) {
+                failure = error;
+            }
             busy = false;
             changed.notify_all();
         }
@@ -94,6 +101,14 @@ void RecoveryWriter::wait_idle() {
     }
     std::unique_lock lock(shared_->mutex);
     shared_->changed.wait(lock, [this] { return shared_->pending.empty() && !shared_->busy; });
+}
+
+std::optional<std::error_code> RecoveryWriter::take_failure() {
+    if (!shared_) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->failure, std::nullopt);
 }
 
 }  // namespace document_state

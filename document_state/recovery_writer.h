@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace document_state {
 
@@ -13,10 +14,11 @@ namespace document_state {
 // writer finishes the jobs already handed over and joins the thread.
 class RecoveryWriter {
   public:
-    // One job: write `text` to `copy`, or remove `copy` when there is no text. Failures are left
-    // alone: the next periodic write tries again, and closing writes on the caller's thread.
-    using Job = std::function<void(const std::filesystem::path& copy,
-                                   const std::optional<std::string>& text)>;
+    // One job: write `text` to `copy`, or remove `copy` when there is no text. A failed write
+    // returns its error, which `take_failure` hands to the owner; the next periodic write tries
+    // again.
+    using Job = std::function<std::error_code(const std::filesystem::path& copy,
+                                              const std::optional<std::string>& text)>;
 
     // A writer that performs its jobs with `job` (write_recovery and remove_recovery unless a
     // test gives its own).
@@ -34,6 +36,9 @@ class RecoveryWriter {
 
     // Waits until every job handed over is done.
     void wait_idle();
+
+    // The error of the last job that failed since the previous call, if any.
+    std::optional<std::error_code> take_failure();
 
   private:
     struct Shared;

@@ -847,6 +847,38 @@ TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
     EXPECT_EQ(effect_text(window.app.editor.document.value()), effect_text(first));
 }
 
+TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsReportedOnTheStatusLine) {
+    std::chrono::steady_clock::time_point now{};
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.recovery.keeper.clock = [&] { return now; };
+    open_and_draw(window, file);
+    // The data folder is a plain file (the fixture puts the real one back).
+    write_text(workdir.root() / "plain", "x");
+    ::setenv("XDG_DATA_HOME", (workdir.root() / "plain").c_str(), 1);
+
+    app.editor.document.value_mut().rate = 42.0f;
+    window.frame();
+    now += 30s;
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    window.frame();
+    EXPECT_EQ(app.editor.status, "Unsaved changes not kept: Not a directory");
+
+    set(Language::German);
+    now += 30s;
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    window.frame();
+    EXPECT_EQ(app.editor.status, "Ungespeicherte \u00c4nderungen nicht gesichert: Not a directory");
+
+    // Closing cannot keep them either, and says where and why.
+    const auto closed = app.close();
+    ASSERT_FALSE(closed.has_value());
+    EXPECT_NE(closed.error().find("fountain.particle.recovery: Not a directory"), std::string::npos)
+        << closed.error();
+}
+
 TEST_F(RecoveryTest, ClosingWithoutChangesLeavesACopyOfAnotherRunAlone) {
     // A copy for the default path, left by a run that was not restored yet.
     const std::filesystem::path default_copy = document_state::recovery_path("effect.particle");

@@ -268,6 +268,9 @@ struct JobLog {
             if (wait_for) {
                 wait_for->wait();
             }
+            // A copy named "fails" stands for one that cannot be written.
+            return copy.filename() == "fails" ? std::make_error_code(std::errc::no_space_on_device)
+                                              : std::error_code{};
         };
     }
     std::vector<Entry> taken() {
@@ -324,6 +327,20 @@ TEST(RecoveryWriter, DroppingTheWriterFinishesWhatWasHandedOver) {
     EXPECT_EQ(log.taken().size(), 2u);
 }
 
+TEST(RecoveryWriter, AFailedJobIsReportedOnce) {
+    JobLog log;
+    RecoveryWriter writer(log.job());
+    writer.write("/x/a.recovery", "fine");
+    writer.wait_idle();
+    EXPECT_FALSE(writer.take_failure().has_value());
+
+    writer.write("/x/fails", "text");
+    writer.write("/x/b.recovery", "fine");  // a later success does not hide it
+    writer.wait_idle();
+    EXPECT_EQ(writer.take_failure(), std::make_error_code(std::errc::no_space_on_device));
+    EXPECT_FALSE(writer.take_failure().has_value());
+}
+
 TEST(RecoveryWriter, AMovedWriterKeepsWorking) {
     JobLog log;
     RecoveryWriter first(log.job());
@@ -343,6 +360,13 @@ TEST_F(Recovery, TheDefaultWriterWritesAndRemovesRealCopies) {
     writer.remove(copy);
     writer.wait_idle();
     EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(writer.take_failure().has_value());
+
+    // The data folder is a plain file: the write fails and says so.
+    write_text(root / "not-a-folder", "x");
+    writer.write(root / "not-a-folder" / "document-state" / "a.recovery", "text\n");
+    writer.wait_idle();
+    EXPECT_EQ(writer.take_failure(), std::make_error_code(std::errc::not_a_directory));
 }
 
 // A keeper whose clock the test sets and whose writer only records what it is asked to do.
@@ -467,7 +491,8 @@ TEST_F(Keeper, FinishingWaitsForAWriteUnderWaySoTheLastTextWins) {
         [&](const std::filesystem::path& path, const std::optional<std::string>& text) {
             started.set_value();
             gate.wait();
-            (void)write_recovery(path, text.value_or("a removal\n"));
+            auto written = write_recovery(path, text.value_or("a removal\n"));
+            return written ? std::error_code{} : written.error();
         });
     keep_recovery(real, file, "older\n", "disk\n");
     now += recovery_interval;

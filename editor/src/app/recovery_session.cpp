@@ -49,10 +49,13 @@ void restore_pending(RecoverySession& session, Editor& editor) {
     document_state::adopt_recovery(session.keeper, std::move(found.copy));
 }
 
-void keep_recovery(RecoverySession& session, const Editor& editor) {
+void keep_recovery(RecoverySession& session, Editor& editor) {
     document_state::keep_recovery(session.keeper, recovery_key(editor),
                                   Format::store(editor.document.value()),
                                   editor.document.disk_text());
+    if (const auto failure = session.keeper.writer.take_failure()) {
+        editor.status = status_text("status_recovery_failed", failure->message());
+    }
 }
 
 std::expected<void, std::string> close_recovery(RecoverySession& session, const Editor& editor) {

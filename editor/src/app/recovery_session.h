@@ -34,8 +34,9 @@ void look_for_recovery(RecoverySession& session, const std::filesystem::path& fi
 // when the changes were made.
 void restore_pending(RecoverySession& session, Editor& editor);
 
-// Called at the end of each frame: keeps the recovery copy in step with the document.
-void keep_recovery(RecoverySession& session, const Editor& editor);
+// Called at the end of each frame: keeps the recovery copy in step with the document. A copy
+// that could not be written is reported on the status line, since the changes are then not safe.
+void keep_recovery(RecoverySession& session, Editor& editor);
 
 // Called when the window closes: writes the copy at once when there are unsaved changes, removes
 // this session's copy when there are none. The error names the copy and the reason.
