@@ -811,6 +811,29 @@ TEST_F(RecoveryTest, ChangesKeptForAMissingFileAreRestoredOverTheDefaultEffect) 
     EXPECT_FALSE(std::filesystem::exists(document_state::recovery_path(gone)));
 }
 
+TEST_F(RecoveryTest, ADocumentWithoutAFileIsKeptUnderThePathItWillBeSavedTo) {
+    brinmote::ParticleEffect edited = default_effect();
+    {
+        EditorWindow window;
+        EditorApp& app = window.app;
+        app.editor.show_controls = false;
+        window.frame();
+        app.editor.path = "mine.particle";
+        app.editor.document.value_mut().rate = 42.0f;
+        edited = app.editor.document.value();
+        window.frame();
+        ASSERT_TRUE(app.close().has_value());
+    }
+    EXPECT_FALSE(std::filesystem::exists(workdir.work() / "mine.particle"));
+    EXPECT_FALSE(std::filesystem::exists(document_state::recovery_path("effect.particle")));
+    EXPECT_EQ(read_text(document_state::recovery_path(workdir.work() / "mine.particle")),
+              effect_text(edited));
+
+    EditorWindow window;
+    open_and_draw(window, "mine.particle");
+    EXPECT_EQ(effect_text(window.app.editor.document.value()), effect_text(edited));
+}
+
 TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
     std::chrono::steady_clock::time_point now{};
     brinmote::ParticleEffect first = saved;
