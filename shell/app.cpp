@@ -78,6 +78,13 @@ void App::window_event(EventLoop& loop, const WindowEvent& event) {
             }
             break;
         case WindowEventKind::close_requested:
+            // No question asked: unsaved changes go to a recovery copy that the next start on
+            // the file restores.
+            if (state->editor) {
+                if (auto kept = state->editor->close(); !kept) {
+                    print_line("could not keep unsaved changes:", kept.error());
+                }
+            }
             loop.exit();
             break;
         case WindowEventKind::redraw_requested:

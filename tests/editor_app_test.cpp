@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "document_state/recovery.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/app/preview_budget.h"
+#include "editor/src/app/recovery_session.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/history_controls.h"
 #include "editor_panels/fonts.h"
@@ -28,6 +31,7 @@ namespace {
 using app_test::read_text;
 using app_test::TempWorkdir;
 using app_test::write_text;
+using namespace std::chrono_literals;
 
 gpu::GpuContext& context() {
     static std::optional<gpu::GpuContext> shared;
@@ -819,6 +823,317 @@ TEST_F(EditorAppTest, RunningOutOfMemoryHalvesTheBudgetAndThePreviewRunsOn) {
     advance_preview(app, still_input(0.02f));
     render_preview(app, {64, 48});
     EXPECT_EQ(live_particles(app), 500u);
+}
+
+// Recovery copies: unsaved changes kept over a close or a crash.
+
+mode_t mode_of(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::chrono::system_clock::time_point mtime_of(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(status.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+}
+
+std::string effect_text(const brinmote::ParticleEffect& effect) {
+    return brinmote::to_text(effect);
+}
+
+bool unsaved(const EditorApp& app) {
+    return effect_text(app.editor.document.value()) != app.editor.document.disk_text();
+}
+
+class RecoveryTest : public EditorAppTest {
+  protected:
+    void SetUp() override {
+        EditorAppTest::SetUp();
+        saved.rate = 5.0f;
+        write_text(file, effect_text(saved));
+        file_bytes = read_text(file);
+    }
+
+    // An editor on `file` with the given rate typed in, closed like the window is.
+    void edit_and_close(float rate) {
+        EditorWindow window;
+        EditorApp& app = window.app;
+        app.editor.show_controls = false;
+        app.open(file);
+        window.frame();
+        app.editor.document.value_mut().rate = rate;
+        window.frame();
+        ASSERT_TRUE(app.close().has_value());
+    }
+
+    // Opens `file` in a fresh editor and draws the frames a start-up draws first.
+    static void open_and_draw(EditorWindow& window, const std::filesystem::path& path) {
+        window.app.editor.show_controls = false;
+        window.app.open(path);
+        window.frame();
+        window.frame();
+    }
+
+    brinmote::ParticleEffect saved = default_effect();
+    std::filesystem::path file = workdir.work() / "fountain.particle";
+    std::filesystem::path copy = document_state::recovery_path(file);
+    std::string file_bytes;
+};
+
+TEST_F(RecoveryTest, ClosingKeepsTheChangesAndTheNextStartOnTheFileRestoresThem) {
+    edit_and_close(42.0f);
+    EXPECT_EQ(read_text(file), file_bytes) << "the close changed the file";
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(mode_of(copy), 0600);
+    EXPECT_EQ(mode_of(copy.parent_path()), 0700);
+
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.open(file);
+    // The file's own version is shown first, so that undoing the restore goes back to it.
+    window.frame();
+    EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+    window.frame();
+    EXPECT_EQ(app.editor.document.value().rate, 42.0f);
+    EXPECT_EQ(app.system.effects.at("preview").rate, 42.0f);
+    EXPECT_TRUE(unsaved(app));
+    EXPECT_EQ(app.editor.document.disk_text(), file_bytes);
+    EXPECT_EQ(read_text(file), file_bytes);
+    EXPECT_EQ(app.editor.status,
+              "Restored unsaved changes from " + local_time_text(mtime_of(copy)));
+    // The copy stays until the changes are saved or dropped: a crash now loses nothing.
+    EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
+TEST_F(RecoveryTest, TheRestoredStatusIsInTheInterfaceLanguage) {
+    edit_and_close(42.0f);
+    set(Language::German);
+    EditorWindow window;
+    open_and_draw(window, file);
+    EXPECT_EQ(window.app.editor.status, "Ungespeicherte Änderungen vom " +
+                                            local_time_text(mtime_of(copy)) + " wiederhergestellt");
+}
+
+TEST(RecoveryStatus, ShowsTheCopysTimeInLocalTime) {
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> saved_tz =
+        previous ? std::optional<std::string>(previous) : std::nullopt;
+    const auto time = std::chrono::system_clock::from_time_t(1797401222) + 900ms;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    EXPECT_EQ(local_time_text(time), "2026-12-16 06:07:02");
+    ::setenv("TZ", "CET-1", 1);
+    ::tzset();
+    EXPECT_EQ(local_time_text(time), "2026-12-16 07:07:02");
+    set(Language::English);
+    EXPECT_EQ(restored_status(time), "Restored unsaved changes from 2026-12-16 07:07:02");
+    if (saved_tz) {
+        ::setenv("TZ", saved_tz->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+TEST_F(RecoveryTest, SavingRemovesTheCopy) {
+    edit_and_close(42.0f);
+    EditorWindow window;
+    EditorApp& app = window.app;
+    open_and_draw(window, file);
+    ASSERT_EQ(app.editor.document.value().rate, 42.0f);
+    app.editor.save();
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(read_text(file), effect_text(app.editor.document.value()));
+    // Closing now has nothing to keep.
+    ASSERT_TRUE(app.close().has_value());
+    EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+TEST_F(RecoveryTest, GoingBackToTheFilesTextRemovesTheCopy) {
+    edit_and_close(42.0f);
+    EditorWindow window;
+    EditorApp& app = window.app;
+    open_and_draw(window, file);
+    ASSERT_EQ(app.editor.document.value().rate, 42.0f);
+    app.editor.document.value_mut().rate = 5.0f;  // as an undo would
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(read_text(file), file_bytes);
+}
+
+TEST_F(RecoveryTest, ACopyOlderThanTheFileIsIgnoredAndRemoved) {
+    edit_and_close(42.0f);
+    // The file was changed after the copy was written (by another program, or a later save).
+    const auto later = std::filesystem::last_write_time(copy) + 1s;
+    std::filesystem::last_write_time(file, later);
+
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.status = "earlier status";
+    open_and_draw(window, file);
+    EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+    EXPECT_FALSE(unsaved(app));
+    EXPECT_EQ(app.editor.status, "earlier status");
+    EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+TEST_F(RecoveryTest, ChangesKeptForAMissingFileAreRestoredOverTheDefaultEffect) {
+    // Kept under the absolute path, opened under a relative one: the same file.
+    brinmote::ParticleEffect kept = default_effect();
+    kept.rate = 42.0f;
+    const std::filesystem::path gone = workdir.work() / "gone.particle";
+    ASSERT_TRUE(
+        document_state::write_recovery(document_state::recovery_path(gone), effect_text(kept)));
+
+    EditorWindow window;
+    EditorApp& app = window.app;
+    open_and_draw(window, "gone.particle");
+    EXPECT_EQ(app.editor.path, "gone.particle");
+    EXPECT_EQ(effect_text(app.editor.document.value()), effect_text(kept));
+    EXPECT_TRUE(unsaved(app));
+    EXPECT_TRUE(app.editor.status.starts_with("Restored unsaved changes from "))
+        << app.editor.status;
+
+    app.editor.save();
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    EXPECT_EQ(read_text(gone), effect_text(kept));
+    EXPECT_FALSE(std::filesystem::exists(document_state::recovery_path(gone)));
+}
+
+TEST_F(RecoveryTest, ADocumentWithoutAFileIsKeptUnderThePathItWillBeSavedTo) {
+    brinmote::ParticleEffect edited = default_effect();
+    {
+        EditorWindow window;
+        EditorApp& app = window.app;
+        app.editor.show_controls = false;
+        window.frame();
+        app.editor.path = "mine.particle";
+        app.editor.document.value_mut().rate = 42.0f;
+        edited = app.editor.document.value();
+        window.frame();
+        ASSERT_TRUE(app.close().has_value());
+    }
+    EXPECT_FALSE(std::filesystem::exists(workdir.work() / "mine.particle"));
+    EXPECT_FALSE(std::filesystem::exists(document_state::recovery_path("effect.particle")));
+    EXPECT_EQ(read_text(document_state::recovery_path(workdir.work() / "mine.particle")),
+              effect_text(edited));
+
+    EditorWindow window;
+    open_and_draw(window, "mine.particle");
+    EXPECT_EQ(effect_text(window.app.editor.document.value()), effect_text(edited));
+}
+
+TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
+    std::chrono::steady_clock::time_point now{};
+    brinmote::ParticleEffect first = saved;
+    {
+        EditorWindow window;
+        EditorApp& app = window.app;
+        app.recovery.keeper.clock = [&] { return now; };
+        open_and_draw(window, file);
+        app.editor.document.value_mut().rate = 42.0f;
+        first = app.editor.document.value();
+        window.frame();
+        now += 29s;
+        window.frame();
+        app.recovery.keeper.writer.wait_idle();
+        EXPECT_FALSE(std::filesystem::exists(copy)) << "written before it was due";
+        now += 1s;
+        window.frame();
+        app.recovery.keeper.writer.wait_idle();
+        EXPECT_EQ(read_text(copy), effect_text(first));
+
+        // Changes since the last copy wait for the next one.
+        app.editor.document.value_mut().rate = 50.0f;
+        window.frame();
+        now += 29s;
+        window.frame();
+        app.recovery.keeper.writer.wait_idle();
+        EXPECT_EQ(read_text(copy), effect_text(first));
+        // The editor goes away without closing, as in a crash.
+    }
+    EXPECT_EQ(read_text(file), file_bytes);
+
+    EditorWindow window;
+    open_and_draw(window, file);
+    EXPECT_EQ(effect_text(window.app.editor.document.value()), effect_text(first));
+}
+
+TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsReportedOnTheStatusLine) {
+    std::chrono::steady_clock::time_point now{};
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.recovery.keeper.clock = [&] { return now; };
+    open_and_draw(window, file);
+    // The data folder is a plain file (the fixture puts the real one back).
+    write_text(workdir.root() / "plain", "x");
+    ::setenv("XDG_DATA_HOME", (workdir.root() / "plain").c_str(), 1);
+
+    app.editor.document.value_mut().rate = 42.0f;
+    window.frame();
+    now += 30s;
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    window.frame();
+    EXPECT_EQ(app.editor.status, "Unsaved changes not kept: Not a directory");
+
+    set(Language::German);
+    now += 30s;
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    window.frame();
+    EXPECT_EQ(app.editor.status, "Ungespeicherte \u00c4nderungen nicht gesichert: Not a directory");
+
+    // Closing cannot keep them either, and says where and why.
+    const auto closed = app.close();
+    ASSERT_FALSE(closed.has_value());
+    EXPECT_NE(closed.error().find("fountain.particle.recovery: Not a directory"), std::string::npos)
+        << closed.error();
+}
+
+TEST_F(RecoveryTest, ClosingWithoutChangesLeavesACopyOfAnotherRunAlone) {
+    // A copy for the default path, left by a run that was not restored yet.
+    const std::filesystem::path default_copy = document_state::recovery_path("effect.particle");
+    ASSERT_TRUE(document_state::write_recovery(default_copy, "rate 42\n"));
+
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    window.frame();
+    window.frame();
+    ASSERT_TRUE(app.close().has_value());
+    EXPECT_EQ(read_text(default_copy), "rate 42\n");
+}
+
+TEST_F(RecoveryTest, ClosingBeforeACopyWasRestoredKeepsIt) {
+    edit_and_close(42.0f);
+    const std::string kept = read_text(copy);
+    EditorWindow window;
+    window.app.open(file);
+    ASSERT_TRUE(window.app.close().has_value());
+    EXPECT_EQ(read_text(copy), kept);
+}
+
+TEST_F(RecoveryTest, ClosingWithoutChangesWritesNoCopy) {
+    EditorWindow window(ImVec2(800, 600));
+    window.app.open(file);
+    // With the panel drawn, as a person sees it: drawing is no change.
+    for (int i = 0; i < 3; ++i) {
+        window.frame();
+    }
+    ASSERT_TRUE(window.app.close().has_value());
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(read_text(file), file_bytes);
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ std::vector<std::string_view> keys_in_order(std::string_view text) {
     return keys;
 }
 
-TEST(LocaleTables, BothLanguagesHoldTheSame80KeysInTheSameOrder) {
+TEST(LocaleTables, BothLanguagesHoldTheSame82KeysInTheSameOrder) {
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));
-    EXPECT_EQ(english.size(), 80u);
-    EXPECT_EQ(german.size(), 80u);
+    EXPECT_EQ(english.size(), 82u);
+    EXPECT_EQ(german.size(), 82u);
     for (const auto& [key, text] : english) {
         EXPECT_TRUE(german.contains(key)) << key;
         EXPECT_FALSE(text.empty()) << key;
@@ -36,7 +36,7 @@ TEST(LocaleTables, BothLanguagesHoldTheSame80KeysInTheSameOrder) {
         EXPECT_FALSE(text.empty()) << key;
     }
     const auto order = keys_in_order(table_text(Language::English));
-    EXPECT_EQ(order.size(), 80u) << "a key appears twice";
+    EXPECT_EQ(order.size(), 82u) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
     EXPECT_EQ(order.back(), "status_preview_limited");
@@ -61,6 +61,10 @@ TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
         {"parameters_hint", "Saved to the .particle file.",
          "Wird in der .particle-Datei gespeichert."},
         {"status_save_failed", "Save failed", "Speichern fehlgeschlagen"},
+        {"status_restored", "Restored unsaved changes from {time}",
+         "Ungespeicherte Änderungen vom {time} wiederhergestellt"},
+        {"status_recovery_failed", "Unsaved changes not kept",
+         "Ungespeicherte Änderungen nicht gesichert"},
         {"max_particles", "Max particles", "Max. Partikel"},
         {"undo", "Undo", "Rückgängig"},
         {"redo", "Redo", "Wiederholen"},

@@ -16,7 +16,8 @@ if(TARGET motestudio AND TARGET brinmote_editor)
   if(NOT MOTE_XVFB_PROGRAM)
     set(MOTE_XVFB_PROGRAM "")
   endif()
-  mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_editor
+  find_package(X11 REQUIRED)
+  mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_editor X11::X11
                 LABELS xvfb)
   add_dependencies(ui_end_to_end_test motestudio)
   target_compile_definitions(ui_end_to_end_test PRIVATE

@@ -16,8 +16,13 @@
 #include <thread>
 #include <vector>
 
+// After GoogleTest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+
+#include "document_state/recovery.h"
 #include "editor/src/app/editor.h"
 #include "src/effect/particle_effect.h"
+#include "x11_test_support.h"
 
 namespace {
 
@@ -149,21 +154,41 @@ class EndToEndTest : public ::testing::Test {
         }
     }
 
-    void start(const std::string& lang) {
-        editor =
-            spawn({MOTESTUDIO_EXE}, work,
-                  {{"LANG", lang}, {"DISPLAY", display}, {"XDG_DATA_HOME", root / "data"}},
-                  {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY"}, root / "editor.log");
+    void start(const std::string& lang, const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv = {MOTESTUDIO_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        editor = spawn(
+            argv, work, {{"LANG", lang}, {"DISPLAY", display}, {"XDG_DATA_HOME", root / "data"}},
+            {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY"}, root / "editor.log");
+    }
+
+    // Closes the editor's window as a window manager does when the user closes it, and waits
+    // for the editor to end; its exit status, or nullopt when it did not end.
+    std::optional<int> close_window() {
+        Display* x = XOpenDisplay(display.c_str());
+        if (x == nullptr) {
+            return std::nullopt;
+        }
+        if (const Window window = x11_test_support::find_editor_window(x, 10s); window != 0) {
+            x11_test_support::request_close(x, window);
+        }
+        XCloseDisplay(x);
+        const std::optional<int> status = x11_test_support::wait_exit(editor, 20s);
+        if (status) {
+            editor = -1;
+        }
+        return status;
     }
 
     std::filesystem::path shot() const { return root / "shot.png"; }
 
-    // The words tesseract reads in the top of the panel, in screen pixels.
-    std::vector<Word> read_panel() {
+    // The words tesseract reads in the top of the panel (`height` pixels of it), in screen
+    // pixels.
+    std::vector<Word> read_panel(int height = k_panel_crop_height) {
         const std::filesystem::path enlarged = root / "ocr.png";
         output_of("import -window root " + shot().string() + " 2>/dev/null");
         output_of("convert " + shot().string() + " -crop " + std::to_string(k_panel_crop_width) +
-                  "x" + std::to_string(k_panel_crop_height) + "+0+0 -resize " +
+                  "x" + std::to_string(height) + "+0+0 -resize " +
                   std::to_string(k_ocr_scale * 100) + "% -colorspace gray -threshold 60% " +
                   enlarged.string());
         std::istringstream tsv(output_of("tesseract " + enlarged.string() +
@@ -188,10 +213,11 @@ class EndToEndTest : public ::testing::Test {
     }
 
     // Reads the screen until a word containing `text` shows, or gives up after `timeout`.
-    std::optional<Word> wait_for(const std::string& text, std::chrono::seconds timeout = 30s) {
+    std::optional<Word> wait_for(const std::string& text, std::chrono::seconds timeout = 30s,
+                                 int height = k_panel_crop_height) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
-            for (const Word& word : read_panel()) {
+            for (const Word& word : read_panel(height)) {
                 if (word.text.find(text) != std::string::npos) {
                     return word;
                 }
@@ -217,6 +243,17 @@ class EndToEndTest : public ::testing::Test {
         double red = 0.0, green = 0.0;
         means >> red >> green;
         return {red, green};
+    }
+
+    // Whether the checkbox left of the label `label` shows its tick (the accent blue fills it).
+    bool ticked(const Word& label) {
+        output_of("import -window root " + shot().string() + " 2>/dev/null");
+        std::istringstream means(output_of(
+            "convert " + shot().string() + " -crop 6x6+" + std::to_string(label.x - 20) + "+" +
+            std::to_string(label.centre_y() - 3) + " -format '%[fx:mean.r] %[fx:mean.b]' info:"));
+        double red = 0.0, blue = 0.0;
+        means >> red >> blue;
+        return blue - red > 0.15;
     }
 
     std::filesystem::path root, work;
@@ -278,6 +315,55 @@ TEST_F(EndToEndTest, TheLanguageComboSwitchesToGerman) {
     click(*entry);
     EXPECT_TRUE(wait_for("Speichern").has_value());
     EXPECT_TRUE(wait_for("Parameter").has_value());
+}
+
+TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBack) {
+    const std::filesystem::path file = work / "fountain.particle";
+    const std::string saved = brinmote::to_text(brinmote_editor::default_effect());
+    std::ofstream(file, std::ios::binary) << saved;
+    // The editor's working directory as it sees it, so both key the copy on the same path.
+    const std::filesystem::path copy = [&] {
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        return document_state::recovery_path(std::filesystem::canonical(work) /
+                                             "fountain.particle");
+    }();
+
+    start("en_US.UTF-8", {"fountain.particle"});
+    constexpr int k_whole_panel = 800;
+    const auto looping = wait_for("Looping", 30s, k_whole_panel);
+    ASSERT_TRUE(looping.has_value()) << read_file(root / "editor.log");
+    ASSERT_TRUE(ticked(*looping));
+    click(*looping);
+    bool unticked = false;
+    for (int i = 0; i < 20 && !unticked; ++i) {
+        unticked = !ticked(*looping);
+    }
+    ASSERT_TRUE(unticked) << "the click did not untick Looping";
+
+    const auto status = close_window();
+    ASSERT_TRUE(status.has_value()) << "closing did not end the editor";
+    EXPECT_EQ(*status, 0) << read_file(root / "editor.log");
+    EXPECT_EQ(read_file(file), saved) << "the close changed the file";
+    ASSERT_TRUE(std::filesystem::exists(copy)) << read_file(root / "editor.log");
+    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_file(copy)).looping);
+
+    start("en_US.UTF-8", {"fountain.particle"});
+    EXPECT_TRUE(wait_for("Restored").has_value()) << read_file(root / "editor.log");
+    const auto restored = wait_for("Looping", 10s, k_whole_panel);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_FALSE(ticked(*restored)) << "the edit is not back";
+    EXPECT_EQ(read_file(file), saved);
+
+    // Saving writes the restored edit and removes the copy.
+    const auto save = wait_for("Save");
+    ASSERT_TRUE(save.has_value());
+    click(*save);
+    EXPECT_TRUE(wait_for("Saved:", 10s).has_value());
+    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_file(file)).looping);
+    for (int i = 0; i < 50 && std::filesystem::exists(copy); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 }  // namespace

@@ -57,19 +57,28 @@ void EditorApp::register_effect() {
 
 void EditorApp::open(const std::filesystem::path& path) {
     editor.path = path.string();
+    look_for_recovery(recovery, path);
     auto opened = EffectDocument::open(path);
-    if (!opened) {
+    if (!opened && !recovery.pending) {
         editor.status = status_text("status_load_failed", opened.error().text());
         return;
     }
-    editor.document = std::move(*opened);
+    // Changes kept for a file that is gone are restored over the default effect.
+    editor.document = opened ? std::move(*opened) : EffectDocument::create(default_effect());
     // The file is where the session starts: there is nothing before it to undo.
     editor.history = start_history(effect_text(editor.document.value()));
     editor.effect_changed = true;
     register_effect();
 }
 
+std::expected<void, std::string> EditorApp::close() {
+    return close_recovery(recovery, editor);
+}
+
 void EditorApp::editor_ui() {
+    // A copy found by `open` is restored one frame late, once the undo history holds the file's
+    // own version, so that undoing the restore goes back to it.
+    restore_pending(recovery, editor);
     editor.follow_disk();
 
     // Also takes the shortcuts and records the frame's finished gesture as an undo step.
@@ -78,6 +87,8 @@ void EditorApp::editor_ui() {
         register_effect();
         editor.effect_changed = false;
     }
+    // Hands the text to the recovery writer when a copy is due; never waits for the disk.
+    keep_recovery(recovery, editor);
 
     // Measured every frame, so time spent with the preview hidden is skipped, not accumulated.
     const auto now = std::chrono::steady_clock::now();

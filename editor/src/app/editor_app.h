@@ -3,14 +3,17 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/editor.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
+#include "editor/src/app/recovery_session.h"
 #include "editor/src/axes/axis_renderer.h"
 #include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
@@ -32,8 +35,13 @@ struct EditorApp {
 
     // Opens a file chosen outside the user interface (the command line). The path field shows
     // `path` whatever the outcome; a failure is reported on the status line and keeps the
-    // current document. The opened file starts a fresh undo history.
+    // current document. The opened file starts a fresh undo history; unsaved changes an earlier
+    // run left for the file (also for a missing file) are restored over it in the next frame.
     void open(const std::filesystem::path& path);
+
+    // The window is closing: unsaved changes are kept as a recovery copy, written before this
+    // returns. The error says which copy could not be written and why.
+    std::expected<void, std::string> close();
 
     // The editor's frame, laid out in the current ImGui window (the root region): follows
     // changes of the file on disk, builds the controls (with the keyboard shortcuts and the
@@ -64,6 +72,8 @@ struct EditorApp {
     std::vector<brinmote::EffectDraw> draws;
     // The live particles the preview allows: the device's limit, lowered when memory runs out.
     PreviewBudget budget;
+    // Recovery copies of unsaved changes, written off the frame.
+    RecoverySession recovery;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.
