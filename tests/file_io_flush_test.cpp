@@ -5,9 +5,11 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "document_state/document.h"
 #include "document_state/file_io.h"
 #include "tests/document_state_fixture.h"
 
@@ -23,6 +25,12 @@ std::vector<Call>& calls() {
     return recorded;
 }
 
+// When set, flushing a folder fails as it does on a failing disk.
+bool& fail_folder_flush() {
+    static bool fail = false;
+    return fail;
+}
+
 template <typename Function>
 Function next_definition(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
@@ -34,6 +42,10 @@ extern "C" int fsync(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) == 0) {
         calls().push_back({S_ISDIR(status.st_mode) ? "fsync folder" : "fsync file", status.st_ino});
+        if (S_ISDIR(status.st_mode) && fail_folder_flush()) {
+            errno = EIO;
+            return -1;
+        }
     }
     static const auto real = next_definition<int (*)(int)>("fsync");
     return real(fd);
@@ -81,6 +93,32 @@ TEST_F(FileIoFlush, FolderOfABareNameIsTheWorkingDirectory) {
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls().back().what, "fsync folder");
     EXPECT_EQ(calls().back().inode, folder.st_ino);
+}
+
+// Once the rename is done the file holds the new text: a failed folder flush after it is a
+// warning, not a failed save that would leave the document marked unsaved.
+TEST_F(FileIoFlush, AFailedFolderFlushAfterTheRenameIsASaveWithAWarning) {
+    const std::filesystem::path target = files / "effect.particle";
+    write_text(target, "old\n");
+    fail_folder_flush() = true;
+    const auto written = document_state::write_atomic(target, "new\n");
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+    ASSERT_TRUE(written->not_flushed.has_value());
+    EXPECT_NE(written->not_flushed->find(files.native()), std::string::npos)
+        << *written->not_flushed;
+    EXPECT_NE(written->not_flushed->find("Input/output error"), std::string::npos);
+
+    auto document = document_state::Document<Note>::open(target);
+    ASSERT_TRUE(document.has_value());
+    document->value_mut().text = "edited";
+    const auto saved = document->save_as(target);
+    fail_folder_flush() = false;
+    ASSERT_TRUE(saved.has_value()) << saved.error().text();
+    EXPECT_TRUE(saved->not_flushed.has_value());
+    EXPECT_FALSE(saved->no_backup.has_value());
+    EXPECT_FALSE(document->edited());
+    EXPECT_EQ(document->disk_text(), "edited\n");
+    EXPECT_EQ(read_text(target), "edited\n");
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ std::vector<std::string_view> keys_in_order(std::string_view text) {
     return keys;
 }
 
-TEST(LocaleTables, BothLanguagesHoldTheSame71KeysInTheSameOrder) {
+TEST(LocaleTables, BothLanguagesHoldTheSame73KeysInTheSameOrder) {
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));
-    EXPECT_EQ(english.size(), 71u);
-    EXPECT_EQ(german.size(), 71u);
+    EXPECT_EQ(english.size(), 73u);
+    EXPECT_EQ(german.size(), 73u);
     for (const auto& [key, text] : english) {
         EXPECT_TRUE(german.contains(key)) << key;
         EXPECT_FALSE(text.empty()) << key;
@@ -36,7 +36,7 @@ TEST(LocaleTables, BothLanguagesHoldTheSame71KeysInTheSameOrder) {
         EXPECT_FALSE(text.empty()) << key;
     }
     const auto order = keys_in_order(table_text(Language::English));
-    EXPECT_EQ(order.size(), 71u) << "a key appears twice";
+    EXPECT_EQ(order.size(), 73u) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
     EXPECT_EQ(order.back(), "status_load_failed");

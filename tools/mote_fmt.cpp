@@ -14,13 +14,15 @@ namespace mote_tool {
 namespace {
 
 constexpr std::string_view fmt_usage =
-    "usage: mote fmt [-i | --check] FILE...\n"
+    "usage: mote fmt [-i [--force] | --check] FILE...\n"
     "\n"
     "Reads each .particle file and writes it back in canonical form.\n"
     "\n"
     "  (no option)  print each file's canonical text on standard output\n"
-    "  -i           rewrite the files in place (atomically, through FILE.new),\n"
-    "               keeping the previous contents as the editor's backup\n"
+    "  -i           rewrite the files in place (atomically, through a new file\n"
+    "               FILE.new.<unique> beside each), keeping the previous contents\n"
+    "               as the editor's backup; read-only files are refused\n"
+    "  --force      with -i: also rewrite read-only files\n"
     "  --check      print the names of files that are not in canonical form;\n"
     "               exit status 1 if there is any\n"
     "\n"
@@ -38,8 +40,13 @@ std::string canonical_text(std::string_view bytes) {
 
 int run_fmt(std::span<char* const> args) {
     Mode mode = Mode::Print;
+    bool force = false;
     const FileArguments arguments =
-        parse_file_arguments(args, "mote fmt", fmt_usage, [&mode](std::string_view arg) {
+        parse_file_arguments(args, "mote fmt", fmt_usage, [&mode, &force](std::string_view arg) {
+            if (arg == "--force") {
+                force = true;
+                return OptionOutcome::Accepted;
+            }
             if (arg != "-i" && arg != "--check") {
                 return OptionOutcome::Unknown;
             }
@@ -57,29 +64,34 @@ int run_fmt(std::span<char* const> args) {
 
     bool write_failed = false;
     bool differs = false;
-    const bool read_failed =
-        for_each_file_text(arguments.files, [&](const std::string& file, const std::string& bytes) {
-            const std::string text = canonical_text(bytes);
-            switch (mode) {
-                case Mode::Print:
-                    std::fwrite(text.data(), 1, text.size(), stdout);
-                    break;
-                case Mode::Check:
-                    if (text != bytes) {
-                        std::printf("%s\n", file.c_str());
-                        differs = true;
+    const bool read_failed = for_each_file_text(arguments.files, [&](const std::string& file,
+                                                                     const std::string& bytes) {
+        const std::string text = canonical_text(bytes);
+        switch (mode) {
+            case Mode::Print:
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                break;
+            case Mode::Check:
+                if (text != bytes) {
+                    std::printf("%s\n", file.c_str());
+                    differs = true;
+                }
+                break;
+            case Mode::InPlace:
+                if (text != bytes) {
+                    const auto written = replace_file(file, text, force);
+                    if (!written) {
+                        report_file_error(file, "write file", written.error());
+                        write_failed = true;
+                        break;
                     }
-                    break;
-                case Mode::InPlace:
-                    if (text != bytes) {
-                        if (const auto written = replace_file(file, text); !written) {
-                            report_file_error(file, "write file", written.error());
-                            write_failed = true;
-                        }
+                    for (const std::string& warning : *written) {
+                        std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), warning.c_str());
                     }
-                    break;
-            }
-        });
+                }
+                break;
+        }
+    });
     std::fflush(stdout);
     return read_failed || write_failed ? 2 : (differs ? 1 : 0);
 }
