@@ -209,6 +209,42 @@ TEST_F(MoteTool, FilesThatAreNotRegularOrTooLargeAreRefusedByEverySubcommand) {
     }
 }
 
+// A file given to `fmt -i` by mistake must not become the default effect.
+TEST_F(MoteTool, FmtInPlaceRefusesWhatDoesNotLookLikeAnEffectUnlessForced) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"picture.png", png, "not valid UTF-8"},
+        {"letter.txt", "Dear reader,\nthank you for your letter.\n",
+         "no effect section or key in it"},
+        {"notes.particle", "# notes\nrate 5\n", "no effect section or key in it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name, c.bytes);
+        Result run = mote("fmt -i " + file.string());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, file.string() + ": not rewritten: " + c.reason +
+                               " (--force rewrites it anyway)\n");
+        EXPECT_EQ(read(file), c.bytes);
+
+        run = mote("fmt -i --force " + file.string());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read(file), mote("fmt " + file.string()).out);
+    }
+    // Empty text and a single known key are effects.
+    for (const char* text : {"", "\n", "# emit\nrate 5\n", "loop maybe\n"}) {
+        const fs::path file = write("small.particle", text);
+        const Result run = mote("fmt -i " + file.string());
+        EXPECT_EQ(run.status, 0) << text << run.err;
+        EXPECT_NE(read(file), text);
+    }
+}
+
 TEST_F(MoteTool, LintReportsFileAndLine) {
     const fs::path a = write("a.particle", "# emit\nrate fast\n\n# Emit\n");
     const fs::path clean = write("clean.particle", canonical_of_messy);

@@ -1,11 +1,15 @@
 // mote fmt: canonical text of .particle files (read, then write).
 
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "header_parsing/unicode_space.h"
 #include "src/effect/particle_file_format.h"
+#include "src/effect/particle_lint.h"
+#include "src/effect/utf8.h"
 #include "tools/file_arguments.h"
 #include "tools/file_text.h"
 #include "tools/subcommands.h"
@@ -22,7 +26,8 @@ constexpr std::string_view fmt_usage =
     "  -i           rewrite the files in place (atomically, through a new file\n"
     "               FILE.new.<unique> beside each), keeping the previous contents\n"
     "               as the editor's backup; read-only files are refused\n"
-    "  --force      with -i: also rewrite read-only files\n"
+    "  --force      with -i: also rewrite read-only files and files that do not\n"
+    "               look like effects (not UTF-8, or no known section or key)\n"
     "  --check      print the names of files that are not in canonical form;\n"
     "               exit status 1 if there is any\n"
     "\n"
@@ -34,6 +39,36 @@ enum class Mode { Print, InPlace, Check };
 std::string canonical_text(std::string_view bytes) {
     using Format = document_state::FileFormat<brinmote::ParticleEffect>;
     return Format::store(*Format::load(bytes, {}));
+}
+
+// Why `bytes` should not be replaced by an effect's text, if they look like something else: a
+// picture or a letter given by mistake would otherwise become the default effect.
+std::optional<std::string_view> not_an_effect(std::string_view bytes) {
+    if (!brinmote::is_valid_utf8(bytes)) {
+        return "not valid UTF-8";
+    }
+    if (!header_parsing::trim(bytes).empty() && !brinmote::recognises_anything(bytes)) {
+        return "no effect section or key in it";
+    }
+    return std::nullopt;  // an effect, or empty
+}
+
+// Rewrites `file` with `text`; reports problems on standard error. False when it failed.
+bool rewrite(const std::string& file, std::string_view bytes, const std::string& text, bool force) {
+    if (const auto reason = not_an_effect(bytes); reason && !force) {
+        std::fprintf(stderr, "%s: not rewritten: %.*s (--force rewrites it anyway)\n", file.c_str(),
+                     static_cast<int>(reason->size()), reason->data());
+        return false;
+    }
+    const auto written = replace_file(file, text, force);
+    if (!written) {
+        report_file_error(file, "write file", written.error());
+        return false;
+    }
+    for (const std::string& warning : *written) {
+        std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), warning.c_str());
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,34 +99,26 @@ int run_fmt(std::span<char* const> args) {
 
     bool write_failed = false;
     bool differs = false;
-    const bool read_failed = for_each_file_text(arguments.files, [&](const std::string& file,
-                                                                     const std::string& bytes) {
-        const std::string text = canonical_text(bytes);
-        switch (mode) {
-            case Mode::Print:
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                break;
-            case Mode::Check:
-                if (text != bytes) {
-                    std::printf("%s\n", file.c_str());
-                    differs = true;
-                }
-                break;
-            case Mode::InPlace:
-                if (text != bytes) {
-                    const auto written = replace_file(file, text, force);
-                    if (!written) {
-                        report_file_error(file, "write file", written.error());
+    const bool read_failed =
+        for_each_file_text(arguments.files, [&](const std::string& file, const std::string& bytes) {
+            const std::string text = canonical_text(bytes);
+            switch (mode) {
+                case Mode::Print:
+                    std::fwrite(text.data(), 1, text.size(), stdout);
+                    break;
+                case Mode::Check:
+                    if (text != bytes) {
+                        std::printf("%s\n", file.c_str());
+                        differs = true;
+                    }
+                    break;
+                case Mode::InPlace:
+                    if (text != bytes && !rewrite(file, bytes, text, force)) {
                         write_failed = true;
-                        break;
                     }
-                    for (const std::string& warning : *written) {
-                        std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), warning.c_str());
-                    }
-                }
-                break;
-        }
-    });
+                    break;
+            }
+        });
     std::fflush(stdout);
     return read_failed || write_failed ? 2 : (differs ? 1 : 0);
 }
