@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "document_state/fd.h"
@@ -66,7 +67,7 @@ mode_t current_umask() {
     std::string line;
     while (std::getline(status, line)) {
         if (line.starts_with("Umask:")) {
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
         }
     }
     const mode_t mask = ::umask(022);

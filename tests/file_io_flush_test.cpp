@@ -51,6 +51,27 @@ extern "C" int fsync(int fd) {
     return real(fd);
 }
 
+// The mode and size a file had when its mode was set: what others could see of it until then.
+struct ModeChange {
+    mode_t before = 0;
+    off_t size = 0;
+    mode_t after = 0;
+};
+
+std::vector<ModeChange>& mode_changes() {
+    static std::vector<ModeChange> recorded;
+    return recorded;
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        mode_changes().push_back({status.st_mode & 07777, status.st_size, mode});
+    }
+    static const auto real = next_definition<int (*)(int, mode_t)>("fchmod");
+    return real(fd, mode);
+}
+
 extern "C" int rename(const char* from, const char* to) noexcept {
     calls().push_back({"rename", 0});
     static const auto real = next_definition<int (*)(const char*, const char*)>("rename");
@@ -93,6 +114,21 @@ TEST_F(FileIoFlush, FolderOfABareNameIsTheWorkingDirectory) {
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls().back().what, "fsync folder");
     EXPECT_EQ(calls().back().inode, folder.st_ino);
+}
+
+// A private document's text is never readable by others, not even while it is being written.
+TEST_F(FileIoFlush, TheTemporaryFileIsPrivateUntilWrittenAndThenGetsItsMode) {
+    const mode_t saved_mask = ::umask(022);
+    const std::filesystem::path target = files / "effect.particle";
+    write_text(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+    mode_changes().clear();
+    ASSERT_TRUE(document_state::write_atomic(target, "secret text").has_value());
+    ::umask(saved_mask);
+    ASSERT_EQ(mode_changes().size(), 1u);
+    EXPECT_EQ(mode_changes()[0].before, 0600u);
+    EXPECT_EQ(mode_changes()[0].size, 11) << "the mode is set once the text is written";
+    EXPECT_EQ(mode_changes()[0].after, 0604u);
 }
 
 // Once the rename is done the file holds the new text: a failed folder flush after it is a
