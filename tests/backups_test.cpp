@@ -291,6 +291,8 @@ TEST_F(Backups, ProblemsWithTheBackupFolderAreReported) {
 TEST_F(Backups, FallbackUnderTheTemporaryFolderIsMadePrivate) {
     const char* home = std::getenv("HOME");
     const std::string saved_home = home ? home : "";
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string saved_tmpdir = tmpdir ? tmpdir : "";
     const std::filesystem::path temporary = root / "tmp";
     std::filesystem::create_directories(temporary);
     ::setenv("TMPDIR", temporary.c_str(), 1);
@@ -300,7 +302,11 @@ TEST_F(Backups, FallbackUnderTheTemporaryFolderIsMadePrivate) {
     write_text(file, "contents");
     const auto problem = rotate_backups(file, 1);
     const std::filesystem::path backup = backup_path(file, 1);
-    ::unsetenv("TMPDIR");
+    if (tmpdir) {
+        ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
     if (home) {
         ::setenv("HOME", saved_home.c_str(), 1);
     }
