@@ -145,10 +145,10 @@ std::optional<WriteError> write_temporary(const std::filesystem::path& target,
     if (replaced != nullptr) {
         (void)::fchown(file, replaced->st_uid, replaced->st_gid);
     }
-    // After the ownership: a change of owner clears the set-user-ID bits.
-    if (::fchmod(file, mode) != 0) {
-        return failed(last_error(), "cannot set the mode of the temporary file ");
-    }
+    // After the ownership: a change of owner clears the set-user-ID bits. Some file systems
+    // (FAT, some network shares) refuse modes; the file then stays private, which loses
+    // nothing.
+    (void)::fchmod(file, mode);
     if (::fsync(file) != 0) {
         return failed(last_error(), "cannot flush the temporary file ");
     }

@@ -90,7 +90,10 @@ TEST_F(EditorTest, SavingAFreshEditorWritesEffectParticleInTheWorkingFolder) {
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(read_text(file), brinmote::to_text(default_effect()));
     EXPECT_EQ(editor.document.path(), std::filesystem::path("effect.particle"));
-    EXPECT_FALSE(std::filesystem::exists(workdir.work() / "effect.particle.new"));
+    for (const auto& entry : std::filesystem::directory_iterator(workdir.work())) {
+        EXPECT_FALSE(entry.path().filename().native().starts_with("effect.particle.new"))
+            << entry.path();
+    }
 }
 
 TEST_F(EditorTest, SavingOverAnExistingFileKeepsItsOldContentsAsABackup) {

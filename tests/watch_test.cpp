@@ -93,7 +93,10 @@ TEST_F(WatcherTest, RaisesTheFlagOnlyForChangesToTheWatchedName) {
         {"other file",
          [](const std::filesystem::path& f) { write_text(f / "other.particle", "x"); }, false},
         {"temporary file",
-         [](const std::filesystem::path& f) { write_text(f / "effect.particle.new", "x"); }, false},
+         [](const std::filesystem::path& f) {
+             write_text(f / "effect.particle.new.0a1b2c3d", "x");
+         },
+         false},
         {"name differing in case",
          [](const std::filesystem::path& f) { write_text(f / "Effect.particle", "x"); }, false},
         {"name with the watched name as prefix",
