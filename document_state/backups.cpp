@@ -1,11 +1,15 @@
 #include "document_state/backups.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "document_state/file_io.h"
 
@@ -61,6 +65,29 @@ std::string lossy_utf8(std::string_view bytes) {
     return text;
 }
 
+std::string os_reason() {
+    return std::error_code(errno, std::system_category()).message();
+}
+
+// Why `folder` may not hold backups, if it may not. Backups can fall back to a folder under the
+// shared temporary folder, where another user could have made it first to read or swap them.
+std::optional<std::string> refuse_folder(const std::filesystem::path& folder) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        return "cannot use the backup folder " + folder.native() + ": " + os_reason();
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return "the backup folder " + folder.native() + " is not a folder";
+    }
+    if (status.st_uid != ::geteuid()) {
+        return "the backup folder " + folder.native() + " belongs to another user";
+    }
+    if ((status.st_mode & 022) != 0) {
+        return "the backup folder " + folder.native() + " may be written by other users";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::filesystem::path local_data_dir() {
@@ -105,6 +132,22 @@ std::filesystem::path normalised_absolute(std::filesystem::path path) {
     return rebuilt;
 }
 
+std::filesystem::path backup_key_path(const std::filesystem::path& path) {
+    const std::filesystem::path name = path.filename();
+    const bool plain_name = !name.empty() && name != "." && name != "..";
+    std::filesystem::path folder = plain_name ? path.parent_path() : path;
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr),
+                                                           &std::free);
+    if (!real) {
+        return normalised_absolute(path);
+    }
+    return plain_name ? std::filesystem::path(real.get()) / name
+                      : std::filesystem::path(real.get());
+}
+
 std::uint64_t fnv1a_64(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (unsigned char byte : bytes) {
@@ -120,33 +163,65 @@ std::filesystem::path backup_path(const std::filesystem::path& path, std::uint64
 
     char key[17];
     std::snprintf(key, sizeof key, "%016llx",
-                  static_cast<unsigned long long>(fnv1a_64(normalised_absolute(path).native())));
+                  static_cast<unsigned long long>(fnv1a_64(backup_key_path(path).native())));
     return local_data_dir() / "document-state" / key / name;
 }
 
-void ensure_backup_dir(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::create_directories(backup_path(path, 1).parent_path(), ignored);
+std::optional<std::string> ensure_backup_dir(const std::filesystem::path& path) {
+    const std::filesystem::path folder = backup_path(path, 1).parent_path();
+    // The missing folders, innermost first, created outermost first with a private mode.
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path p = folder; !p.empty() && p != p.parent_path();
+         p = p.parent_path()) {
+        struct stat status {};
+        if (::lstat(p.c_str(), &status) == 0) {
+            break;
+        }
+        missing.push_back(p);
+    }
+    for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+        if (::mkdir(p->c_str(), 0700) != 0 && errno != EEXIST) {
+            return "cannot create the backup folder " + p->native() + ": " + os_reason();
+        }
+    }
+    if (auto refused = refuse_folder(folder.parent_path())) {
+        return refused;
+    }
+    return refuse_folder(folder);
 }
 
-void rotate_backups(const std::filesystem::path& path, std::size_t count) {
+std::optional<std::string> rotate_backups(const std::filesystem::path& path, std::size_t count) {
     if (count == 0) {
-        return;
+        return std::nullopt;
     }
     struct stat file_status {};
     if (::stat(path.c_str(), &file_status) != 0) {
-        return;  // nothing to keep yet
+        return std::nullopt;  // nothing to keep yet
     }
-    ensure_backup_dir(path);
+    if (auto problem = ensure_backup_dir(path)) {
+        return problem;
+    }
     for (std::size_t n = count; n >= 2; --n) {
-        std::error_code ignored;
-        std::filesystem::rename(backup_path(path, n - 1), backup_path(path, n), ignored);
+        const std::filesystem::path older = backup_path(path, n - 1);
+        if (::rename(older.c_str(), backup_path(path, n).c_str()) != 0 && errno != ENOENT) {
+            return "cannot move the backup " + older.native() + ": " + os_reason();
+        }
+    }
+    const auto bytes = read_file(path);
+    if (!bytes) {
+        return "cannot read " + path.native() + ": " + bytes.error().message();
     }
     // The copy goes through the same atomic write as a save: a crash in the middle of it must
-    // not leave a half-written backup in place of the previous good one.
-    if (auto bytes = read_file(path)) {
-        (void)write_atomic(backup_path(path, 1), *bytes);
+    // not leave a half-written backup in place of the previous good one. The backup is as
+    // private as the document, and a read-only document gives a read-only backup that the next
+    // backup replaces.
+    const auto written = write_atomic(
+        backup_path(path, 1), *bytes,
+        {.mode = file_status.st_mode & 0777, .replace_read_only = true, .before_rename = {}});
+    if (!written) {
+        return written.error().message();
     }
+    return std::nullopt;
 }
 
 }  // namespace document_state

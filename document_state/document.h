@@ -24,6 +24,13 @@ enum class PollResult {
     Unchanged,  // nothing to do
 };
 
+// What a successful save has to say: the file holds the new text, but something around it went
+// wrong.
+struct SaveReport {
+    std::optional<std::string> no_backup;    // why the previous contents were not kept
+    std::optional<std::string> not_flushed;  // why the save might not outlast a power loss
+};
+
 // One payload kept in step with its file: loaded with `open`, saved atomically with a backup of
 // the previous contents, and reloaded by `poll` when another program changes the file.
 template <HasFileFormat T>
@@ -56,24 +63,29 @@ class Document {
 
     // Saves to `path` and binds the document to it, with a fresh watcher. On failure the
     // document is unchanged.
-    std::expected<void, SaveError> save_as(const std::filesystem::path& path) {
-        if (auto written = write_to(path); !written) {
-            return std::unexpected(SaveError{written.error()});
+    std::expected<SaveReport, SaveError> save_as(const std::filesystem::path& path) {
+        auto written = write_to(path);
+        if (!written) {
+            return std::unexpected(SaveError{written.error().code, written.error().message()});
         }
         path_ = path;
         watcher_.reset();  // stop the old watcher before its successor starts
         watcher_ = Watcher::create(path);
-        return {};
+        return std::move(*written);
     }
 
     // The save step: keep the file's previous contents as a backup, then write the value's text
-    // atomically. On failure nothing in the document changes.
-    std::expected<void, std::error_code> write_to(const std::filesystem::path& path) {
+    // atomically. On failure nothing in the document changes. A missing backup or a folder
+    // that could not be flushed does not fail the save; the report says what happened.
+    std::expected<SaveReport, WriteError> write_to(const std::filesystem::path& path) {
         std::string text = Format::store(value_);
-        rotate_backups(path, backups_);
-        if (auto written = write_atomic(path, text); !written) {
-            return written;
+        SaveReport report;
+        report.no_backup = rotate_backups(path, backups_);
+        auto written = write_atomic(path, text);
+        if (!written) {
+            return std::unexpected(std::move(written.error()));
         }
+        report.not_flushed = std::move(written->not_flushed);
         disk_text_ = std::move(text);
         if (edited_) {
             edited_ = false;
@@ -82,7 +94,7 @@ class Document {
                 snapshots_.push_back(value_);
             }
         }
-        return {};
+        return report;
     }
 
     // Looks at the file when the watcher saw a change. A document without unsaved changes in

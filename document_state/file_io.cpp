@@ -1,36 +1,28 @@
 #include "document_state/file_io.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "document_state/fd.h"
 
 namespace document_state {
 namespace {
 
-std::error_code last_error() {
-    return {errno, std::system_category()};
-}
-
-// Closes a file descriptor when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int fd) : fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    // Closes now and reports the result; close can report a deferred write error.
-    std::error_code close() {
-        int result = ::close(fd);
-        fd = -1;
-        return result == 0 ? std::error_code{} : last_error();
-    }
-};
+constexpr std::string_view temporary_infix = ".new.";
+constexpr std::size_t unique_digits = 8;
+// Symbolic links followed in a row before giving up, as the kernel does.
+constexpr int max_links = 40;
+// A temporary file this old is the leftover of a save that was killed.
+constexpr auto leftover_age = std::chrono::minutes(1);
 
 std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -54,82 +46,263 @@ std::filesystem::path containing_folder(const std::filesystem::path& target) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-// Writes, flushes and closes the temporary file; the caller removes it on failure.
-std::error_code write_temporary(const std::filesystem::path& temporary,
-                                const std::filesystem::path& target, std::string_view bytes) {
-    Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.fd < 0) {
-        return last_error();
+// Eight hexadecimal digits that no other save is likely to pick at the same time.
+std::string unique_part() {
+    std::uint32_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        // No entropy yet (early boot): the clock and the process still tell saves apart, and
+        // an exclusive create catches the rest.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        random = static_cast<std::uint32_t>(now) ^ static_cast<std::uint32_t>(now >> 32) ^
+                 (static_cast<std::uint32_t>(::getpid()) * 2654435761u);
     }
-    if (std::error_code error = write_all(file.fd, bytes)) {
-        return error;
+    char text[unique_digits + 1];
+    std::snprintf(text, sizeof text, "%08x", random);
+    return text;
+}
+
+// The umask, read without changing it: setting it to read it would race with other threads.
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        }
     }
-    // Keep the target's permissions; a failure here only loses them, never the data.
-    struct stat target_status {};
-    if (::stat(target.c_str(), &target_status) == 0) {
-        (void)::fchmod(file.fd, target_status.st_mode & 07777);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Removes temporary files of earlier saves of `target` that were killed before their rename.
+// Only our own regular files are removed, and only old ones: a young one may belong to a save
+// that is still running.
+void remove_leftovers(const std::filesystem::path& target) {
+    const std::string target_name = target.filename().native();
+    const auto now = std::chrono::system_clock::now();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(containing_folder(target), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path& entry = entries->path();
+        if (!is_temporary_name(entry.filename().native(), target_name)) {
+            continue;
+        }
+        struct stat status {};
+        if (::lstat(entry.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid()) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec);
+        if (now - modified > leftover_age) {
+            (void)::unlink(entry.c_str());
+        }
     }
-    if (::fsync(file.fd) != 0) {
-        return last_error();
+}
+
+// Our temporary file, kept open until it is renamed: while it is open its inode cannot be
+// reused, so a file put at its name can never pass for it.
+struct Temporary {
+    std::filesystem::path path;
+    Fd file{-1};
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Creates, writes and flushes a temporary file beside `target`, owned and moded like the file
+// it replaces. `made` names it as soon as it exists; the caller removes it on failure.
+std::optional<WriteError> write_temporary(const std::filesystem::path& target,
+                                          std::string_view bytes, mode_t mode,
+                                          const struct stat* replaced, Temporary& made) {
+    // Exclusive and not following links: whatever stands at the name, we never write into it.
+    // Private until written: the contents may be somebody's private document.
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 32; ++attempt) {
+        made.path = temporary_path(target, unique_part());
+        fd = ::open(made.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            const WriteError error{last_error(),
+                                   "cannot create the temporary file " + made.path.native()};
+            made.path.clear();
+            return error;
+        }
     }
-    return file.close();
+    if (fd < 0) {
+        made.path.clear();
+        return WriteError{make_error_code(FileError::no_unique_name),
+                          "cannot create a temporary file beside " + target.native()};
+    }
+    made.file.fd = fd;
+    const int file = fd;
+    const auto failed = [&made](std::error_code code, std::string_view step) {
+        return WriteError{code, std::string(step) + made.path.native()};
+    };
+    if (std::error_code error = write_all(file, bytes)) {
+        return failed(error, "cannot write the temporary file ");
+    }
+    // Whoever may give files away (root) keeps the replaced file's owner and group; anybody
+    // else fails here harmlessly and the file stays theirs.
+    if (replaced != nullptr) {
+        (void)::fchown(file, replaced->st_uid, replaced->st_gid);
+    }
+    // After the ownership: a change of owner clears the set-user-ID bits. Some file systems
+    // (FAT, some network shares) refuse modes; the file then stays private, which loses
+    // nothing.
+    (void)::fchmod(file, mode);
+    if (::fsync(file) != 0) {
+        return failed(last_error(), "cannot flush the temporary file ");
+    }
+    struct stat status {};
+    if (::fstat(file, &status) != 0) {
+        return failed(last_error(), "cannot read the status of the temporary file ");
+    }
+    made.device = status.st_dev;
+    made.inode = status.st_ino;
+    return std::nullopt;
+}
+
+// Whether our temporary file still stands at its name; a save or a program that got in the
+// way is named.
+std::error_code check_temporary(const Temporary& temporary) {
+    struct stat status {};
+    if (::lstat(temporary.path.c_str(), &status) != 0) {
+        return errno == ENOENT ? make_error_code(FileError::temporary_vanished) : last_error();
+    }
+    if (status.st_dev == temporary.device && status.st_ino == temporary.inode) {
+        return {};
+    }
+    return make_error_code(S_ISDIR(status.st_mode) ? FileError::folder_at_temporary
+                                                   : FileError::temporary_replaced);
 }
 
 }  // namespace
 
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) {
-        return std::unexpected(last_error());
+std::string WriteError::message() const {
+    return what.empty() ? code.message() : what + ": " + code.message();
+}
+
+std::filesystem::path temporary_path(const std::filesystem::path& target, std::string_view unique) {
+    std::string name = target.filename().native();
+    const std::size_t suffix = temporary_infix.size() + unique.size();
+    if (name.size() + suffix > NAME_MAX) {
+        name.resize(NAME_MAX - suffix);  // a long name must still be savable
     }
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
+    name += temporary_infix;
+    name += unique;
+    return target.parent_path() / name;
+}
+
+bool is_temporary_name(std::string_view name, std::string_view target_name) {
+    const std::string expected = temporary_path(std::string(target_name), "00000000").native();
+    const std::size_t prefix = expected.size() - unique_digits;
+    if (name.size() != expected.size() || name.substr(0, prefix) != expected.substr(0, prefix)) {
+        return false;
+    }
+    for (char digit : name.substr(prefix)) {
+        if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::expected<std::filesystem::path, std::error_code> write_target(
+    const std::filesystem::path& target) {
+    std::filesystem::path current = target;
+    for (int links = 0; links <= max_links; ++links) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0) {
+            if (errno == ENOENT) {
+                return current;  // a new file, or where a dangling link leads
             }
             return std::unexpected(last_error());
         }
-        if (got == 0) {
-            return bytes;
+        if (!S_ISLNK(status.st_mode)) {
+            return current;
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        std::string link(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        for (;;) {
+            const ssize_t got = ::readlink(current.c_str(), link.data(), link.size());
+            if (got < 0) {
+                return std::unexpected(last_error());
+            }
+            if (static_cast<std::size_t>(got) < link.size()) {
+                link.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            link.resize(link.size() * 2);  // the link changed since lstat
+        }
+        const std::filesystem::path next(link);
+        current = next.is_absolute() ? next : current.parent_path() / next;
     }
+    return std::unexpected(make_error_code(FileError::link_loop));
 }
 
-std::filesystem::path temporary_path(const std::filesystem::path& target) {
-    std::filesystem::path temporary = target;
-    temporary += ".new";
-    return temporary;
-}
+std::expected<WriteReport, WriteError> write_atomic(const std::filesystem::path& given,
+                                                    std::string_view bytes,
+                                                    const WriteOptions& options) {
+    const auto resolved = write_target(given);
+    if (!resolved) {
+        return std::unexpected(
+            WriteError{resolved.error(), "cannot follow the symbolic link " + given.native()});
+    }
+    const std::filesystem::path& target = *resolved;
 
-std::expected<void, std::error_code> write_atomic(const std::filesystem::path& target,
-                                                  std::string_view bytes) {
     // The folder is opened first so that a missing folder fails the save before anything was
     // touched. A folder we may write but not read cannot be flushed; saving there still works.
-    Fd folder(::open(containing_folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::filesystem::path folder_path = containing_folder(target);
+    Fd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0 && errno != EACCES) {
-        return std::unexpected(last_error());
+        return std::unexpected(
+            WriteError{last_error(), "cannot open the folder " + folder_path.native()});
     }
 
-    const std::filesystem::path temporary = temporary_path(target);
-    if (std::error_code error = write_temporary(temporary, target, bytes)) {
-        (void)::unlink(temporary.c_str());
-        return std::unexpected(error);
+    struct stat replaced {};
+    const bool exists = ::stat(target.c_str(), &replaced) == 0;
+    if (exists && S_ISDIR(replaced.st_mode)) {
+        return std::unexpected(
+            WriteError{std::make_error_code(std::errc::is_a_directory), target.native()});
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::error_code error = last_error();
-        (void)::unlink(temporary.c_str());
-        return std::unexpected(error);
+    // Decided on the mode bits alone, so that root, who may write anyway, gets the same answer.
+    if (exists && (replaced.st_mode & 0222) == 0 && !options.replace_read_only) {
+        return std::unexpected(WriteError{make_error_code(FileError::read_only), {}});
     }
+    const mode_t mode = options.mode
+                            ? *options.mode
+                            : (exists ? replaced.st_mode & 07777 : 0666 & ~current_umask());
+
+    remove_leftovers(target);
+    Temporary temporary;
+    if (auto failed =
+            write_temporary(target, bytes, mode, exists ? &replaced : nullptr, temporary)) {
+        if (!temporary.path.empty()) {
+            (void)::unlink(temporary.path.c_str());
+        }
+        return std::unexpected(std::move(*failed));
+    }
+    if (options.before_rename) {
+        options.before_rename(temporary.path);
+    }
+    // Whatever stands at the name now is not ours to rename, nor to remove.
+    if (std::error_code error = check_temporary(temporary)) {
+        return std::unexpected(WriteError{error, temporary.path.native()});
+    }
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        WriteError error{last_error(),
+                         "cannot rename " + temporary.path.native() + " to " + target.native()};
+        (void)::unlink(temporary.path.c_str());
+        return std::unexpected(std::move(error));
+    }
+    // The temporary file closes on return; its data was flushed, so closing can report nothing
+    // that matters any more.
     // The rename only lasts through a power loss once the folder's entry is on the device.
     // Some file systems cannot flush folders (EINVAL); nothing more can be done there.
+    WriteReport report;
     if (folder.fd >= 0 && ::fsync(folder.fd) != 0 && errno != EINVAL) {
-        return std::unexpected(last_error());
+        report.not_flushed =
+            "cannot flush the folder " + folder_path.native() + ": " + last_error().message();
     }
-    return {};
+    return report;
 }
 
 }  // namespace document_state

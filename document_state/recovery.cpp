@@ -83,13 +83,8 @@ std::expected<void, std::error_code> write_recovery(const std::filesystem::path&
     if (std::error_code error = make_private_folder(copy.parent_path())) {
         return std::unexpected(error);
     }
-    if (auto written = write_atomic(copy, text); !written) {
-        return written;
-    }
-    // A first copy starts with the default mode; the private folder keeps it from others until
-    // it is narrowed here, and later writes take it over from the copy they replace.
-    if (::chmod(copy.c_str(), 0600) != 0) {
-        return std::unexpected(last_error());
+    if (auto written = write_atomic(copy, text, {.mode = 0600}); !written) {
+        return std::unexpected(written.error().code);
     }
     return {};
 }

@@ -27,7 +27,12 @@ bool names_file(const inotify_event& event, const std::string& name) {
     return std::string_view(event.name, ::strnlen(event.name, event.len)) == name;
 }
 
-// Reads every pending event; false once the descriptor cannot be read any more.
+// After a failure of poll or read: gives the stop request a moment to arrive instead of
+// spinning on an error that repeats.
+constexpr int k_error_pause_ms = 100;
+
+// Reads every pending event; false when reading failed (the flag is then raised: we may have
+// missed something).
 bool drain_events(int inotify_fd, const std::string& name, std::atomic<bool>& changed) {
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
@@ -76,23 +81,30 @@ struct Watcher::Thread {
         }
     }
 
+    // Watches until asked to stop. An error raises the flag, as a possible change, and the
+    // watching goes on: the document must not silently stop noticing changes.
     void run(std::string name, std::shared_ptr<std::atomic<bool>> changed) const {
         pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
+                if (errno != EINTR) {
+                    changed->store(true);
+                    pause_after_error();
                 }
-                changed->store(true);
-                return;
+                continue;
             }
             if (fds[1].revents != 0) {
                 return;
             }
             if (fds[0].revents != 0 && !drain_events(inotify_fd, name, *changed)) {
-                return;
+                pause_after_error();
             }
         }
+    }
+
+    void pause_after_error() const {
+        pollfd stop = {stop_fd, POLLIN, 0};
+        (void)::poll(&stop, 1, k_error_pause_ms);
     }
 };
 

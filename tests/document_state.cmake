@@ -6,6 +6,7 @@ if(TARGET document_state)
   mote_add_test(document_test SOURCES document_test.cpp LIBS document_state)
   mote_add_test(watch_test SOURCES watch_test.cpp LIBS document_state)
   mote_add_test(recovery_test SOURCES recovery_test.cpp LIBS document_state)
+  mote_add_test(watch_error_test SOURCES watch_error_test.cpp LIBS document_state ${CMAKE_DL_LIBS})
 endif()
 
 # The effect as a document payload, once the effect library exists.

@@ -1,14 +1,17 @@
 #include "document_state/document.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/document_state_fixture.h"
 
@@ -16,10 +19,18 @@ namespace document_state_test {
 namespace {
 
 using document_state::backup_path;
-using document_state::temporary_path;
 using NoteDocument = document_state::Document<Note>;
 
 using DocumentTest = TempFolder;
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().native());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 bool has_backups(const std::filesystem::path& data) {
     return std::filesystem::exists(data / "document-state");
@@ -68,7 +79,7 @@ TEST_F(DocumentTest, OpenKeepsThePathAsGivenAndCanonicalText) {
 TEST_F(DocumentTest, OpenFailureCarriesTheCause) {
     auto missing = NoteDocument::open(files / "missing.particle");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().text(), "could not read file");
+    EXPECT_EQ(missing.error().text(), "could not read file: No such file or directory");
     ASSERT_EQ(missing.error().cause.index(), 0u);
     EXPECT_TRUE(std::get<0>(missing.error().cause) == std::errc::no_such_file_or_directory);
 
@@ -151,10 +162,8 @@ TEST_F(DocumentTest, FailedSaveLeavesFileAndDocumentAsTheyWere) {
     const Case cases[] = {
         {"missing parent folder", files / "missing" / "effect.particle",
          [](const std::filesystem::path&) {}},
-        {"folder where the temporary file goes", files / "effect.particle",
-         [](const std::filesystem::path& target) {
-             std::filesystem::create_directory(temporary_path(target));
-         }},
+        {"read-only file", files / "effect.particle",
+         [](const std::filesystem::path& target) { ::chmod(target.c_str(), 0444); }},
         {"non-empty folder as the target", files / "taken",
          [](const std::filesystem::path& target) {
              std::filesystem::create_directory(target);
@@ -171,11 +180,12 @@ TEST_F(DocumentTest, FailedSaveLeavesFileAndDocumentAsTheyWere) {
         document.value_mut().text = "unsaved";
         write_text(files / "effect.particle", "old contents\n");
         c.arrange(c.target);
-        const bool temporary_existed = std::filesystem::exists(temporary_path(c.target));
+        const auto names_before = names_in(files);
 
         auto saved = document.save_as(c.target);
         ASSERT_FALSE(saved.has_value());
-        EXPECT_EQ(saved.error().text(), "could not write file");
+        EXPECT_TRUE(saved.error().text().starts_with("could not write file: "))
+            << saved.error().text();
         EXPECT_TRUE(saved.error().error) << "the OS error travels inside";
 
         EXPECT_TRUE(document.edited());
@@ -185,12 +195,87 @@ TEST_F(DocumentTest, FailedSaveLeavesFileAndDocumentAsTheyWere) {
         EXPECT_EQ(document.path(), home);
         EXPECT_TRUE(document.watched());
         EXPECT_EQ(read_text(files / "effect.particle"), "old contents\n");
-        EXPECT_EQ(std::filesystem::exists(temporary_path(c.target)), temporary_existed);
+        EXPECT_EQ(names_in(files), names_before) << "no temporary file is left";
         if (std::filesystem::is_directory(c.target)) {
             EXPECT_EQ(read_text(c.target / "inside"), "keep me");
         }
-        std::filesystem::remove_all(temporary_path(c.target));
+        ::chmod((files / "effect.particle").c_str(), 0644);
     }
+}
+
+TEST_F(DocumentTest, SavingAReadOnlyFileIsRefusedWithAClearReason) {
+    const std::filesystem::path target = files / "effect.particle";
+    write_text(target, "read only\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    auto document = NoteDocument::open(target);
+    ASSERT_TRUE(document.has_value());
+    document->value_mut().text = "edited";
+    const auto saved = document->save_as(target);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().text(), "could not write file: file is read-only");
+    EXPECT_EQ(read_text(target), "read only\n");
+    EXPECT_TRUE(document->edited());
+}
+
+// What cannot be read as a document says why, and never blocks or fills memory.
+TEST_F(DocumentTest, OpeningWhatIsNotARegularFileOrTooLargeSaysWhy) {
+    const std::filesystem::path fifo = files / "fifo.particle";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path sparse = files / "sparse.particle";
+    write_text(sparse, "");
+    std::filesystem::resize_file(sparse, document_state::max_file_size + 1);
+    struct Case {
+        std::filesystem::path path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {fifo, "could not read file: not a regular file"},
+        {"/dev/zero", "could not read file: not a regular file"},
+        {files, "could not read file: Is a directory"},
+        {sparse, "could not read file: file too large"},
+    };
+    for (const Case& c : cases) {
+        const auto opened = NoteDocument::open(c.path);
+        ASSERT_FALSE(opened.has_value()) << c.path;
+        EXPECT_EQ(opened.error().text(), c.text);
+    }
+}
+
+// A save whose backup cannot be made still saves, and says why there is no backup.
+TEST_F(DocumentTest, SaveWithoutABackupSucceedsAndSaysWhy) {
+    const std::filesystem::path target = files / "effect.particle";
+    write_text(target, "before\n");
+    write_text(data, "a plain file where the data folder should be");
+    auto document = NoteDocument::open(target);
+    ASSERT_TRUE(document.has_value());
+    document->value_mut().text = "after";
+    const auto saved = document->save_as(target);
+    ASSERT_TRUE(saved.has_value()) << saved.error().text();
+    ASSERT_TRUE(saved->no_backup.has_value());
+    EXPECT_NE(saved->no_backup->find("cannot create the backup folder"), std::string::npos)
+        << *saved->no_backup;
+    EXPECT_FALSE(saved->not_flushed.has_value());
+    EXPECT_EQ(read_text(target), "after\n");
+    EXPECT_FALSE(document->edited());
+
+    // A new file has nothing to keep: no backup is no problem.
+    const auto first = NoteDocument::create(Note{"x"}).save_as(files / "new.particle");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->no_backup.has_value());
+}
+
+TEST_F(DocumentTest, SavingThroughALinkKeepsTheLinkAndBacksUpTheContents) {
+    std::filesystem::create_directories(root / "real");
+    write_text(root / "real" / "effect.particle", "first\n");
+    std::filesystem::create_symlink(root / "real" / "effect.particle", files / "link.particle");
+    auto document = NoteDocument::open(files / "link.particle");
+    ASSERT_TRUE(document.has_value());
+    document->value_mut().text = "second";
+    ASSERT_TRUE(document->save_as(files / "link.particle").has_value());
+    EXPECT_TRUE(std::filesystem::is_symlink(files / "link.particle"));
+    EXPECT_EQ(read_text(root / "real" / "effect.particle"), "second\n");
+    EXPECT_EQ(read_text(backup_path(files / "link.particle", 1)), "first\n");
+    EXPECT_EQ(document->path(), files / "link.particle");
 }
 
 // A process saving two large contents alternately is killed at random moments. Whatever the

@@ -252,7 +252,7 @@ TEST_F(EditorAppTest, OpeningAMissingFileShowsTheNewPathAndTheErrorAndKeepsTheDo
     EditorApp& app = window.app;
     app.open("fresh.particle");
     EXPECT_EQ(app.editor.path, "fresh.particle");
-    EXPECT_EQ(app.editor.status, "Load failed: could not read file");
+    EXPECT_EQ(app.editor.status, "Load failed: could not read file: No such file or directory");
     EXPECT_EQ(app.editor.document.value(), default_effect());
     EXPECT_FALSE(app.editor.effect_changed);
 

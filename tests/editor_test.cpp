@@ -1,6 +1,7 @@
 #include "editor/src/app/editor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -90,7 +91,10 @@ TEST_F(EditorTest, SavingAFreshEditorWritesEffectParticleInTheWorkingFolder) {
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(read_text(file), brinmote::to_text(default_effect()));
     EXPECT_EQ(editor.document.path(), std::filesystem::path("effect.particle"));
-    EXPECT_FALSE(std::filesystem::exists(workdir.work() / "effect.particle.new"));
+    for (const auto& entry : std::filesystem::directory_iterator(workdir.work())) {
+        EXPECT_FALSE(entry.path().filename().native().starts_with("effect.particle.new"))
+            << entry.path();
+    }
 }
 
 TEST_F(EditorTest, SavingOverAnExistingFileKeepsItsOldContentsAsABackup) {
@@ -113,7 +117,9 @@ TEST_F(EditorTest, SaveFailureReportsTheErrorAndLeavesTheDocumentUnbound) {
     Editor editor;
     editor.path = "missing-folder/effect.particle";
     editor.save();
-    EXPECT_EQ(editor.status, "Save failed: could not write file");
+    EXPECT_EQ(editor.status,
+              "Save failed: could not write file: cannot open the folder missing-folder: No such "
+              "file or directory");
     EXPECT_FALSE(editor.document.path().has_value());
     EXPECT_FALSE(std::filesystem::exists(workdir.work() / "missing-folder"));
 }
@@ -141,7 +147,7 @@ TEST_F(EditorTest, LoadFailureKeepsTheDocumentAndReportsTheError) {
     editor.document.value_mut().rate = 5.0f;
     editor.path = "nowhere.particle";
     editor.load();
-    EXPECT_EQ(editor.status, "Load failed: could not read file");
+    EXPECT_EQ(editor.status, "Load failed: could not read file: No such file or directory");
     EXPECT_FALSE(editor.effect_changed);
     EXPECT_EQ(editor.document.value().rate, 5.0f);
     EXPECT_EQ(editor.path, "nowhere.particle");
@@ -155,15 +161,26 @@ TEST_F(EditorTest, StatusTextsFollowTheCurrentLanguage) {
         const char* expected;
     };
     write_text(workdir.work() / "there.particle", "");
+    write_text(workdir.work() / "read-only.particle", "");
+    ASSERT_EQ(::chmod((workdir.work() / "read-only.particle").c_str(), 0444), 0);
+    ASSERT_EQ(::mkfifo((workdir.work() / "fifo.particle").c_str(), 0600), 0);
     const Case cases[] = {
         {Language::English, &Editor::save, "effect.particle", "Saved: effect.particle"},
         {Language::German, &Editor::save, "effect.particle", "Gespeichert: effect.particle"},
         {Language::German, &Editor::save, "no/such/dir/a.particle",
-         "Speichern fehlgeschlagen: could not write file"},
+         "Speichern fehlgeschlagen: could not write file: cannot open the folder no/such/dir: No "
+         "such file or directory"},
         {Language::German, &Editor::load, "there.particle", "Geladen: there.particle"},
         {Language::German, &Editor::load, "absent.particle",
-         "Laden fehlgeschlagen: could not read file"},
-        {Language::English, &Editor::load, "absent.particle", "Load failed: could not read file"},
+         "Laden fehlgeschlagen: could not read file: No such file or directory"},
+        {Language::English, &Editor::load, "absent.particle",
+         "Load failed: could not read file: No such file or directory"},
+        {Language::English, &Editor::save, "read-only.particle",
+         "Save failed: could not write file: file is read-only"},
+        {Language::English, &Editor::load, "fifo.particle",
+         "Load failed: could not read file: not a regular file"},
+        {Language::German, &Editor::load, "fifo.particle",
+         "Laden fehlgeschlagen: could not read file: not a regular file"},
     };
     for (const Case& c : cases) {
         set(c.language);
@@ -174,11 +191,32 @@ TEST_F(EditorTest, StatusTextsFollowTheCurrentLanguage) {
     }
 }
 
+// The file is saved either way; the status line says what is missing.
+TEST_F(EditorTest, SaveWithoutABackupSaysWhyInTheCurrentLanguage) {
+    write_text(workdir.work() / "effect.particle", "# old contents\n");
+    std::filesystem::remove_all(workdir.data_home());
+    write_text(workdir.data_home(), "a plain file where the data folder should be");
+    const std::string reason = "cannot create the backup folder " +
+                               (workdir.data_home() / "document-state").native() +
+                               ": Not a directory";
+    for (const auto& [language, expected] :
+         {std::pair{Language::English, "Saved: effect.particle (no backup: " + reason + ")"},
+          std::pair{Language::German,
+                    "Gespeichert: effect.particle (keine Sicherung: " + reason + ")"}}) {
+        set(language);
+        Editor editor;
+        editor.save();
+        EXPECT_EQ(editor.status, expected);
+        EXPECT_EQ(read_text(workdir.work() / "effect.particle"),
+                  brinmote::to_text(default_effect()));
+    }
+}
+
 TEST_F(EditorTest, StatusKeepsItsTextUntilTheNextEventReplacesIt) {
     Editor editor;
     editor.path = "absent.particle";
     editor.load();
-    EXPECT_EQ(editor.status, "Load failed: could not read file");
+    EXPECT_EQ(editor.status, "Load failed: could not read file: No such file or directory");
     editor.save();
     EXPECT_EQ(editor.status, "Saved: absent.particle");
     editor.load();
@@ -398,7 +436,7 @@ TEST_F(EditorTest, ReloadWithoutABoundFileOrWithTheFileGoneKeepsTheEdits) {
     editor.changed_on_disk = true;
     editor.reload();
     EXPECT_EQ(editor.document.value().rate, 9.0f);
-    EXPECT_EQ(editor.status, "Load failed: could not read file");
+    EXPECT_EQ(editor.status, "Load failed: could not read file: No such file or directory");
     EXPECT_TRUE(editor.changed_on_disk);  // the notice stays until the user settles it
 }
 

@@ -50,11 +50,12 @@ class MoteTool : public ::testing::Test {
         return text.str();
     }
 
+    // Runs mote; a run that hangs is ended after a minute and shows as status 124.
     Result mote(const std::string& args) {
         const fs::path out = folder / "stdout.txt";
         const fs::path err = folder / "stderr.txt";
-        const std::string command =
-            std::string(MOTE_EXECUTABLE) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const std::string command = "timeout 60 " + std::string(MOTE_EXECUTABLE) + " " + args +
+                                    " >" + out.string() + " 2>" + err.string();
         const int raw = std::system(command.c_str());
         Result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(out), read(err)};
         fs::remove(out);
@@ -138,6 +139,111 @@ TEST_F(MoteTool, MissingFileIsOneErrorLineAndTheOthersAreStillDone) {
     run = mote("lint " + missing.string());
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(missing.string() + ": could not read file"), std::string::npos);
+}
+
+TEST_F(MoteTool, FmtInPlaceRefusesAReadOnlyFileUnlessForced) {
+    const fs::path a = write("a.particle", messy);
+    ::chmod(a.c_str(), 0444);
+    Result run = mote("fmt -i " + a.string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, a.string() + ": could not write file: file is read-only\n");
+    EXPECT_EQ(read(a), messy);
+
+    run = mote("fmt -i --force " + a.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read(a), canonical_of_messy);
+    EXPECT_EQ(fs::status(a).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(MoteTool, FmtInPlaceWarnsWhenNoBackupCanBeMade) {
+    const fs::path a = write("a.particle", messy);
+    write("data", "a plain file where the data folder should be");
+    const Result run = mote("fmt -i " + a.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.err.starts_with(a.string() + ": warning: no backup: cannot create the backup "
+                                                 "folder "))
+        << run.err;
+    EXPECT_EQ(read(a), canonical_of_messy);
+}
+
+// Neither a link to the file nor a link planted at the old temporary name changes where the
+// rewritten text goes.
+TEST_F(MoteTool, FmtInPlaceWritesWhereALinkLeadsAndNeverThroughAPlantedOne) {
+    fs::create_directories(folder / "real");
+    const fs::path real = write("real/a.particle", messy);
+    const fs::path victim = write("victim", "precious");
+    fs::create_symlink(real, folder / "link.particle");
+    fs::create_symlink(victim, folder / "real" / "a.particle.new");
+    const Result run = mote("fmt -i " + (folder / "link.particle").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.particle"));
+    EXPECT_EQ(read(real), canonical_of_messy);
+    EXPECT_FALSE(fs::is_symlink(real));
+    EXPECT_EQ(read(victim), "precious");
+}
+
+// Every subcommand that reads a file refuses at once what would block it or fill memory.
+TEST_F(MoteTool, FilesThatAreNotRegularOrTooLargeAreRefusedByEverySubcommand) {
+    const fs::path fifo = folder / "fifo.particle";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path sparse = write("sparse.particle", "");
+    fs::resize_file(sparse, 64 * 1024 * 1024 + 1);
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fifo.string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {sparse.string(), "file too large"},
+        {folder.string(), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string command : {"fmt ", "fmt -i ", "fmt --check ", "lint ", "sim "}) {
+            const Result run = mote(command + c.file);
+            EXPECT_EQ(run.status, 2) << command << c.file;
+            EXPECT_NE(run.err.find(c.file + ": could not read file: " + c.reason),
+                      std::string::npos)
+                << command << c.file << ": " << run.err;
+        }
+    }
+}
+
+// A file given to `fmt -i` by mistake must not become the default effect.
+TEST_F(MoteTool, FmtInPlaceRefusesWhatDoesNotLookLikeAnEffectUnlessForced) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"picture.png", png, "not valid UTF-8"},
+        {"letter.txt", "Dear reader,\nthank you for your letter.\n",
+         "no effect section or key in it"},
+        {"notes.particle", "# notes\nrate 5\n", "no effect section or key in it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name, c.bytes);
+        Result run = mote("fmt -i " + file.string());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, file.string() + ": not rewritten: " + c.reason +
+                               " (--force rewrites it anyway)\n");
+        EXPECT_EQ(read(file), c.bytes);
+
+        run = mote("fmt -i --force " + file.string());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read(file), mote("fmt " + file.string()).out);
+    }
+    // Empty text and a single known key are effects.
+    for (const char* text : {"", "\n", "# emit\nrate 5\n", "loop maybe\n"}) {
+        const fs::path file = write("small.particle", text);
+        const Result run = mote("fmt -i " + file.string());
+        EXPECT_EQ(run.status, 0) << text << run.err;
+        EXPECT_NE(read(file), text);
+    }
 }
 
 TEST_F(MoteTool, LintReportsFileAndLine) {

@@ -74,5 +74,34 @@ TEST(ParticleLint, ReadsExactlyLikeTheReader) {
     EXPECT_EQ(lint_particle(text).size(), 2u);
 }
 
+// Text that recognises nothing reads as the default effect; any known header or key, even with
+// a value that falls back, is something the reader recognised.
+TEST(ParticleLint, RecognisesAnythingOnlyForKnownSectionsAndKeys) {
+    struct Case {
+        const char* text;
+        bool recognised;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"\n\n", false},
+        {"Dear reader,\nthank you for your letter.\n", false},
+        {"hello world", false},
+        {"# Emit\n", false},              // section names are exact
+        {"# notes\nrate 5\n", false},     // a key in an unknown section
+        {"# notes\nloop true\n", false},  // a top-level key in an unknown section
+        {"texture\n", false},             // bare: nothing read
+        {"rate 5\n", false},              // rate belongs to 'emit'
+        {"# emit\n", true},
+        {"# size\n## keys\n", true},
+        {"loop maybe\n", true},  // known key, value falls back
+        {"Dear reader,\n# life\nspeed fast\n", true},
+        {"blend additive", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(brinmote::recognises_anything(c.text), c.recognised) << c.text;
+    }
+    EXPECT_TRUE(brinmote::recognises_anything(brinmote::to_text(brinmote::ParticleEffect{})));
+}
+
 }  // namespace
 }  // namespace brinmote_test

@@ -76,7 +76,9 @@ TEST_F(Recovery, AWriteMakesAPrivateFolderAndAPrivateCopy) {
     ASSERT_TRUE(write_recovery(copy, "second\n").has_value());
     EXPECT_EQ(read_text(copy), "second\n");
     EXPECT_EQ(mode_of(copy), 0600);
-    EXPECT_FALSE(std::filesystem::exists(document_state::temporary_path(copy)));
+    for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path())) {
+        EXPECT_EQ(entry.path(), copy) << "a temporary file was left behind";
+    }
 }
 
 TEST_F(Recovery, AWriteNarrowsAnOpenFolderOfItsOwn) {

@@ -93,7 +93,10 @@ TEST_F(WatcherTest, RaisesTheFlagOnlyForChangesToTheWatchedName) {
         {"other file",
          [](const std::filesystem::path& f) { write_text(f / "other.particle", "x"); }, false},
         {"temporary file",
-         [](const std::filesystem::path& f) { write_text(f / "effect.particle.new", "x"); }, false},
+         [](const std::filesystem::path& f) {
+             write_text(f / "effect.particle.new.0a1b2c3d", "x");
+         },
+         false},
         {"name differing in case",
          [](const std::filesystem::path& f) { write_text(f / "Effect.particle", "x"); }, false},
         {"name with the watched name as prefix",
@@ -301,6 +304,46 @@ TEST_F(PollTest, UnreadableFileIsRetriedAtEveryPoll) {
     write_text(elsewhere / "target", "two\n");
     EXPECT_EQ(document.poll(), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"two"});
+}
+
+// The file turns into something that would block a reader or never end. Polls return at once
+// and keep retrying; once the file is a plain file again it is reloaded.
+TEST_F(PollTest, WhatIsNotARegularFileOrTooLargeNeverBlocksAPoll) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path& target);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::filesystem::path& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
+        {"endless device",
+         [](const std::filesystem::path& t) { std::filesystem::create_symlink("/dev/zero", t); }},
+        {"folder", [](const std::filesystem::path& t) { std::filesystem::create_directory(t); }},
+        {"file over the limit",
+         [](const std::filesystem::path& t) {
+             write_text(t, "");
+             std::filesystem::resize_file(t, document_state::max_file_size + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [path, document] = open_note(files, "one\n");
+        const std::filesystem::path elsewhere = root / "elsewhere";
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(elsewhere);
+        c.make(elsewhere / "target");
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(elsewhere / "target", path);
+
+        std::this_thread::sleep_for(k_settle);
+        EXPECT_EQ(document.poll(), PollResult::Unchanged);
+        EXPECT_EQ(document.poll(), PollResult::Unchanged);
+        EXPECT_EQ(document.value(), Note{"one"});
+
+        std::filesystem::remove_all(elsewhere / "target");
+        write_text(elsewhere / "target", "two\n");
+        EXPECT_EQ(document.poll(), PollResult::Reloaded);
+        EXPECT_EQ(document.value(), Note{"two"});
+    }
 }
 
 TEST_F(PollTest, ContentsThePayloadRejectsAreLeftAlone) {

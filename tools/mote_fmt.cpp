@@ -1,11 +1,15 @@
 // mote fmt: canonical text of .particle files (read, then write).
 
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "header_parsing/unicode_space.h"
 #include "src/effect/particle_file_format.h"
+#include "src/effect/particle_lint.h"
+#include "src/effect/utf8.h"
 #include "tools/file_arguments.h"
 #include "tools/file_text.h"
 #include "tools/subcommands.h"
@@ -14,13 +18,16 @@ namespace mote_tool {
 namespace {
 
 constexpr std::string_view fmt_usage =
-    "usage: mote fmt [-i | --check] FILE...\n"
+    "usage: mote fmt [-i [--force] | --check] FILE...\n"
     "\n"
     "Reads each .particle file and writes it back in canonical form.\n"
     "\n"
     "  (no option)  print each file's canonical text on standard output\n"
-    "  -i           rewrite the files in place (atomically, through FILE.new),\n"
-    "               keeping the previous contents as the editor's backup\n"
+    "  -i           rewrite the files in place (atomically, through a new file\n"
+    "               FILE.new.<unique> beside each), keeping the previous contents\n"
+    "               as the editor's backup; read-only files are refused\n"
+    "  --force      with -i: also rewrite read-only files and files that do not\n"
+    "               look like effects (not UTF-8, or no known section or key)\n"
     "  --check      print the names of files that are not in canonical form;\n"
     "               exit status 1 if there is any\n"
     "\n"
@@ -34,12 +41,47 @@ std::string canonical_text(std::string_view bytes) {
     return Format::store(*Format::load(bytes, {}));
 }
 
+// Why `bytes` should not be replaced by an effect's text, if they look like something else: a
+// picture or a letter given by mistake would otherwise become the default effect.
+std::optional<std::string_view> not_an_effect(std::string_view bytes) {
+    if (!brinmote::is_valid_utf8(bytes)) {
+        return "not valid UTF-8";
+    }
+    if (!header_parsing::trim(bytes).empty() && !brinmote::recognises_anything(bytes)) {
+        return "no effect section or key in it";
+    }
+    return std::nullopt;  // an effect, or empty
+}
+
+// Rewrites `file` with `text`; reports problems on standard error. False when it failed.
+bool rewrite(const std::string& file, std::string_view bytes, const std::string& text, bool force) {
+    if (const auto reason = not_an_effect(bytes); reason && !force) {
+        std::fprintf(stderr, "%s: not rewritten: %.*s (--force rewrites it anyway)\n", file.c_str(),
+                     static_cast<int>(reason->size()), reason->data());
+        return false;
+    }
+    const auto written = replace_file(file, text, force);
+    if (!written) {
+        report_file_error(file, "write file", written.error());
+        return false;
+    }
+    for (const std::string& warning : *written) {
+        std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), warning.c_str());
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_fmt(std::span<char* const> args) {
     Mode mode = Mode::Print;
+    bool force = false;
     const FileArguments arguments =
-        parse_file_arguments(args, "mote fmt", fmt_usage, [&mode](std::string_view arg) {
+        parse_file_arguments(args, "mote fmt", fmt_usage, [&mode, &force](std::string_view arg) {
+            if (arg == "--force") {
+                force = true;
+                return OptionOutcome::Accepted;
+            }
             if (arg != "-i" && arg != "--check") {
                 return OptionOutcome::Unknown;
             }
@@ -71,11 +113,8 @@ int run_fmt(std::span<char* const> args) {
                     }
                     break;
                 case Mode::InPlace:
-                    if (text != bytes) {
-                        if (const auto written = replace_file(file, text); !written) {
-                            report_file_error(file, "write file", written.error());
-                            write_failed = true;
-                        }
+                    if (text != bytes && !rewrite(file, bytes, text, force)) {
+                        write_failed = true;
                     }
                     break;
             }

@@ -19,4 +19,9 @@ struct LintFinding {
 // that the reader ignores or replaces by a fallback value.
 std::vector<LintFinding> lint_particle(std::string_view text);
 
+// Whether the reader recognises anything in `text`: a known section header or a known key,
+// whatever its value. Text in which it recognises nothing reads as the default effect, so it
+// was most likely never an effect at all.
+bool recognises_anything(std::string_view text);
+
 }  // namespace brinmote

@@ -39,11 +39,17 @@ struct Reader {
     ParticleEffect effect;
     std::vector<LintFinding>* findings = nullptr;  // null when nobody is listening
     std::size_t line_number = 0;
+    bool key_ignored = false;  // the current line's key is not one of the reader's
 
     void note(std::string message) {
         if (findings != nullptr) {
             findings->push_back({line_number, std::move(message)});
         }
+    }
+
+    void ignore_key(std::string message) {
+        key_ignored = true;
+        note(std::move(message));
     }
 
     // A float setting that takes the whole value text.
@@ -158,7 +164,7 @@ void Reader::top_level(std::string_view key, std::string_view value) {
     } else if (key == "duration") {
         effect.duration = float_value(key, value, 1.0f);
     } else {
-        note("unknown key " + quoted(key) + " at the top level");
+        ignore_key("unknown key " + quoted(key) + " at the top level");
     }
 }
 
@@ -222,9 +228,9 @@ void Reader::emit(std::string_view key, std::string_view value) {
         surplus_tokens(key, tokens, 2);
         effect.shape = {rect};
     } else if (is_top_level_key(key)) {
-        note("top-level key " + quoted(key) + " after a section header, ignored");
+        ignore_key("top-level key " + quoted(key) + " after a section header, ignored");
     } else {
-        note("unknown key " + quoted(key) + " in section 'emit'");
+        ignore_key("unknown key " + quoted(key) + " in section 'emit'");
     }
 }
 
@@ -246,17 +252,17 @@ void Reader::life(std::string_view key, std::string_view value) {
     } else if (key == "drag") {
         effect.drag = float_value(key, value, 0.0f);
     } else if (is_top_level_key(key)) {
-        note("top-level key " + quoted(key) + " after a section header, ignored");
+        ignore_key("top-level key " + quoted(key) + " after a section header, ignored");
     } else {
-        note("unknown key " + quoted(key) + " in section 'life'");
+        ignore_key("unknown key " + quoted(key) + " in section 'life'");
     }
 }
 
 void Reader::size(std::string_view key, std::string_view value) {
     if (key != "curve") {
-        note(is_top_level_key(key)
-                 ? "top-level key " + quoted(key) + " after a section header, ignored"
-                 : "unknown key " + quoted(key) + " in section 'size'");
+        ignore_key(is_top_level_key(key)
+                       ? "top-level key " + quoted(key) + " after a section header, ignored"
+                       : "unknown key " + quoted(key) + " in section 'size'");
         return;
     }
     std::vector<CurveKey> keys;
@@ -311,9 +317,9 @@ std::optional<Color> read_color(std::string_view text) {
 
 void Reader::color(std::string_view key, std::string_view value) {
     if (key != "gradient") {
-        note(is_top_level_key(key)
-                 ? "top-level key " + quoted(key) + " after a section header, ignored"
-                 : "unknown key " + quoted(key) + " in section 'color'");
+        ignore_key(is_top_level_key(key)
+                       ? "top-level key " + quoted(key) + " after a section header, ignored"
+                       : "unknown key " + quoted(key) + " in section 'color'");
         return;
     }
     std::vector<GradientStop> stops;
@@ -339,9 +345,9 @@ void Reader::spin(std::string_view key, std::string_view value) {
         effect.spin_min = min;
         effect.spin_max = max;
     } else if (is_top_level_key(key)) {
-        note("top-level key " + quoted(key) + " after a section header, ignored");
+        ignore_key("top-level key " + quoted(key) + " after a section header, ignored");
     } else {
-        note("unknown key " + quoted(key) + " in section 'spin'");
+        ignore_key("unknown key " + quoted(key) + " in section 'spin'");
     }
 }
 
@@ -349,7 +355,35 @@ bool is_known_section(std::string_view name) {
     return name == "emit" || name == "life" || name == "size" || name == "color" || name == "spin";
 }
 
-ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings) {
+// Hands one key line to the reader of its section.
+void dispatch(Reader& reader, const header_parsing::SectionPath& path, std::string_view key,
+              std::string_view value) {
+    if (path.empty()) {
+        reader.top_level(key, value);
+        return;
+    }
+    const std::string& section = path.front();
+    if (section == "emit") {
+        reader.emit(key, value);
+    } else if (section == "life") {
+        reader.life(key, value);
+    } else if (section == "size") {
+        reader.size(key, value);
+    } else if (section == "color") {
+        reader.color(key, value);
+    } else if (section == "spin") {
+        reader.spin(key, value);
+    } else {
+        reader.ignore_key("key " + quoted(key) + " in unknown section " + quoted(section) +
+                          ", ignored");
+    }
+}
+
+// Reads `text`; notes what it ignores in `findings` and counts the known section headers and
+// keys in `recognised`, for whoever asks.
+ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
+                    std::size_t* recognised = nullptr) {
+    std::size_t known = 0;
     Reader reader;
     reader.findings = findings;
     header_parsing::SectionPath path;
@@ -372,6 +406,8 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings) {
             changes->apply(path);
             if (path.size() == 1 && !is_known_section(path.front())) {
                 reader.note("unknown section " + quoted(path.front()) + ", ignored");
+            } else if (path.size() == 1) {
+                ++known;
             }
             continue;
         }
@@ -389,26 +425,14 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings) {
         }
         const std::string_view key = trim(line.substr(0, space));
         const std::string_view value = trim(line.substr(space + 1));
-
-        if (path.empty()) {
-            reader.top_level(key, value);
-            continue;
+        reader.key_ignored = false;
+        dispatch(reader, path, key, value);
+        if (!reader.key_ignored) {
+            ++known;
         }
-        const std::string& section = path.front();
-        if (section == "emit") {
-            reader.emit(key, value);
-        } else if (section == "life") {
-            reader.life(key, value);
-        } else if (section == "size") {
-            reader.size(key, value);
-        } else if (section == "color") {
-            reader.color(key, value);
-        } else if (section == "spin") {
-            reader.spin(key, value);
-        } else {
-            reader.note("key " + quoted(key) + " in unknown section " + quoted(section) +
-                        ", ignored");
-        }
+    }
+    if (recognised != nullptr) {
+        *recognised = known;
     }
     return reader.effect;
 }
@@ -423,6 +447,12 @@ std::vector<LintFinding> lint_particle(std::string_view text) {
     std::vector<LintFinding> findings;
     read(text, &findings);
     return findings;
+}
+
+bool recognises_anything(std::string_view text) {
+    std::size_t recognised = 0;
+    read(text, nullptr, &recognised);
+    return recognised > 0;
 }
 
 }  // namespace brinmote

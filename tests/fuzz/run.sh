@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .particle reader fuzz target with clang's libFuzzer and runs it on the committed
-# seed corpus for a bounded time. Exits non-zero on a crash or a sanitizer report.
+# seed corpus for a bounded time, then checks that `mote fmt` of its own output changes nothing
+# on the seeds and the fuzzer's mutations of them. Exits non-zero on a crash, a sanitizer report
+# or an output that is not a fixed point.
 #   MOTE_FUZZ_BUILD_DIR  build folder (default: build/fuzz)
 #   MOTE_FUZZ_SECONDS    running time (default: 30)
 set -euo pipefail
@@ -28,3 +30,44 @@ if ! "$build/particle_reader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_l
   exit 1
 fi
 echo "fuzz: particle_reader_fuzz ran ${seconds}s: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs, no failure"
+
+# Differential on the command-line tool: `mote fmt` of its own output changes nothing, for the
+# valid seed files and the fuzzer's mutations of them. The one known exception: a curve key or
+# gradient stop at a negative NaN is read first but written as "NaN", which sorts last on the
+# next read; such an input must settle after one more round.
+#   MOTE_EXECUTABLE      the mote to test (default: build/asan/tools/mote; skipped if absent)
+#   MOTE_FUZZ_FMT_FILES  how many inputs to try (default: 200)
+mote="${MOTE_EXECUTABLE:-$root/build/asan/tools/mote}"
+if [ ! -x "$mote" ]; then
+  echo "fuzz: no mote at $mote, fmt differential skipped"
+  exit 0
+fi
+limit="${MOTE_FUZZ_FMT_FILES:-200}"
+scratch="$build/fmt"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+tried=0
+settled_nan=0
+for input in "$root"/tests/fuzz/corpus/* "$build"/corpus/*; do
+  [ -f "$input" ] || continue
+  [ "$tried" -lt "$limit" ] || break
+  tried=$((tried + 1))
+  if ! "$mote" fmt "$input" >"$scratch/once.particle" 2>"$scratch/err"; then
+    echo "fuzz: mote fmt failed on $input:" >&2
+    cat "$scratch/err" >&2
+    exit 1
+  fi
+  "$mote" fmt "$scratch/once.particle" >"$scratch/twice.particle"
+  if ! cmp -s "$scratch/once.particle" "$scratch/twice.particle"; then
+    "$mote" fmt "$scratch/twice.particle" >"$scratch/thrice.particle"
+    if grep -qi -- '-nan' "$input" && cmp -s "$scratch/twice.particle" "$scratch/thrice.particle"; then
+      settled_nan=$((settled_nan + 1))
+      continue
+    fi
+    cp "$input" "$build/artifacts/fmt-not-fixed-$(basename "$input")"
+    echo "fuzz: mote fmt output is not a fixed point for $input (saved in $build/artifacts):" >&2
+    diff "$scratch/once.particle" "$scratch/twice.particle" >&2 || true
+    exit 1
+  fi
+done
+echo "fuzz: mote fmt is a fixed point on $tried inputs ($settled_nan negative-NaN inputs settled one round later)"

@@ -125,6 +125,13 @@ void Editor::save() {
     }
     changed_on_disk = false;
     status = status_text("status_saved", path);
+    // The file holds the new text either way, but the user should know what is missing.
+    for (const auto& [key, problem] : {std::pair{"status_no_backup", &saved->no_backup},
+                                       std::pair{"status_not_flushed", &saved->not_flushed}}) {
+        if (*problem) {
+            status += " (" + status_text(key, **problem) + ")";
+        }
+    }
 }
 
 void Editor::follow_disk() {
