@@ -34,6 +34,15 @@ void read_pointer_without_focus(GLFWwindow* window, int width, int height) {
     }
 }
 
+// Between GLFW and the GUI integration's own key callback: releases of keys that no frame has
+// seen held yet wait in the latch.
+void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    auto* latch = static_cast<KeyLatch*>(ImGui::GetIO().UserData);
+    if (latch == nullptr || pass_key_event(*latch, key, action)) {
+        ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+    }
+}
+
 }  // namespace
 
 void GuiContextDeleter::operator()(ImGuiContext* context) const {
@@ -60,6 +69,8 @@ GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info) {
     overlay.pixels_per_point = content_scale(info.window);
     editor_panels::load_fonts(io, overlay.pixels_per_point);
     ImGui_ImplGlfw_InitForOther(info.window, /*install_callbacks=*/true);
+    io.UserData = overlay.key_latch.get();
+    glfwSetKeyCallback(info.window, on_key);
 
     overlay.gui_renderer =
         create_gui_renderer({.device = info.device,
@@ -80,6 +91,9 @@ void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
         upload_fonts(overlay.gui_renderer, *io.Fonts);
     }
 
+    for (const int key : begin_latched_frame(*overlay.key_latch)) {
+        ImGui_ImplGlfw_KeyCallback(window, key, 0, GLFW_RELEASE, 0);
+    }
     ImGui_ImplGlfw_NewFrame();
     int window_width = 0, window_height = 0, pixel_width = 0, pixel_height = 0;
     glfwGetWindowSize(window, &window_width, &window_height);

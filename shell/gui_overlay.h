@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "shell/gui_renderer.h"
+#include "shell/key_latch.h"
 
 struct GLFWwindow;
 
@@ -23,6 +24,9 @@ struct GuiOverlay {
     GuiRenderer gui_renderer;
     // Physical pixels per GUI point of the last frame; the fonts are rasterised for it.
     float pixels_per_point = 1.0f;
+    // Quick key taps held for one frame; the key callback reaches it through the context's
+    // io.UserData, so it keeps its address when the overlay moves.
+    std::unique_ptr<KeyLatch> key_latch = std::make_unique<KeyLatch>();
 };
 
 struct GuiOverlayInitInfo {
@@ -36,8 +40,9 @@ struct GuiOverlayInitInfo {
 // content scale and installs the GLFW integration's input callbacks (mouse, keys, text, focus).
 GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
 
-// Starts a GUI frame: collects the input since the last frame and sizes the GUI in points
-// (physical pixels / content scale), re-rasterising the fonts when the scale changed.
+// Starts a GUI frame: collects the input since the last frame (a key tapped since then counts as
+// held in this frame) and sizes the GUI in points (physical pixels / content scale),
+// re-rasterising the fonts when the scale changed.
 void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window);
 
 // The root layout region handed to the editor every frame: a borderless window covering the
