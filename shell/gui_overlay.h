@@ -4,9 +4,11 @@
 
 #include <imgui.h>
 
+#include <deque>
 #include <memory>
 
 #include "shell/gui_renderer.h"
+#include "shell/key_queue.h"
 
 struct GLFWwindow;
 
@@ -19,6 +21,9 @@ struct GuiContextDeleter {
 using GuiContext = std::unique_ptr<ImGuiContext, GuiContextDeleter>;
 
 struct GuiOverlay {
+    // Keyboard input waiting for its frame; outlives the context, whose callbacks fill it.
+    std::unique_ptr<std::deque<InputEvent>> pending_keys =
+        std::make_unique<std::deque<InputEvent>>();
     GuiContext context;
     GuiRenderer gui_renderer;
     // Physical pixels per GUI point of the last frame; the fonts are rasterised for it.
@@ -33,7 +38,8 @@ struct GuiOverlayInitInfo {
 };
 
 // Creates the context, dresses it for the desktop's theme, loads the fonts for the window's
-// content scale and installs the GLFW integration's input callbacks (mouse, keys, text, focus).
+// content scale and installs the GLFW integration's input callbacks (mouse, keys, text, focus);
+// keys and text reach the GUI through the overlay's queue.
 GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
 
 // Starts a GUI frame: collects the input since the last frame and sizes the GUI in points

@@ -15,6 +15,7 @@ if(TARGET gui_renderer)
 endif()
 if(TARGET editor_panels)
   mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS editor_panels LABELS gui)
+  mote_add_test(key_queue_test SOURCES key_queue_test.cpp LIBS editor_panels LABELS gui)
 endif()
 
 # The executable itself on a private X server (skipped where Xvfb is missing).
