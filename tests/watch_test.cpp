@@ -297,12 +297,14 @@ TEST_F(PollTest, OwnSavesNeverReloadOrConflict) {
     EXPECT_EQ(document.snapshots().size(), 21u);
 }
 
+// The rewrites replace the file in one step: a poll between the truncation and the writing of a
+// rewrite in place would read an empty file, which is a change.
 TEST_F(PollTest, SameBytesAreNoChangeButNonCanonicalBytesReload) {
     auto [path, document] = open_note(files, "one\n");
-    write_text(path, "one\n");
+    replace_text(path, "one\n");
     EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
 
-    write_text(path, "one\n\n");
+    replace_text(path, "one\n\n");
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"one"});
     EXPECT_EQ(document.disk_text(), "one\n");
@@ -314,7 +316,7 @@ TEST_F(PollTest, RemovalIsIgnoredAndRecreationReloads) {
     EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
     EXPECT_EQ(document.value(), Note{"one"});
 
-    write_text(path, "two\n");
+    replace_text(path, "two\n");  // created complete: never read empty
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"two"});
 }
@@ -405,10 +407,11 @@ TEST_F(PollTest, WhatIsNotARegularFileOrTooLargeNeverBlocksAPoll) {
 
 TEST_F(PollTest, ContentsThePayloadRejectsAreLeftAlone) {
     auto [path, document] = open_note(files, "one\n");
-    write_text(path, "!broken");
+    // Replaced in one step, so that no poll reads the file empty halfway.
+    replace_text(path, "!broken");
     EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
     EXPECT_EQ(document.value(), Note{"one"});
-    write_text(path, "fixed\n");
+    replace_text(path, "fixed\n");
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"fixed"});
 }
