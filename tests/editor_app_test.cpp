@@ -81,8 +81,8 @@ class EditorWindow {
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
 
-    // One GUI pass whose frame time is `dt` seconds (the real time since the last frame when
-    // `dt` is negative, by the app's clock), with the mouse at `mouse` (outside the
+    // One GUI pass whose frame time is `dt` seconds (when `dt` is negative, the time the app's
+    // clock gives since the last frame), with the mouse at `mouse` (outside the
     // window when negative) and the primary button held when `pressed`. `before` runs inside
     // the region ahead of the editor.
     void frame(float dt = 0.02f, ImVec2 mouse = ImVec2(-1, -1), bool pressed = false,
