@@ -57,6 +57,7 @@ class Document {
         }
         std::string text = Format::store(*loaded);
         Document document(std::move(*loaded), std::move(text), path);
+        document.file_bytes_ = std::move(*bytes);
         document.watcher_ = Watcher::create(path);
         return document;
     }
@@ -86,6 +87,7 @@ class Document {
             return std::unexpected(std::move(written.error()));
         }
         report.not_flushed = std::move(written->not_flushed);
+        file_bytes_ = text;
         disk_text_ = std::move(text);
         if (edited_) {
             edited_ = false;
@@ -98,7 +100,8 @@ class Document {
     }
 
     // Looks at the file when the watcher saw a change. A document without unsaved changes in
-    // content is reloaded; unsaved edits are never overwritten and give `Conflict` once.
+    // content is reloaded; unsaved edits are never overwritten and give `Conflict` once. Bytes
+    // already seen are no change, so late events of one rewrite never reload twice.
     PollResult poll() {
         if (!watcher_ || !watcher_->take_change()) {
             return PollResult::Unchanged;
@@ -108,14 +111,18 @@ class Document {
             watcher_->rearm();  // the file may be in the middle of being replaced
             return PollResult::Unchanged;
         }
-        if (*bytes == disk_text_) {
+        // A file holding text of its own form (not the canonical one) would otherwise reload
+        // again at every later event, even without a change.
+        if (*bytes == file_bytes_ || *bytes == disk_text_) {
+            file_bytes_ = std::move(*bytes);
             return PollResult::Unchanged;
         }
+        file_bytes_ = std::move(*bytes);
         // Write access alone is no edit: what counts is whether the text differs from the file's.
         if (edited_ && Format::store(value_) != disk_text_) {
             return PollResult::Conflict;
         }
-        auto loaded = Format::load(*bytes, *path_);
+        auto loaded = Format::load(file_bytes_, *path_);
         if (!loaded) {
             return PollResult::Unchanged;  // keep what we have until the file changes again
         }
@@ -133,6 +140,13 @@ class Document {
     T& value_mut() {
         edited_ = true;
         return value_;
+    }
+
+    // Makes the next `poll` read the file as if the watcher had seen a change.
+    void look_again() {
+        if (watcher_) {
+            watcher_->rearm();
+        }
     }
 
     // Committed versions, oldest first; the last one is the version in the file.
@@ -155,6 +169,8 @@ class Document {
     std::deque<T> snapshots_;
     bool edited_ = false;
     std::string disk_text_;
+    // The bytes the file held when last read or written, in whatever form it was written.
+    std::string file_bytes_;
     std::optional<std::filesystem::path> path_;
     std::size_t backups_ = 1;
     std::optional<Watcher> watcher_;

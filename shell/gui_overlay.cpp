@@ -34,12 +34,32 @@ void read_pointer_without_focus(GLFWwindow* window, int width, int height) {
     }
 }
 
-// Between GLFW and the GUI integration's own key callback: releases of keys that no frame has
-// seen held yet wait in the latch.
-void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
-    auto* latch = static_cast<KeyLatch*>(ImGui::GetIO().UserData);
-    if (latch == nullptr || pass_key_event(*latch, key, action)) {
-        ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+// Keys and text wait in the overlay's queue (the context's user data) for their frame.
+void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
+    if (action == GLFW_REPEAT) {
+        return;  // the toolkit repeats held keys itself
+    }
+    auto* pending = static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
+    pending->push_back({.kind = InputEvent::Kind::key,
+                        .key = key,
+                        .scancode = scancode,
+                        .down = action == GLFW_PRESS,
+                        .mods = mods});
+}
+
+void queue_character(GLFWwindow*, unsigned codepoint) {
+    auto* pending = static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
+    pending->push_back({.kind = InputEvent::Kind::character, .codepoint = codepoint});
+}
+
+void deliver_frame_keys(std::deque<InputEvent>& pending, GLFWwindow* window) {
+    for (const InputEvent& event : take_frame_events(pending)) {
+        if (event.kind == InputEvent::Kind::key) {
+            ImGui_ImplGlfw_KeyCallback(window, event.key, event.scancode,
+                                       event.down ? GLFW_PRESS : GLFW_RELEASE, event.mods);
+        } else {
+            ImGui_ImplGlfw_CharCallback(window, event.codepoint);
+        }
     }
 }
 
@@ -69,8 +89,11 @@ GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info) {
     overlay.pixels_per_point = content_scale(info.window);
     editor_panels::load_fonts(io, overlay.pixels_per_point);
     ImGui_ImplGlfw_InitForOther(info.window, /*install_callbacks=*/true);
-    io.UserData = overlay.key_latch.get();
-    glfwSetKeyCallback(info.window, on_key);
+    // In place of the integration's own key and text callbacks, which the integration's
+    // shutdown removes again.
+    io.UserData = overlay.pending_keys.get();
+    glfwSetKeyCallback(info.window, queue_key);
+    glfwSetCharCallback(info.window, queue_character);
 
     overlay.gui_renderer =
         create_gui_renderer({.device = info.device,
@@ -91,9 +114,7 @@ void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
         upload_fonts(overlay.gui_renderer, *io.Fonts);
     }
 
-    for (const int key : begin_latched_frame(*overlay.key_latch)) {
-        ImGui_ImplGlfw_KeyCallback(window, key, 0, GLFW_RELEASE, 0);
-    }
+    deliver_frame_keys(*overlay.pending_keys, window);
     ImGui_ImplGlfw_NewFrame();
     int window_width = 0, window_height = 0, pixel_width = 0, pixel_height = 0;
     glfwGetWindowSize(window, &window_width, &window_height);

@@ -4,10 +4,11 @@
 
 #include <imgui.h>
 
+#include <deque>
 #include <memory>
 
 #include "shell/gui_renderer.h"
-#include "shell/key_latch.h"
+#include "shell/key_queue.h"
 
 struct GLFWwindow;
 
@@ -20,13 +21,13 @@ struct GuiContextDeleter {
 using GuiContext = std::unique_ptr<ImGuiContext, GuiContextDeleter>;
 
 struct GuiOverlay {
+    // Keyboard input waiting for its frame; outlives the context, whose callbacks fill it.
+    std::unique_ptr<std::deque<InputEvent>> pending_keys =
+        std::make_unique<std::deque<InputEvent>>();
     GuiContext context;
     GuiRenderer gui_renderer;
     // Physical pixels per GUI point of the last frame; the fonts are rasterised for it.
     float pixels_per_point = 1.0f;
-    // Quick key taps held for one frame; the key callback reaches it through the context's
-    // io.UserData, so it keeps its address when the overlay moves.
-    std::unique_ptr<KeyLatch> key_latch = std::make_unique<KeyLatch>();
 };
 
 struct GuiOverlayInitInfo {
@@ -37,12 +38,12 @@ struct GuiOverlayInitInfo {
 };
 
 // Creates the context, dresses it for the desktop's theme, loads the fonts for the window's
-// content scale and installs the GLFW integration's input callbacks (mouse, keys, text, focus).
+// content scale and installs the GLFW integration's input callbacks (mouse, keys, text, focus);
+// keys and text reach the GUI through the overlay's queue.
 GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
 
-// Starts a GUI frame: collects the input since the last frame (a key tapped since then counts as
-// held in this frame) and sizes the GUI in points (physical pixels / content scale),
-// re-rasterising the fonts when the scale changed.
+// Starts a GUI frame: collects the input since the last frame and sizes the GUI in points
+// (physical pixels / content scale), re-rasterising the fonts when the scale changed.
 void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window);
 
 // The root layout region handed to the editor every frame: a borderless window covering the

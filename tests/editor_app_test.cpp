@@ -81,8 +81,8 @@ class EditorWindow {
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
 
-    // One GUI pass whose frame time is `dt` seconds (the real time since the last frame when
-    // `dt` is negative), with the mouse at `mouse` (outside the
+    // One GUI pass whose frame time is `dt` seconds (when `dt` is negative, the time the app's
+    // clock gives since the last frame), with the mouse at `mouse` (outside the
     // window when negative) and the primary button held when `pressed`. `before` runs inside
     // the region ahead of the editor.
     void frame(float dt = 0.02f, ImVec2 mouse = ImVec2(-1, -1), bool pressed = false,
@@ -91,9 +91,9 @@ class EditorWindow {
         io.MousePos = mouse.x < 0 ? ImVec2(-FLT_MAX, -FLT_MAX) : mouse;
         io.MouseDown[0] = pressed;
         if (dt >= 0.0f) {
-            app.last_frame = std::chrono::steady_clock::now() -
-                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(dt));
+            app.last_frame =
+                app.clock() - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(dt));
         }
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -553,22 +553,25 @@ TEST_F(EditorAppTest, NoRoomForThePreviewPausesItAndResumesWithoutALargeStep) {
     EditorWindow window;
     EditorApp& app = window.app;
     app.editor.show_controls = false;
+    std::chrono::steady_clock::time_point now{};
+    app.clock = [&now] { return now; };
+    app.last_frame = now;
     const auto fill_region = [] { ImGui::Dummy(ImGui::GetContentRegionAvail()); };
     const float time = app.system.emitters[0].emitter.time;
     for (int i = 0; i < 3; ++i) {
+        now += 5s;
         window.frame(-1.0f, ImVec2(-1, -1), false, fill_region);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
     EXPECT_EQ(app.system.emitters[0].emitter.time, time);
     EXPECT_FALSE(app.offscreen.has_value());
     EXPECT_TRUE(EditorWindow::paint_callbacks().empty());
 
     // The paused frames measured their time too: the next step covers only the time since the
-    // last of them (one 60 ms sleep), not the whole pause.
+    // last of them, not the whole pause (which the cap would have cut to its largest step).
+    now += 30ms;
     window.frame(-1.0f);
     const float step = app.system.emitters[0].emitter.time - time;
-    EXPECT_GT(step, 0.05f);
-    EXPECT_LT(step, 0.1f);
+    EXPECT_NEAR(step, 0.03f, 1e-4f);
 }
 
 TEST_F(EditorAppTest, TheTargetFollowsThePixelSizeAndIsKeptOtherwise) {

@@ -13,11 +13,9 @@ if(TARGET gui_renderer)
   mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui_renderer editor_panels
                 LABELS gui gpu)
 endif()
-# Key taps shorter than a frame (the shell's input glue, header only).
-mote_add_test(key_latch_test SOURCES key_latch_test.cpp LABELS gui)
-target_include_directories(key_latch_test PRIVATE ${PROJECT_SOURCE_DIR})
 if(TARGET editor_panels)
   mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS editor_panels LABELS gui)
+  mote_add_test(key_queue_test SOURCES key_queue_test.cpp LIBS editor_panels LABELS gui)
 endif()
 
 # The executable itself on a private X server (skipped where Xvfb is missing).

@@ -234,6 +234,16 @@ class EndToEndTest : public ::testing::Test {
                   " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2");
     }
 
+    // Presses a key chord (e.g. "ctrl+s") in the focused window, the editor's.
+    static void press(const std::string& chord) {
+        output_of("xdotool key --delay 100 " + chord + " sleep 0.2");
+    }
+
+    // Types `text` into the focused field.
+    static void type(const std::string& text) {
+        output_of("xdotool type --delay 100 '" + text + "' sleep 0.2");
+    }
+
     // Mean red and green of the middle of the preview, where the particles fly.
     std::pair<double, double> preview_red_green() {
         output_of("import -window root " + shot().string() + " 2>/dev/null");
@@ -243,6 +253,20 @@ class EndToEndTest : public ::testing::Test {
         double red = 0.0, green = 0.0;
         means >> red >> green;
         return {red, green};
+    }
+
+    // Whether, within a few reads of the screen, the field left of `label` (on its line) shows
+    // exactly `text`.
+    bool shows_left_of(const Word& label, const std::string& text) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            for (const Word& word : read_panel(label.y + label.height + 20)) {
+                if (word.text == text && word.x + word.width < label.x &&
+                    std::abs(word.centre_y() - label.centre_y()) < label.height) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // Whether the checkbox left of the label `label` shows its tick (the accent blue fills it).
@@ -364,6 +388,56 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// Values past every range the controls offer, written by hand with blank lines and spacing of
+// its own: a save without an edit writes the same values back, in the file's usual form.
+TEST_F(EndToEndTest, SavingAnUntouchedFileKeepsEveryValueEvenPastTheControlsRanges) {
+    const std::filesystem::path file = work / "wild.particle";
+    const std::string original =
+        "texture grid\n\n\nblend additive\nmax_particles 0\nloop true\nduration 2\n\n\n"
+        "# emit\nrate 1000\nburst 5000\n\n# life\nlifetime 10 20\nspeed 30 50\n"
+        "gravity 0 -40 0\ndrag 0.1\n\n\n# size\ncurve 0:12 1.5:0.2\n\n"
+        "# color\ngradient 0:#ff8000ff 1:#ff000000\n\n# spin\nrate 0 0\n\n\n";
+    const std::string canonical = brinmote::to_text(brinmote::ParticleEffect::parse(original));
+    ASSERT_NE(original, canonical) << "the file would not show that a save happened";
+    std::ofstream(file, std::ios::binary) << original;
+
+    start("en_US.UTF-8", {"wild.particle"});
+    ASSERT_TRUE(wait_for("Save").has_value()) << read_file(root / "editor.log");
+    press("ctrl+s");
+    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_file(root / "editor.log");
+    EXPECT_EQ(read_file(file), canonical);
+}
+
+// A value typed into a field and undone is not saved: the file keeps the value it had.
+TEST_F(EndToEndTest, ATypedValueUndoneBeforeASaveLeavesTheFileValue) {
+    const std::filesystem::path file = work / "fountain.particle";
+    brinmote::ParticleEffect effect = brinmote_editor::default_effect();
+    effect.rate = 40.0f;
+    const std::string saved = brinmote::to_text(effect);
+    std::ofstream(file, std::ios::binary) << saved;
+
+    start("en_US.UTF-8", {"fountain.particle"});
+    constexpr int k_whole_panel = 800;
+    const auto rate = wait_for("Rate", 30s, k_whole_panel);
+    ASSERT_TRUE(rate.has_value()) << read_file(root / "editor.log");
+    // The slider is left of its label.
+    Word slider = *rate;
+    slider.x = rate->x - 70;
+    slider.width = 20;
+    output_of("xdotool keydown ctrl");
+    click(slider);
+    output_of("xdotool keyup ctrl");
+    type("123");
+    press("Return");
+    EXPECT_TRUE(shows_left_of(*rate, "123.000")) << "the typed value is not in the field";
+
+    press("ctrl+z");
+    EXPECT_TRUE(shows_left_of(*rate, "40.000")) << "undo did not bring the old value back";
+    press("ctrl+s");
+    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_file(root / "editor.log");
+    EXPECT_EQ(read_file(file), saved);
 }
 
 }  // namespace

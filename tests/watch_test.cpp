@@ -4,11 +4,22 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include "document_state/document.h"
 #include "tests/document_state_fixture.h"
+
+namespace document_state {
+
+// Names in failure messages in place of raw bytes.
+void PrintTo(PollResult result, std::ostream* out) {
+    constexpr const char* names[] = {"Reloaded", "Conflict", "Unchanged"};
+    *out << names[static_cast<int>(result)];
+}
+
+}  // namespace document_state
 
 namespace document_state_test {
 namespace {
@@ -198,7 +209,8 @@ TEST_F(PollTest, ExternalRewriteReloadsADocumentWithoutUnsavedContent) {
         ASSERT_EQ(document.snapshots().size(), 3u);
         c.touch(document);
 
-        write_text(path, "external\n\n");
+        // Replaced in one step: a rewrite in place can be read half done.
+        replace_text(path, "external\n\n");
         EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
         EXPECT_EQ(document.value(), Note{"external"});
         EXPECT_EQ(document.disk_text(), "external\n");
@@ -207,6 +219,51 @@ TEST_F(PollTest, ExternalRewriteReloadsADocumentWithoutUnsavedContent) {
         EXPECT_EQ(document.snapshots().back(), Note{"external"});
         EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
     }
+}
+
+// Every late event of a rewrite finds the bytes already read: the file is followed once, whether
+// its text is in canonical form or not, and whether or not the document has unsaved edits.
+TEST_F(PollTest, BytesAlreadyReadAreNoChangeAtLaterEvents) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool edited;
+        PollResult first;
+    };
+    const Case cases[] = {
+        {"canonical", "external\n", false, PollResult::Reloaded},
+        {"extra blank lines", "external\n\n\n", false, PollResult::Reloaded},
+        {"no final newline", "external", false, PollResult::Reloaded},
+        {"against unsaved edits", "external\n\n", true, PollResult::Conflict},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [path, document] = open_note(files, "one\n");
+        if (c.edited) {
+            document.value_mut().text = "mine";
+        }
+        // The flag is raised by hand, so that no real event decides what a poll sees.
+        replace_text(path, c.file);
+        document.look_again();
+        EXPECT_EQ(document.poll(), c.first);
+        for (int later = 0; later < 3; ++later) {
+            document.look_again();
+            EXPECT_EQ(document.poll(), PollResult::Unchanged);
+        }
+        EXPECT_EQ(document.value(), Note{c.edited ? "mine" : "external"});
+        EXPECT_EQ(document.snapshots().size(), 1u);
+    }
+}
+
+// Bytes seen once are still a change when they come back after a save put others in the file.
+TEST_F(PollTest, EarlierBytesReturningAfterASaveReload) {
+    auto [path, document] = open_note(files, "one\n\n");
+    document.value_mut().text = "two";
+    ASSERT_TRUE(document.save_as(path).has_value());
+    replace_text(path, "one\n\n");
+    document.look_again();
+    EXPECT_EQ(document.poll(), PollResult::Reloaded);
+    EXPECT_EQ(document.value(), Note{"one"});
 }
 
 TEST_F(PollTest, UnsavedEditsGiveOneConflictAndSurvive) {
@@ -240,12 +297,14 @@ TEST_F(PollTest, OwnSavesNeverReloadOrConflict) {
     EXPECT_EQ(document.snapshots().size(), 21u);
 }
 
+// The rewrites replace the file in one step: a poll between the truncation and the writing of a
+// rewrite in place would read an empty file, which is a change.
 TEST_F(PollTest, SameBytesAreNoChangeButNonCanonicalBytesReload) {
     auto [path, document] = open_note(files, "one\n");
-    write_text(path, "one\n");
+    replace_text(path, "one\n");
     EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
 
-    write_text(path, "one\n\n");
+    replace_text(path, "one\n\n");
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"one"});
     EXPECT_EQ(document.disk_text(), "one\n");
@@ -257,7 +316,7 @@ TEST_F(PollTest, RemovalIsIgnoredAndRecreationReloads) {
     EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
     EXPECT_EQ(document.value(), Note{"one"});
 
-    write_text(path, "two\n");
+    replace_text(path, "two\n");  // created complete: never read empty
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"two"});
 }
@@ -348,10 +407,11 @@ TEST_F(PollTest, WhatIsNotARegularFileOrTooLargeNeverBlocksAPoll) {
 
 TEST_F(PollTest, ContentsThePayloadRejectsAreLeftAlone) {
     auto [path, document] = open_note(files, "one\n");
-    write_text(path, "!broken");
+    // Replaced in one step, so that no poll reads the file empty halfway.
+    replace_text(path, "!broken");
     EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
     EXPECT_EQ(document.value(), Note{"one"});
-    write_text(path, "fixed\n");
+    replace_text(path, "fixed\n");
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"fixed"});
 }

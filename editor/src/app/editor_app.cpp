@@ -44,7 +44,7 @@ EditorApp::EditorApp(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat for
     }
     register_effect();
     emitter = system.spawn(preview_effect_name, {0.0f, 0.0f, 0.0f});
-    last_frame = std::chrono::steady_clock::now();
+    last_frame = clock();
 }
 
 void EditorApp::register_effect() {
@@ -91,7 +91,7 @@ void EditorApp::editor_ui() {
     keep_recovery(recovery, editor);
 
     // Measured every frame, so time spent with the preview hidden is skipped, not accumulated.
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
     const float frame_time = seconds_between(last_frame, now);
     last_frame = now;
 

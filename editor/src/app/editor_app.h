@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ struct EditorApp {
     brinmote::ParticleRenderer renderer;
     brinmote::ParticleSystem system;
     std::optional<Offscreen> offscreen;
+    // Where frame times are read from; tests set the time by hand.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] {
+        return std::chrono::steady_clock::now();
+    };
     std::chrono::steady_clock::time_point last_frame;
     gpu::Device device;
     gpu::Queue queue;

@@ -1,0 +1,88 @@
+#include "shell/key_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using motestudio::InputEvent;
+using motestudio::take_frame_events;
+
+constexpr bool k_release = false;
+constexpr bool k_press = true;
+constexpr int k_ctrl = 341;
+
+InputEvent key(int code, bool down) {
+    return {.kind = InputEvent::Kind::key, .key = code, .down = down};
+}
+
+InputEvent character(unsigned codepoint) {
+    return {.kind = InputEvent::Kind::character, .codepoint = codepoint};
+}
+
+// One frame's events written compactly: "+S" a press, "-S" a release, "'1" a character.
+std::string describe(const std::vector<InputEvent>& events) {
+    std::string out;
+    for (const InputEvent& event : events) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        if (event.kind == InputEvent::Kind::character) {
+            out += '\'';
+            out += char(event.codepoint);
+        } else {
+            out += event.down ? '+' : '-';
+            out += event.key == k_ctrl ? std::string("Ctrl") : std::string(1, char(event.key));
+        }
+    }
+    return out;
+}
+
+// Frames drained until the queue is empty, as the GUI would see them.
+std::vector<std::string> frames(std::deque<InputEvent> queue) {
+    std::vector<std::string> out;
+    while (!queue.empty()) {
+        out.push_back(describe(take_frame_events(queue)));
+    }
+    return out;
+}
+
+TEST(KeyQueue, EveryPressIsSeenInAFrameEvenWhenReleasedBeforeTheFrame) {
+    struct Case {
+        const char* name;
+        std::deque<InputEvent> queue;
+        std::vector<std::string> frames;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"a held key", {key('S', k_press)}, {"+S"}},
+        {"a chord sent at once",
+         {key(k_ctrl, k_press), key('S', k_press), key('S', k_release), key(k_ctrl, k_release)},
+         {"+Ctrl +S", "-S -Ctrl"}},
+        // The modifier is let go before the key, as some tools send a chord.
+        {"a chord let go modifier first",
+         {key(k_ctrl, k_press), key('S', k_press), key(k_ctrl, k_release), key('S', k_release)},
+         {"+Ctrl +S", "-Ctrl -S"}},
+        // The press of the key comes a frame after its modifier's, with both releases.
+        {"a chord across two frames",
+         {key('S', k_press), key(k_ctrl, k_release), key('S', k_release)},
+         {"+S", "-Ctrl -S"}},
+        {"keys let go together", {key('A', k_release), key('B', k_release)}, {"-A -B"}},
+        {"two taps of one key",
+         {key('Z', k_press), key('Z', k_release), key('Z', k_press), key('Z', k_release)},
+         {"+Z", "-Z", "+Z", "-Z"}},
+        {"typed text keeps its order with the keys",
+         {key('1', k_press), character('1'), key('1', k_release), character('2'),
+          key('\n', k_press), key('\n', k_release)},
+         {"+1 '1", "-1 '2 +\n", "-\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frames(c.queue), c.frames);
+    }
+}
+
+}  // namespace
