@@ -53,9 +53,9 @@ struct Pixel {
     int r, g, b;
 };
 
-// An editor in a window-less GUI: every frame runs `editor_ui` in a borderless region covering
-// the display, with a chosen frame time, and can draw the GUI (with the preview's blit) into a
-// texture that is read back.
+// An editor in a window-less GUI: every frame runs `EditorApp::frame` in a borderless region
+// covering the display, with a chosen frame time, and can draw the GUI (with the preview's blit)
+// into a texture that is read back.
 class EditorWindow {
   public:
     explicit EditorWindow(ImVec2 points = ImVec2(320, 240), float scale = 1.0f,
@@ -109,7 +109,7 @@ class EditorWindow {
         if (before) {
             before();
         }
-        app.editor_ui();
+        app.frame();
         ImGui::End();
         ImGui::Render();
     }
