@@ -22,6 +22,7 @@
 #include "editor/src/ui/history_controls.h"
 #include "editor_panels/fonts.h"
 #include "gpu/gpu.h"
+#include "gpu_test_context.h"
 #include "shell/gui_renderer.h"
 #include "shell/paint_callback.h"
 
@@ -34,17 +35,7 @@ using app_test::write_text;
 using namespace std::chrono_literals;
 
 gpu::GpuContext& context() {
-    static std::optional<gpu::GpuContext> shared;
-    if (!shared) {
-        auto created = gpu::create_headless_context();
-        if (!created) {
-            ADD_FAILURE() << "no headless GPU: " << created.error();
-            std::abort();
-        }
-        shared = std::move(*created);
-        shared->errors->echo = false;
-    }
-    return *shared;
+    return gpu_test::shared_context();
 }
 
 constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8Unorm;
