@@ -57,6 +57,7 @@ class Document {
         }
         std::string text = Format::store(*loaded);
         Document document(std::move(*loaded), std::move(text), path);
+        document.file_bytes_ = std::move(*bytes);
         document.watcher_ = Watcher::create(path);
         return document;
     }
@@ -87,6 +88,7 @@ class Document {
         }
         report.not_flushed = std::move(written->not_flushed);
         disk_text_ = std::move(text);
+        file_bytes_ = disk_text_;
         if (edited_) {
             edited_ = false;
             // Edits undone by hand give the same text and add no version.
@@ -108,7 +110,9 @@ class Document {
             watcher_->rearm();  // the file may be in the middle of being replaced
             return PollResult::Unchanged;
         }
-        if (*bytes == disk_text_) {
+        // Neither the canonical text nor the very bytes last seen are a change: a file written
+        // in a form of its own must not reload again when more events arrive for the same write.
+        if (*bytes == disk_text_ || *bytes == file_bytes_) {
             return PollResult::Unchanged;
         }
         // Write access alone is no edit: what counts is whether the text differs from the file's.
@@ -121,6 +125,7 @@ class Document {
         }
         value_ = std::move(*loaded);
         disk_text_ = Format::store(value_);
+        file_bytes_ = std::move(*bytes);
         snapshots_.clear();
         snapshots_.push_back(value_);
         edited_ = false;
@@ -157,6 +162,8 @@ class Document {
     std::deque<T> snapshots_;
     bool edited_ = false;
     std::string disk_text_;
+    // The file's bytes as last read or written; `disk_text_` is their canonical form.
+    std::string file_bytes_;
     std::optional<std::filesystem::path> path_;
     std::size_t backups_ = 1;
     std::optional<Watcher> watcher_;
