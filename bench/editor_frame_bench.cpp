@@ -1,5 +1,5 @@
 // CPU cost of one editor frame without presenting: the GUI pass with the control panel shown
-// (`editor_ui`: the panel, the simulation step, `collect`, the renderer's `prepare` and the
+// (`EditorApp::frame`: the panel, the simulation step, `collect`, the renderer's `prepare` and the
 // preview pass's encoding and submission), at a steady number of live particles (argument 0:
 // the default effect, about 70 particles, so the panel's own cost). The baseline, measured in
 // the same run on a copy of the same simulation, is the simulation alone (update and collect):
@@ -91,7 +91,7 @@ void editor_frame(EditorApp& app) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleVar();
-    app.editor_ui();
+    app.frame();
     ImGui::End();
     ImGui::Render();
 }

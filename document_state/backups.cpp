@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document_state/file_io.h"
+#include "text/utf8.h"
 
 namespace document_state {
 namespace {
@@ -19,50 +20,6 @@ namespace {
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string_view(value) : std::string_view();
-}
-
-// The bytes as UTF-8 text, each maximal ill-formed subsequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-    std::string text;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // Continuation bytes needed, and the range the first of them must fall in.
-        std::size_t needed = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            needed = 1;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            needed = 2;
-            low = lead == 0xe0 ? 0xa0 : 0x80;
-            high = lead == 0xed ? 0x9f : 0xbf;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            needed = 3;
-            low = lead == 0xf0 ? 0x90 : 0x80;
-            high = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        std::size_t length = 1;
-        while (needed > 0 && length <= needed && i + length < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + length]);
-            if (length == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xbf)) {
-                break;
-            }
-            ++length;
-        }
-        if (needed > 0 && length == needed + 1) {
-            text.append(bytes.substr(i, length));
-        } else {
-            text += "\xef\xbf\xbd";
-        }
-        i += length;
-    }
-    return text;
 }
 
 std::string os_reason() {
@@ -158,7 +115,7 @@ std::uint64_t fnv1a_64(std::string_view bytes) {
 }
 
 std::filesystem::path backup_path(const std::filesystem::path& path, std::uint64_t generation) {
-    std::string name = lossy_utf8(path.filename().native());
+    std::string name = text::lossy_utf8(path.filename().native());
     name += name.empty() ? std::to_string(generation) : "." + std::to_string(generation);
 
     char key[17];

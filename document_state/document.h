@@ -149,7 +149,9 @@ class Document {
         }
     }
 
-    // Committed versions, oldest first; the last one is the version in the file.
+    // Committed versions, oldest first; the last one is the version in the file. Besides the
+    // document itself (a save adds a version only when its text differs from the last), only
+    // tests read them: the editor's undo keeps a history of its own.
     const std::deque<T>& snapshots() const { return snapshots_; }
     bool edited() const { return edited_; }
     // The `store` text of the version last read from or written to the file.

@@ -25,16 +25,12 @@ void wgpuInstanceAddRef(WGPUInstance instance);
 void wgpuInstanceRelease(WGPUInstance instance);
 
 // Adapter
-void wgpuAdapterGetFeatures(WGPUAdapter adapter, WGPUSupportedFeatures* features);
 WGPUStatus wgpuAdapterGetInfo(WGPUAdapter adapter, WGPUAdapterInfo* info);
-WGPUStatus wgpuAdapterGetLimits(WGPUAdapter adapter, WGPULimits* limits);
-WGPUBool wgpuAdapterHasFeature(WGPUAdapter adapter, WGPUFeatureName feature);
 WGPUFuture wgpuAdapterRequestDevice(WGPUAdapter adapter, WGPUDeviceDescriptor const* descriptor,
                                     WGPURequestDeviceCallbackInfo callbackInfo);
 void wgpuAdapterAddRef(WGPUAdapter adapter);
 void wgpuAdapterRelease(WGPUAdapter adapter);
 void wgpuAdapterInfoFreeMembers(WGPUAdapterInfo value);
-void wgpuSupportedFeaturesFreeMembers(WGPUSupportedFeatures value);
 
 // Device
 WGPUBindGroup wgpuDeviceCreateBindGroup(WGPUDevice device,
@@ -52,14 +48,11 @@ WGPUSampler wgpuDeviceCreateSampler(WGPUDevice device, WGPUSamplerDescriptor con
 WGPUShaderModule wgpuDeviceCreateShaderModule(WGPUDevice device,
                                               WGPUShaderModuleDescriptor const* descriptor);
 WGPUTexture wgpuDeviceCreateTexture(WGPUDevice device, WGPUTextureDescriptor const* descriptor);
-void wgpuDeviceDestroy(WGPUDevice device);
-void wgpuDeviceGetFeatures(WGPUDevice device, WGPUSupportedFeatures* features);
 WGPUStatus wgpuDeviceGetLimits(WGPUDevice device, WGPULimits* limits);
 WGPUQueue wgpuDeviceGetQueue(WGPUDevice device);
 WGPUBool wgpuDeviceHasFeature(WGPUDevice device, WGPUFeatureName feature);
 WGPUFuture wgpuDevicePopErrorScope(WGPUDevice device, WGPUPopErrorScopeCallbackInfo callbackInfo);
 void wgpuDevicePushErrorScope(WGPUDevice device, WGPUErrorFilter filter);
-void wgpuDeviceTick(WGPUDevice device);
 void wgpuDeviceAddRef(WGPUDevice device);
 void wgpuDeviceRelease(WGPUDevice device);
 
@@ -88,12 +81,9 @@ void wgpuSurfaceRelease(WGPUSurface surface);
 void wgpuSurfaceCapabilitiesFreeMembers(WGPUSurfaceCapabilities value);
 
 // Buffer
-void wgpuBufferDestroy(WGPUBuffer buffer);
 void const* wgpuBufferGetConstMappedRange(WGPUBuffer buffer, size_t offset, size_t size);
-WGPUBufferMapState wgpuBufferGetMapState(WGPUBuffer buffer);
 void* wgpuBufferGetMappedRange(WGPUBuffer buffer, size_t offset, size_t size);
 uint64_t wgpuBufferGetSize(WGPUBuffer buffer);
-WGPUBufferUsage wgpuBufferGetUsage(WGPUBuffer buffer);
 WGPUFuture wgpuBufferMapAsync(WGPUBuffer buffer, WGPUMapMode mode, size_t offset, size_t size,
                               WGPUBufferMapCallbackInfo callbackInfo);
 void wgpuBufferUnmap(WGPUBuffer buffer);
@@ -103,13 +93,8 @@ void wgpuBufferRelease(WGPUBuffer buffer);
 // Texture and texture view
 WGPUTextureView wgpuTextureCreateView(WGPUTexture texture,
                                       WGPUTextureViewDescriptor const* descriptor);
-void wgpuTextureDestroy(WGPUTexture texture);
-uint32_t wgpuTextureGetDepthOrArrayLayers(WGPUTexture texture);
 WGPUTextureFormat wgpuTextureGetFormat(WGPUTexture texture);
 uint32_t wgpuTextureGetHeight(WGPUTexture texture);
-uint32_t wgpuTextureGetMipLevelCount(WGPUTexture texture);
-uint32_t wgpuTextureGetSampleCount(WGPUTexture texture);
-WGPUTextureUsage wgpuTextureGetUsage(WGPUTexture texture);
 uint32_t wgpuTextureGetWidth(WGPUTexture texture);
 void wgpuTextureAddRef(WGPUTexture texture);
 void wgpuTextureRelease(WGPUTexture texture);
@@ -129,8 +114,6 @@ void wgpuBindGroupAddRef(WGPUBindGroup bindGroup);
 void wgpuBindGroupRelease(WGPUBindGroup bindGroup);
 void wgpuPipelineLayoutAddRef(WGPUPipelineLayout pipelineLayout);
 void wgpuPipelineLayoutRelease(WGPUPipelineLayout pipelineLayout);
-WGPUBindGroupLayout wgpuRenderPipelineGetBindGroupLayout(WGPURenderPipeline renderPipeline,
-                                                         uint32_t groupIndex);
 void wgpuRenderPipelineAddRef(WGPURenderPipeline renderPipeline);
 void wgpuRenderPipelineRelease(WGPURenderPipeline renderPipeline);
 void wgpuComputePipelineAddRef(WGPUComputePipeline computePipeline);
@@ -141,27 +124,12 @@ void wgpuQuerySetRelease(WGPUQuerySet querySet);
 // Command encoder and command buffer
 WGPURenderPassEncoder wgpuCommandEncoderBeginRenderPass(WGPUCommandEncoder commandEncoder,
                                                         WGPURenderPassDescriptor const* descriptor);
-void wgpuCommandEncoderClearBuffer(WGPUCommandEncoder commandEncoder, WGPUBuffer buffer,
-                                   uint64_t offset, uint64_t size);
-void wgpuCommandEncoderCopyBufferToBuffer(WGPUCommandEncoder commandEncoder, WGPUBuffer source,
-                                          uint64_t sourceOffset, WGPUBuffer destination,
-                                          uint64_t destinationOffset, uint64_t size);
-void wgpuCommandEncoderCopyBufferToTexture(WGPUCommandEncoder commandEncoder,
-                                           WGPUTexelCopyBufferInfo const* source,
-                                           WGPUTexelCopyTextureInfo const* destination,
-                                           WGPUExtent3D const* copySize);
 void wgpuCommandEncoderCopyTextureToBuffer(WGPUCommandEncoder commandEncoder,
                                            WGPUTexelCopyTextureInfo const* source,
                                            WGPUTexelCopyBufferInfo const* destination,
                                            WGPUExtent3D const* copySize);
-void wgpuCommandEncoderCopyTextureToTexture(WGPUCommandEncoder commandEncoder,
-                                            WGPUTexelCopyTextureInfo const* source,
-                                            WGPUTexelCopyTextureInfo const* destination,
-                                            WGPUExtent3D const* copySize);
 WGPUCommandBuffer wgpuCommandEncoderFinish(WGPUCommandEncoder commandEncoder,
                                            WGPUCommandBufferDescriptor const* descriptor);
-void wgpuCommandEncoderPushDebugGroup(WGPUCommandEncoder commandEncoder, WGPUStringView label);
-void wgpuCommandEncoderPopDebugGroup(WGPUCommandEncoder commandEncoder);
 void wgpuCommandEncoderAddRef(WGPUCommandEncoder commandEncoder);
 void wgpuCommandEncoderRelease(WGPUCommandEncoder commandEncoder);
 void wgpuCommandBufferAddRef(WGPUCommandBuffer commandBuffer);
@@ -177,14 +145,9 @@ void wgpuRenderPassEncoderDrawIndexed(WGPURenderPassEncoder renderPassEncoder, u
                                       uint32_t instanceCount, uint32_t firstIndex,
                                       int32_t baseVertex, uint32_t firstInstance);
 void wgpuRenderPassEncoderEnd(WGPURenderPassEncoder renderPassEncoder);
-void wgpuRenderPassEncoderPushDebugGroup(WGPURenderPassEncoder renderPassEncoder,
-                                         WGPUStringView label);
-void wgpuRenderPassEncoderPopDebugGroup(WGPURenderPassEncoder renderPassEncoder);
 void wgpuRenderPassEncoderSetBindGroup(WGPURenderPassEncoder renderPassEncoder, uint32_t groupIndex,
                                        WGPUBindGroup group, size_t dynamicOffsetCount,
                                        uint32_t const* dynamicOffsets);
-void wgpuRenderPassEncoderSetBlendConstant(WGPURenderPassEncoder renderPassEncoder,
-                                           WGPUColor const* color);
 void wgpuRenderPassEncoderSetIndexBuffer(WGPURenderPassEncoder renderPassEncoder, WGPUBuffer buffer,
                                          WGPUIndexFormat format, uint64_t offset, uint64_t size);
 void wgpuRenderPassEncoderSetPipeline(WGPURenderPassEncoder renderPassEncoder,

@@ -158,11 +158,6 @@ struct WGPULimits {
     // (CompatibilityModeLimits), not here.
 };
 
-struct WGPUSupportedFeatures {
-    size_t featureCount = 0;
-    WGPUFeatureName const* features = nullptr;
-};
-
 struct WGPUQueueDescriptor {
     WGPUChainedStruct const* nextInChain = nullptr;
     WGPUStringView label{};

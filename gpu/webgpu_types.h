@@ -109,12 +109,6 @@ enum WGPUBufferBindingType : uint32_t {
     WGPUBufferBindingType_ReadOnlyStorage = 4,
 };
 
-enum WGPUBufferMapState : uint32_t {
-    WGPUBufferMapState_Unmapped = 1,
-    WGPUBufferMapState_Pending = 2,
-    WGPUBufferMapState_Mapped = 3,
-};
-
 enum WGPUCallbackMode : uint32_t {
     WGPUCallbackMode_WaitAnyOnly = 1,
     WGPUCallbackMode_AllowProcessEvents = 2,

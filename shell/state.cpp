@@ -112,7 +112,7 @@ void render(State& state) {
     // The editor lays out its panel, advances the simulation and renders the preview, whose GPU
     // work it submits before the GUI is drawn.
     begin_root_region();
-    state.editor->editor_ui();
+    state.editor->frame();
     end_root_region();
     // Set only when it changes: window managers redraw the title bar on every call.
     if (std::string title = brinmote_editor::window_title(state.editor->editor);

@@ -8,21 +8,17 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
-#include <string_view>
+
+#include "test_files.h"
 
 namespace app_test {
 
 class TempWorkdir {
   public:
     TempWorkdir() {
-        std::random_device random;
-        root_ = std::filesystem::temp_directory_path() /
-                ("motestudio_app_test_" + std::to_string(random()));
+        root_ = test_files::make_temp_folder("motestudio_app_test");
         std::filesystem::create_directories(root_ / "work");
         std::filesystem::create_directories(root_ / "data");
         previous_dir_ = std::filesystem::current_path();
@@ -55,16 +51,7 @@ class TempWorkdir {
     std::optional<std::string> previous_data_home_;
 };
 
-inline std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void write_text(const std::filesystem::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using test_files::read_text;
+using test_files::write_text;
 
 }  // namespace app_test

@@ -8,12 +8,11 @@
 
 #include <expected>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "document_state/file_format.h"
+#include "test_files.h"
 
 namespace document_state_test {
 
@@ -50,25 +49,14 @@ struct document_state::FileFormat<document_state_test::Note> {
 
 namespace document_state_test {
 
-inline std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void write_text(const std::filesystem::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using test_files::read_text;
+using test_files::write_text;
 
 // A fresh folder per test with `files/` for documents and `data/` as XDG_DATA_HOME.
 class TempFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "docstate-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = test_files::make_temp_folder("docstate");
         files = root / "files";
         data = root / "data";
         std::filesystem::create_directories(files);

@@ -22,6 +22,7 @@
 #include "editor/src/ui/history_controls.h"
 #include "editor_panels/fonts.h"
 #include "gpu/gpu.h"
+#include "gpu_test_context.h"
 #include "shell/gui_renderer.h"
 #include "shell/paint_callback.h"
 
@@ -34,17 +35,7 @@ using app_test::write_text;
 using namespace std::chrono_literals;
 
 gpu::GpuContext& context() {
-    static std::optional<gpu::GpuContext> shared;
-    if (!shared) {
-        auto created = gpu::create_headless_context();
-        if (!created) {
-            ADD_FAILURE() << "no headless GPU: " << created.error();
-            std::abort();
-        }
-        shared = std::move(*created);
-        shared->errors->echo = false;
-    }
-    return *shared;
+    return gpu_test::shared_context();
 }
 
 constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8Unorm;
@@ -53,9 +44,9 @@ struct Pixel {
     int r, g, b;
 };
 
-// An editor in a window-less GUI: every frame runs `editor_ui` in a borderless region covering
-// the display, with a chosen frame time, and can draw the GUI (with the preview's blit) into a
-// texture that is read back.
+// An editor in a window-less GUI: every frame runs `EditorApp::frame` in a borderless region
+// covering the display, with a chosen frame time, and can draw the GUI (with the preview's blit)
+// into a texture that is read back.
 class EditorWindow {
   public:
     explicit EditorWindow(ImVec2 points = ImVec2(320, 240), float scale = 1.0f,
@@ -109,7 +100,7 @@ class EditorWindow {
         if (before) {
             before();
         }
-        app.editor_ui();
+        app.frame();
         ImGui::End();
         ImGui::Render();
     }

@@ -1,8 +1,11 @@
-# Vector and matrix math, section headers, the effect model and its .particle text format, and
-# the `mote fmt` / `mote lint` tools.
+# UTF-8 text, vector and matrix math, section headers, the effect model and its .particle text
+# format, and the `mote fmt` / `mote lint` tools.
 if(TARGET math)
   mote_add_test(simple_vectors_test SOURCES simple_vectors_test.cpp LIBS math)
   mote_add_test(matrix4_test SOURCES matrix4_test.cpp LIBS math)
+endif()
+if(TARGET text)
+  mote_add_test(utf8_test SOURCES utf8_test.cpp LIBS text)
 endif()
 if(TARGET header_parsing)
   mote_add_test(header_parsing_test SOURCES header_parsing_test.cpp LIBS header_parsing)

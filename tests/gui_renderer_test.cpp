@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "editor_panels/fonts.h"
 #include "editor_panels/side_panel.h"
 #include "gpu/gpu.h"
+#include "gpu_test_context.h"
 #include "shell/paint_callback.h"
 
 namespace {
@@ -23,16 +23,7 @@ using motestudio::GuiRenderer;
 using motestudio::PaintCallbackInfo;
 
 gpu::GpuContext& context() {
-    static std::optional<gpu::GpuContext> shared;
-    if (!shared) {
-        auto created = gpu::create_headless_context();
-        if (!created) {
-            ADD_FAILURE() << "no headless GPU: " << created.error();
-            std::abort();
-        }
-        shared = std::move(*created);
-    }
-    return *shared;
+    return gpu_test::shared_context();
 }
 
 constexpr char k_fill_shader[] = R"(

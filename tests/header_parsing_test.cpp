@@ -67,6 +67,17 @@ TEST(UnicodeSpace, TrimsEveryWhiteSpaceCharacterAndNothingElse) {
     EXPECT_EQ(header_parsing::trim("   "), "");
 }
 
+// Overlong forms decode to white space only when decoded carelessly; they are invalid bytes.
+TEST(UnicodeSpace, OverlongFormsOfWhiteSpaceAreNotWhiteSpace) {
+    for (const std::string_view overlong : {"\xe0\x80\xa0", "\xe0\x80\x89", "\xe0\x82\x85",
+                                            "\xe0\x82\xa0", "\xc0\xa0", "\xf0\x80\x80\xa0"}) {
+        const std::string text = std::string(overlong) + "x" + std::string(overlong);
+        EXPECT_EQ(header_parsing::trim(text), text) << text;
+        EXPECT_EQ(header_parsing::leading_space_length(overlong), 0u);
+        EXPECT_EQ(header_parsing::trailing_space_length(overlong), 0u);
+    }
+}
+
 TEST(UnicodeSpace, TokensSplitAtRunsOfWhiteSpace) {
     std::vector<std::string> tokens;
     header_parsing::for_each_token("  1\t2\u00a0\u00a03 \n4  ",

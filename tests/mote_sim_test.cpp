@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "src/effect/float_text.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_system.h"
+#include "test_files.h"
 
 namespace brinmote {
 namespace {
@@ -27,27 +25,14 @@ struct SimRun {
     std::string err;
 };
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class MoteSim : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("mote_sim_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
+    void SetUp() override { folder = test_files::make_temp_folder("mote_sim_test"); }
     void TearDown() override { fs::remove_all(folder); }
 
     std::string write(const std::string& name, const std::string& text) {
         const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << text;
+        test_files::write_text(path, text);
         return path.string();
     }
 
@@ -57,7 +42,8 @@ class MoteSim : public ::testing::Test {
         const std::string command = std::string(MOTE_EXECUTABLE) + " sim " + args + " >" +
                                     out.string() + " 2>" + err.string();
         const int raw = std::system(command.c_str());
-        return SimRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_all(out), read_all(err)};
+        return SimRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_files::read_text(out),
+                      test_files::read_text(err)};
     }
 
     fs::path folder;

@@ -8,15 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace mote_tool_test {
 namespace {
 
 namespace fs = std::filesystem;
+using test_files::read_text;
+using test_files::write_text;
 
 struct Result {
     int status = -1;
@@ -27,11 +29,7 @@ struct Result {
 class MoteTool : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("mote_tool_test_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test_files::make_temp_folder("mote_tool_test");
         // `fmt -i` keeps backups in the per-user data folder; keep them out of the real one.
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     }
@@ -39,15 +37,8 @@ class MoteTool : public ::testing::Test {
 
     fs::path write(const std::string& name, const std::string& text) {
         const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << text;
+        write_text(path, text);
         return path;
-    }
-
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     // Runs mote; a run that hangs is ended after a minute and shows as status 124.
@@ -57,7 +48,7 @@ class MoteTool : public ::testing::Test {
         const std::string command = "timeout 60 " + std::string(MOTE_EXECUTABLE) + " " + args +
                                     " >" + out.string() + " 2>" + err.string();
         const int raw = std::system(command.c_str());
-        Result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(out), read(err)};
+        Result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
         fs::remove(out);
         fs::remove(err);
         return run;
@@ -77,7 +68,7 @@ TEST_F(MoteTool, FmtPrintsCanonicalText) {
     const Result run = mote("fmt " + a.string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, canonical_of_messy);
-    EXPECT_EQ(read(a), messy);  // printing leaves the file alone
+    EXPECT_EQ(read_text(a), messy);  // printing leaves the file alone
 }
 
 TEST_F(MoteTool, FmtInPlaceRewritesAtomicallyAndKeepsPermissions) {
@@ -87,8 +78,8 @@ TEST_F(MoteTool, FmtInPlaceRewritesAtomicallyAndKeepsPermissions) {
     const Result run = mote("fmt -i " + a.string() + " " + b.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(read(a), canonical_of_messy);
-    EXPECT_EQ(read(b), canonical_of_messy);
+    EXPECT_EQ(read_text(a), canonical_of_messy);
+    EXPECT_EQ(read_text(b), canonical_of_messy);
     EXPECT_FALSE(fs::exists(folder / "a.particle.new"));
     EXPECT_EQ(fs::status(a).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
@@ -101,7 +92,7 @@ TEST_F(MoteTool, FmtInPlaceRewritesAtomicallyAndKeepsPermissions) {
     }
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].filename(), "a.particle.1");
-    EXPECT_EQ(read(backups[0]), messy);
+    EXPECT_EQ(read_text(backups[0]), messy);
 }
 
 TEST_F(MoteTool, FmtCheckNamesFilesThatDiffer) {
@@ -110,7 +101,7 @@ TEST_F(MoteTool, FmtCheckNamesFilesThatDiffer) {
     Result run = mote("fmt --check " + a.string() + " " + b.string());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, a.string() + "\n");
-    EXPECT_EQ(read(a), messy);
+    EXPECT_EQ(read_text(a), messy);
     run = mote("fmt --check " + b.string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -134,7 +125,7 @@ TEST_F(MoteTool, MissingFileIsOneErrorLineAndTheOthersAreStillDone) {
     run = mote("fmt -i " + folder.string() + " " + a.string());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, folder.string() + ": could not read file: Is a directory\n");
-    EXPECT_EQ(read(a), canonical_of_messy);
+    EXPECT_EQ(read_text(a), canonical_of_messy);
 
     run = mote("lint " + missing.string());
     EXPECT_EQ(run.status, 2);
@@ -147,11 +138,11 @@ TEST_F(MoteTool, FmtInPlaceRefusesAReadOnlyFileUnlessForced) {
     Result run = mote("fmt -i " + a.string());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, a.string() + ": could not write file: file is read-only\n");
-    EXPECT_EQ(read(a), messy);
+    EXPECT_EQ(read_text(a), messy);
 
     run = mote("fmt -i --force " + a.string());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read(a), canonical_of_messy);
+    EXPECT_EQ(read_text(a), canonical_of_messy);
     EXPECT_EQ(fs::status(a).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
@@ -164,7 +155,7 @@ TEST_F(MoteTool, FmtInPlaceWarnsWhenNoBackupCanBeMade) {
     EXPECT_TRUE(run.err.starts_with(a.string() + ": warning: no backup: cannot create the backup "
                                                  "folder "))
         << run.err;
-    EXPECT_EQ(read(a), canonical_of_messy);
+    EXPECT_EQ(read_text(a), canonical_of_messy);
 }
 
 // Neither a link to the file nor a link planted at the old temporary name changes where the
@@ -178,9 +169,9 @@ TEST_F(MoteTool, FmtInPlaceWritesWhereALinkLeadsAndNeverThroughAPlantedOne) {
     const Result run = mote("fmt -i " + (folder / "link.particle").string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(folder / "link.particle"));
-    EXPECT_EQ(read(real), canonical_of_messy);
+    EXPECT_EQ(read_text(real), canonical_of_messy);
     EXPECT_FALSE(fs::is_symlink(real));
-    EXPECT_EQ(read(victim), "precious");
+    EXPECT_EQ(read_text(victim), "precious");
 }
 
 // Every subcommand that reads a file refuses at once what would block it or fill memory.
@@ -231,18 +222,18 @@ TEST_F(MoteTool, FmtInPlaceRefusesWhatDoesNotLookLikeAnEffectUnlessForced) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, file.string() + ": not rewritten: " + c.reason +
                                " (--force rewrites it anyway)\n");
-        EXPECT_EQ(read(file), c.bytes);
+        EXPECT_EQ(read_text(file), c.bytes);
 
         run = mote("fmt -i --force " + file.string());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(read(file), mote("fmt " + file.string()).out);
+        EXPECT_EQ(read_text(file), mote("fmt " + file.string()).out);
     }
     // Empty text and a single known key are effects.
     for (const char* text : {"", "\n", "# emit\nrate 5\n", "loop maybe\n"}) {
         const fs::path file = write("small.particle", text);
         const Result run = mote("fmt -i " + file.string());
         EXPECT_EQ(run.status, 0) << text << run.err;
-        EXPECT_NE(read(file), text);
+        EXPECT_NE(read_text(file), text);
     }
 }
 

@@ -17,26 +17,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_files.h"
 #include "x11_test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using test_files::read_text;
 using x11_test_support::wait_exit;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Starts a child with `args` and extra environment entries in `folder` (or here when empty);
 // stderr goes to `stderr_path`.
@@ -161,10 +155,7 @@ class ShellTest : public ::testing::Test {
         }
         log_path = std::filesystem::temp_directory_path() /
                    ("motestudio_shell_test_" + std::to_string(getpid()) + ".log");
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "motestudio-shell-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = test_files::make_temp_folder("motestudio-shell");
     }
     void TearDown() override {
         if (editor > 0 && !wait_exit(editor, 0ms)) {
@@ -238,20 +229,20 @@ class ShellTest : public ::testing::Test {
 TEST_F(ShellTest, OpensTheWindowAndExitsWithZeroWhenItIsClosed) {
     start();
     const Window window = find_window();
-    ASSERT_NE(window, 0u) << read_file(log_path);
+    ASSERT_NE(window, 0u) << read_text(log_path);
     std::this_thread::sleep_for(2s);  // a few frames
-    EXPECT_FALSE(wait_exit(editor, 0ms)) << "the editor quit by itself:\n" << read_file(log_path);
+    EXPECT_FALSE(wait_exit(editor, 0ms)) << "the editor quit by itself:\n" << read_text(log_path);
     request_close(window);
     const auto status = wait_exit(editor, 20s);
     ASSERT_TRUE(status) << "closing did not end the editor";
-    EXPECT_EQ(*status, 0) << read_file(log_path);
-    EXPECT_EQ(read_file(log_path).find("failed"), std::string::npos) << read_file(log_path);
+    EXPECT_EQ(*status, 0) << read_text(log_path);
+    EXPECT_EQ(read_text(log_path).find("failed"), std::string::npos) << read_text(log_path);
 }
 
 TEST_F(ShellTest, DrawsAtTheNewSizeAfterAResize) {
     start();
     const Window window = find_window();
-    ASSERT_NE(window, 0u) << read_file(log_path);
+    ASSERT_NE(window, 0u) << read_text(log_path);
     XResizeWindow(display, window, 640, 360);
     XFlush(display);
     // The control panel's separator (default width 280) stays at x = 280 when the window
@@ -268,7 +259,7 @@ TEST_F(ShellTest, DrawsAtTheNewSizeAfterAResize) {
                        << brightness(window, 283, 300);
     EXPECT_GT(brightness(window, 630, 350), 0) << "the bottom-right corner is not drawn";
     request_close(window);
-    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
+    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_text(log_path);
 }
 
 TEST_F(ShellTest, AnUnavailableBackendIsOneStartUpLineAndStatusZero) {
@@ -276,7 +267,7 @@ TEST_F(ShellTest, AnUnavailableBackendIsOneStartUpLineAndStatusZero) {
     const auto status = wait_exit(editor, 60s);
     ASSERT_TRUE(status) << "the editor kept running";
     EXPECT_EQ(*status, 0);
-    std::string log = read_file(log_path);
+    std::string log = read_text(log_path);
     std::vector<std::string> lines;
     std::istringstream stream(log);
     for (std::string line; std::getline(stream, line);) {
@@ -293,7 +284,7 @@ TEST_F(ShellTest, NoDisplayIsAnEventLoopFailureWithStatusOne) {
     const auto status = wait_exit(pid, 30s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
-    const std::string log = read_file(log_path);
+    const std::string log = read_text(log_path);
     EXPECT_TRUE(log.starts_with("failed to create event loop: ")) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
@@ -343,32 +334,32 @@ void expect_default_frame(const Shot& shot) {
 TEST_F(ShellTest, StartsWithTheDefaultEffectInThePreviewRightOfThePanel) {
     start();
     const Window window = find_window();
-    ASSERT_NE(window, 0u) << read_file(log_path);
+    ASSERT_NE(window, 0u) << read_text(log_path);
     std::this_thread::sleep_for(3s);  // sparks live about a second: the effect has filled in
     expect_default_frame(capture(window));
     request_close(window);
-    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
-    EXPECT_TRUE(gpu_error_reports(read_file(log_path)).empty()) << read_file(log_path);
+    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_text(log_path);
+    EXPECT_TRUE(gpu_error_reports(read_text(log_path)).empty()) << read_text(log_path);
 }
 
 TEST_F(ShellTest, AMissingFileStillOpensTheWindowAndRunsUntilClosed) {
     start({"missing.particle"});
     const Window window = find_window();
-    ASSERT_NE(window, 0u) << read_file(log_path);
+    ASSERT_NE(window, 0u) << read_text(log_path);
     std::this_thread::sleep_for(3s);
-    EXPECT_FALSE(wait_exit(editor, 0ms)) << "the editor quit by itself:\n" << read_file(log_path);
+    EXPECT_FALSE(wait_exit(editor, 0ms)) << "the editor quit by itself:\n" << read_text(log_path);
     expect_default_frame(capture(window));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.particle"))
         << "opening a missing file created it";
     request_close(window);
-    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
+    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_text(log_path);
 }
 
 TEST_F(ShellTest, TheTitleNamesTheOpenedFile) {
-    std::ofstream(folder / "fountain.particle") << "rate 12\n";
+    test_files::write_text(folder / "fountain.particle", "rate 12\n");
     start({"fountain.particle"});
     const Window window = find_window();
-    ASSERT_NE(window, 0u) << read_file(log_path);
+    ASSERT_NE(window, 0u) << read_text(log_path);
     const auto end = std::chrono::steady_clock::now() + 20s;
     const std::string expected = "fountain.particle \u2014 brinmote editor";
     while (title_of(window) != expected && std::chrono::steady_clock::now() < end) {
@@ -376,13 +367,13 @@ TEST_F(ShellTest, TheTitleNamesTheOpenedFile) {
     }
     EXPECT_EQ(title_of(window), expected);
     request_close(window);
-    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
+    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_text(log_path);
 }
 
 TEST_F(ShellTest, ARunWithResizesReportsNoGpuError) {
     start();
     const Window window = find_window();
-    ASSERT_NE(window, 0u) << read_file(log_path);
+    ASSERT_NE(window, 0u) << read_text(log_path);
     std::this_thread::sleep_for(2s);
     // Smaller, then narrower than the panel, then back: the surface, the preview's target
     // and the GUI's buffers are all made again.
@@ -392,10 +383,10 @@ TEST_F(ShellTest, ARunWithResizesReportsNoGpuError) {
         XFlush(display);
         std::this_thread::sleep_for(1500ms);
     }
-    EXPECT_FALSE(wait_exit(editor, 0ms)) << "the editor quit by itself:\n" << read_file(log_path);
+    EXPECT_FALSE(wait_exit(editor, 0ms)) << "the editor quit by itself:\n" << read_text(log_path);
     request_close(window);
-    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_file(log_path);
-    const std::string log = read_file(log_path);
+    EXPECT_EQ(wait_exit(editor, 20s), std::optional<int>(0)) << read_text(log_path);
+    const std::string log = read_text(log_path);
     EXPECT_TRUE(gpu_error_reports(log).empty()) << log;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "src/effect/particle_effect.h"
 
 namespace brinmote_test {
@@ -61,6 +64,27 @@ TEST(ParticleLint, ReportsEachIgnoredOrFallingBackLine) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lint_particle(c.text), c.expected) << c.text;
+    }
+}
+
+// Every section names itself when it ignores a key, also a key that belongs to another section,
+// and counts a top-level key as misplaced rather than unknown.
+TEST(ParticleLint, IgnoredKeysNameTheirSection) {
+    for (const std::string section : {"emit", "life", "size", "color", "spin"}) {
+        const std::string header = "# " + section + "\n";
+        EXPECT_EQ(
+            lint_particle(header + "nonsense 1\n"),
+            (std::vector<LintFinding>{{2, "unknown key 'nonsense' in section '" + section + "'"}}))
+            << section;
+        EXPECT_EQ(lint_particle(header + "## deeper\nmax_particles 5\n"),
+                  (std::vector<LintFinding>{
+                      {3, "top-level key 'max_particles' after a section header, ignored"}}))
+            << section;
+        const std::string foreign = section == "life" ? "burst" : "drag";
+        EXPECT_EQ(lint_particle(header + foreign + " 2\n"),
+                  (std::vector<LintFinding>{
+                      {2, "unknown key '" + foreign + "' in section '" + section + "'"}}))
+            << section;
     }
 }
 

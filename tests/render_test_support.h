@@ -10,38 +10,22 @@
 #include <memory>
 
 #include "gpu/gpu.h"
+#include "gpu_test_context.h"
 
 namespace render_test {
 
 // The suite's device; every test starts with an empty error sink and must end with one.
 class GpuTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (context_ == nullptr) {
-            auto created = gpu::create_headless_context();
-            ASSERT_TRUE(created.has_value()) << created.error();
-            context_ = new gpu::GpuContext(std::move(*created));
-            context_->errors->echo = false;
-        }
-    }
-    void SetUp() override {
-        ASSERT_NE(context_, nullptr);
-        context_->errors->clear();
-    }
+    void SetUp() override { context().errors->clear(); }
     void TearDown() override {
-        if (context_ != nullptr) {
-            gpu::process_events(context_->instance.get());
-            EXPECT_TRUE(context_->errors->empty()) << context_->errors->describe();
-        }
+        gpu::process_events(context().instance.get());
+        EXPECT_TRUE(context().errors->empty()) << context().errors->describe();
     }
 
-    static const gpu::GpuContext& context() { return *context_; }
-    static WGPUDevice device() { return context_->device.get(); }
-    static WGPUQueue queue() { return context_->queue.get(); }
-
-  private:
-    // Lives until the process ends: Dawn's instance must outlive every test's objects.
-    static inline gpu::GpuContext* context_ = nullptr;
+    static const gpu::GpuContext& context() { return gpu_test::shared_context(); }
+    static WGPUDevice device() { return context().device.get(); }
+    static WGPUQueue queue() { return context().queue.get(); }
 };
 
 struct Target {

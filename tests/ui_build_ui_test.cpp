@@ -9,6 +9,7 @@
 
 #include "editor/src/app/editor.h"
 #include "editor/src/locale/locale.h"
+#include "test_files.h"
 #include "ui_harness.h"
 
 namespace {
@@ -110,9 +111,7 @@ TEST_F(BuildUiTest, OnlyTheParameterSectionReportsAChange) {
 }
 
 TEST_F(BuildUiTest, DrawingThePanelLeavesTheDocumentUneditedEvenInTheFrameOfASave) {
-    char folder[] = "/tmp/ui-build-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::filesystem::path root = folder;
+    const std::filesystem::path root = test_files::make_temp_folder("ui-build");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     editor.path = (root / "effect.particle").string();
 

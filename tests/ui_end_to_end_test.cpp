@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,11 +21,14 @@
 #include "document_state/recovery.h"
 #include "editor/src/app/editor.h"
 #include "src/effect/particle_effect.h"
+#include "test_files.h"
 #include "x11_test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using test_files::read_text;
+using test_files::write_text;
 
 // Screenshots are enlarged this much before OCR; small interface text reads far better.
 constexpr int k_ocr_scale = 3;
@@ -40,13 +42,6 @@ struct Word {
     int centre_x() const { return x + width / 2; }
     int centre_y() const { return y + height / 2; }
 };
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Output of a shell command (the tools read DISPLAY from this process's environment).
 std::string output_of(const std::string& command) {
@@ -119,9 +114,7 @@ class EndToEndTest : public ::testing::Test {
             !have("convert") || !have("tesseract")) {
             GTEST_SKIP() << "needs Xvfb, xdotool, ImageMagick and tesseract";
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "ui-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = test_files::make_temp_folder("ui-e2e");
         work = root / "work";
         std::filesystem::create_directories(work);
 
@@ -140,7 +133,7 @@ class EndToEndTest : public ::testing::Test {
             number += digit;
         }
         ::close(number_pipe[0]);
-        ASSERT_FALSE(number.empty()) << read_file(root / "xvfb.log");
+        ASSERT_FALSE(number.empty()) << read_text(root / "xvfb.log");
         display = ":" + number;
         ::setenv("DISPLAY", display.c_str(), 1);
     }
@@ -289,7 +282,7 @@ class EndToEndTest : public ::testing::Test {
 TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePreview) {
     start("en_US.UTF-8");
     const auto save = wait_for("Save");
-    ASSERT_TRUE(save.has_value()) << read_file(root / "editor.log");
+    ASSERT_TRUE(save.has_value()) << read_text(root / "editor.log");
     click(*save);
 
     const std::filesystem::path file = work / "effect.particle";
@@ -297,7 +290,7 @@ TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePr
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(read_file(file), brinmote::to_text(brinmote_editor::default_effect()));
+    EXPECT_EQ(read_text(file), brinmote::to_text(brinmote_editor::default_effect()));
     EXPECT_TRUE(wait_for("Saved:", 10s).has_value());
 
     const auto [red_before, green_before] = preview_red_green();
@@ -306,7 +299,7 @@ TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePr
     green.rate = 200.0f;
     green.size = brinmote::Curve::linear(0.6f, 0.6f);
     green.color = brinmote::Gradient::linear({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << brinmote::to_text(green);
+    write_text(file, brinmote::to_text(green));
 
     EXPECT_TRUE(wait_for("Reloaded", 15s).has_value());
     std::this_thread::sleep_for(2s);  // the orange particles die out
@@ -318,7 +311,7 @@ TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePr
 
 TEST_F(EndToEndTest, AGermanEnvironmentStartsInGerman) {
     start("de_DE.UTF-8");
-    EXPECT_TRUE(wait_for("Speichern").has_value()) << read_file(root / "editor.log");
+    EXPECT_TRUE(wait_for("Speichern").has_value()) << read_text(root / "editor.log");
     const std::vector<Word> words = read_panel();
     for (const char* text : {"Datei", "Laden", "Deutsch"}) {
         bool found = false;
@@ -332,7 +325,7 @@ TEST_F(EndToEndTest, AGermanEnvironmentStartsInGerman) {
 TEST_F(EndToEndTest, TheLanguageComboSwitchesToGerman) {
     start("en_US.UTF-8");
     const auto face = wait_for("English");
-    ASSERT_TRUE(face.has_value()) << read_file(root / "editor.log");
+    ASSERT_TRUE(face.has_value()) << read_text(root / "editor.log");
     click(*face);
     const auto entry = wait_for("Deutsch");
     ASSERT_TRUE(entry.has_value());
@@ -344,7 +337,7 @@ TEST_F(EndToEndTest, TheLanguageComboSwitchesToGerman) {
 TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBack) {
     const std::filesystem::path file = work / "fountain.particle";
     const std::string saved = brinmote::to_text(brinmote_editor::default_effect());
-    std::ofstream(file, std::ios::binary) << saved;
+    write_text(file, saved);
     // The editor's working directory as it sees it, so both key the copy on the same path.
     const std::filesystem::path copy = [&] {
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
@@ -355,7 +348,7 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
     start("en_US.UTF-8", {"fountain.particle"});
     constexpr int k_whole_panel = 800;
     const auto looping = wait_for("Looping", 30s, k_whole_panel);
-    ASSERT_TRUE(looping.has_value()) << read_file(root / "editor.log");
+    ASSERT_TRUE(looping.has_value()) << read_text(root / "editor.log");
     ASSERT_TRUE(ticked(*looping));
     click(*looping);
     bool unticked = false;
@@ -366,24 +359,24 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
 
     const auto status = close_window();
     ASSERT_TRUE(status.has_value()) << "closing did not end the editor";
-    EXPECT_EQ(*status, 0) << read_file(root / "editor.log");
-    EXPECT_EQ(read_file(file), saved) << "the close changed the file";
-    ASSERT_TRUE(std::filesystem::exists(copy)) << read_file(root / "editor.log");
-    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_file(copy)).looping);
+    EXPECT_EQ(*status, 0) << read_text(root / "editor.log");
+    EXPECT_EQ(read_text(file), saved) << "the close changed the file";
+    ASSERT_TRUE(std::filesystem::exists(copy)) << read_text(root / "editor.log");
+    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_text(copy)).looping);
 
     start("en_US.UTF-8", {"fountain.particle"});
-    EXPECT_TRUE(wait_for("Restored").has_value()) << read_file(root / "editor.log");
+    EXPECT_TRUE(wait_for("Restored").has_value()) << read_text(root / "editor.log");
     const auto restored = wait_for("Looping", 10s, k_whole_panel);
     ASSERT_TRUE(restored.has_value());
     EXPECT_FALSE(ticked(*restored)) << "the edit is not back";
-    EXPECT_EQ(read_file(file), saved);
+    EXPECT_EQ(read_text(file), saved);
 
     // Saving writes the restored edit and removes the copy.
     const auto save = wait_for("Save");
     ASSERT_TRUE(save.has_value());
     click(*save);
     EXPECT_TRUE(wait_for("Saved:", 10s).has_value());
-    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_file(file)).looping);
+    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_text(file)).looping);
     for (int i = 0; i < 50 && std::filesystem::exists(copy); ++i) {
         std::this_thread::sleep_for(100ms);
     }
@@ -404,10 +397,10 @@ TEST_F(EndToEndTest, SavingAnUntouchedFileKeepsEveryValueEvenPastTheControlsRang
     std::ofstream(file, std::ios::binary) << original;
 
     start("en_US.UTF-8", {"wild.particle"});
-    ASSERT_TRUE(wait_for("Save").has_value()) << read_file(root / "editor.log");
+    ASSERT_TRUE(wait_for("Save").has_value()) << read_text(root / "editor.log");
     press("ctrl+s");
-    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_file(root / "editor.log");
-    EXPECT_EQ(read_file(file), canonical);
+    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_text(root / "editor.log");
+    EXPECT_EQ(read_text(file), canonical);
 }
 
 // A value typed into a field and undone is not saved: the file keeps the value it had.
@@ -421,7 +414,7 @@ TEST_F(EndToEndTest, ATypedValueUndoneBeforeASaveLeavesTheFileValue) {
     start("en_US.UTF-8", {"fountain.particle"});
     constexpr int k_whole_panel = 800;
     const auto rate = wait_for("Rate", 30s, k_whole_panel);
-    ASSERT_TRUE(rate.has_value()) << read_file(root / "editor.log");
+    ASSERT_TRUE(rate.has_value()) << read_text(root / "editor.log");
     // The slider is left of its label.
     Word slider = *rate;
     slider.x = rate->x - 70;
@@ -436,8 +429,8 @@ TEST_F(EndToEndTest, ATypedValueUndoneBeforeASaveLeavesTheFileValue) {
     press("ctrl+z");
     EXPECT_TRUE(shows_left_of(*rate, "40.000")) << "undo did not bring the old value back";
     press("ctrl+s");
-    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_file(root / "editor.log");
-    EXPECT_EQ(read_file(file), saved);
+    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_text(root / "editor.log");
+    EXPECT_EQ(read_text(file), saved);
 }
 
 }  // namespace

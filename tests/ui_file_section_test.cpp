@@ -4,34 +4,25 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "editor/src/app/editor.h"
 #include "editor/src/locale/locale.h"
+#include "test_files.h"
 #include "ui_harness.h"
 
 namespace {
 
 using brinmote_editor::Editor;
 using brinmote_editor::Language;
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_files::read_text;
 
 // Each test gets a folder of its own, which also takes the backups (XDG_DATA_HOME).
 class FileSectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         brinmote_editor::set(Language::English);
-        std::string pattern = (std::filesystem::temp_directory_path() / "ui-file-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = test_files::make_temp_folder("ui-file");
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         editor.path = (root / "effect.particle").string();
     }
@@ -69,7 +60,7 @@ TEST_F(FileSectionTest, LoadReplacesTheDocumentFromThePath) {
     on_disk.rate = 123.0f;
     on_disk.texture = "grid";
     const std::string text = brinmote::to_text(on_disk);
-    std::ofstream(editor.path, std::ios::binary) << text;
+    test_files::write_text(editor.path, text);
     ui.frame();
     click("###load");
     // Colours travel as 8-bit channels, so compare with what the text reads as.
@@ -199,7 +190,7 @@ class ChangedOnDiskTest : public FileSectionTest {
         brinmote::ParticleEffect theirs = brinmote_editor::default_effect();
         theirs.rate = 7.0f;
         theirs_text = brinmote::to_text(theirs);
-        std::ofstream(editor.path, std::ios::binary) << theirs_text;
+        test_files::write_text(editor.path, theirs_text);
         editor.changed_on_disk = true;
     }
 

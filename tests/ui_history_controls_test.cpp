@@ -11,6 +11,7 @@
 #include "editor/src/app/editor.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/build_ui.h"
+#include "test_files.h"
 #include "ui_harness.h"
 
 namespace {
@@ -298,9 +299,7 @@ TEST_F(HistoryControlsTest, TheButtonsShowGreyedOutWhileThereIsNothingToDo) {
 }
 
 TEST_F(HistoryControlsTest, CtrlSSavesAlsoWithThePanelHiddenAndWhileTheFieldIsTypedInto) {
-    char folder[] = "/tmp/ui-history-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::filesystem::path root = folder;
+    const std::filesystem::path root = test_files::make_temp_folder("ui-history");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     editor.path = (root / "effect.particle").string();
 

@@ -266,6 +266,24 @@ TEST_F(PollTest, EarlierBytesReturningAfterASaveReload) {
     EXPECT_EQ(document.value(), Note{"one"});
 }
 
+// A file whose text is not in the canonical form is still the same file when it is written
+// again with the same bytes: no second reload, which the editor would take as a change.
+TEST_F(PollTest, RewritingTheSameBytesAfterAReloadIsNoChange) {
+    auto [path, document] = open_note(files, "one\n");
+    replace_text(path, "external\n\n");
+    ASSERT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
+    ASSERT_EQ(document.disk_text(), "external\n");
+
+    replace_text(path, "external\n\n");
+    EXPECT_EQ(poll_within(document, k_settle), PollResult::Unchanged);
+    EXPECT_EQ(document.snapshots().size(), 1u);
+
+    // Opening a file in a form of its own is the same.
+    auto [other, opened] = open_note(files, "first\n\n");
+    replace_text(other, "first\n\n");
+    EXPECT_EQ(poll_within(opened, k_settle), PollResult::Unchanged);
+}
+
 TEST_F(PollTest, UnsavedEditsGiveOneConflictAndSurvive) {
     auto [path, document] = open_note(files, "one\n");
     document.value_mut().text = "mine";

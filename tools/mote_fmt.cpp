@@ -9,7 +9,7 @@
 #include "header_parsing/unicode_space.h"
 #include "src/effect/particle_file_format.h"
 #include "src/effect/particle_lint.h"
-#include "src/effect/utf8.h"
+#include "text/utf8.h"
 #include "tools/file_arguments.h"
 #include "tools/file_text.h"
 #include "tools/subcommands.h"
@@ -44,7 +44,7 @@ std::string canonical_text(std::string_view bytes) {
 // Why `bytes` should not be replaced by an effect's text, if they look like something else: a
 // picture or a letter given by mistake would otherwise become the default effect.
 std::optional<std::string_view> not_an_effect(std::string_view bytes) {
-    if (!brinmote::is_valid_utf8(bytes)) {
+    if (!text::is_valid_utf8(bytes)) {
         return "not valid UTF-8";
     }
     if (!header_parsing::trim(bytes).empty() && !brinmote::recognises_anything(bytes)) {

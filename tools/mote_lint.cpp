@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "src/effect/particle_lint.h"
-#include "src/effect/utf8.h"
+#include "text/utf8.h"
 #include "tools/file_arguments.h"
 #include "tools/subcommands.h"
 
@@ -35,7 +35,7 @@ int run_lint(std::span<char* const> args) {
     bool reported = false;
     const bool io_error = for_each_file_text(
         arguments.files, [&reported](const std::string& file, const std::string& bytes) {
-            if (!brinmote::is_valid_utf8(bytes)) {
+            if (!text::is_valid_utf8(bytes)) {
                 // The document layer reads such a file as the default effect.
                 std::printf("%s:1: not valid UTF-8, the whole file is ignored\n", file.c_str());
                 reported = true;

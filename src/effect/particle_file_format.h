@@ -7,7 +7,7 @@
 
 #include "document_state/file_format.h"
 #include "src/effect/particle_effect.h"
-#include "src/effect/utf8.h"
+#include "text/utf8.h"
 
 namespace brinmote {
 
@@ -24,8 +24,8 @@ struct document_state::FileFormat<brinmote::ParticleEffect> {
     // plays no part.
     static std::expected<brinmote::ParticleEffect, LoadError> load(
         std::string_view bytes, const std::filesystem::path& /*path*/) {
-        return brinmote::ParticleEffect::parse(brinmote::is_valid_utf8(bytes) ? bytes
-                                                                              : std::string_view{});
+        return brinmote::ParticleEffect::parse(text::is_valid_utf8(bytes) ? bytes
+                                                                          : std::string_view{});
     }
 
     static std::string store(const brinmote::ParticleEffect& effect) {

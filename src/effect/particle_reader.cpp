@@ -113,12 +113,13 @@ struct Reader {
         return fallback;
     }
 
-    void top_level(std::string_view key, std::string_view value);
-    void emit(std::string_view key, std::string_view value);
-    void life(std::string_view key, std::string_view value);
-    void size(std::string_view key, std::string_view value);
-    void color(std::string_view key, std::string_view value);
-    void spin(std::string_view key, std::string_view value);
+    // Each reads one key line of its section; false when the key is not one of the section's.
+    bool top_level(std::string_view key, std::string_view value);
+    bool emit(std::string_view key, std::string_view value);
+    bool life(std::string_view key, std::string_view value);
+    bool size(std::string_view key, std::string_view value);
+    bool color(std::string_view key, std::string_view value);
+    bool spin(std::string_view key, std::string_view value);
     void radius_or_angle(std::string_view key, std::string_view value);
 };
 
@@ -127,7 +128,7 @@ bool is_top_level_key(std::string_view key) {
            key == "loop" || key == "duration";
 }
 
-void Reader::top_level(std::string_view key, std::string_view value) {
+bool Reader::top_level(std::string_view key, std::string_view value) {
     if (key == "texture") {
         effect.texture = std::string(value);
     } else if (key == "sheet") {
@@ -164,8 +165,9 @@ void Reader::top_level(std::string_view key, std::string_view value) {
     } else if (key == "duration") {
         effect.duration = float_value(key, value, 1.0f);
     } else {
-        ignore_key("unknown key " + quoted(key) + " at the top level");
+        return false;
     }
+    return true;
 }
 
 void Reader::radius_or_angle(std::string_view key, std::string_view value) {
@@ -196,7 +198,7 @@ void Reader::radius_or_angle(std::string_view key, std::string_view value) {
          ", ignored");
 }
 
-void Reader::emit(std::string_view key, std::string_view value) {
+bool Reader::emit(std::string_view key, std::string_view value) {
     if (key == "rate") {
         effect.rate = float_value(key, value, 0.0f);
     } else if (key == "rate_distance") {
@@ -227,14 +229,13 @@ void Reader::emit(std::string_view key, std::string_view value) {
         rect.size.z = float_token(key, tokens, 1, 0.0f);
         surplus_tokens(key, tokens, 2);
         effect.shape = {rect};
-    } else if (is_top_level_key(key)) {
-        ignore_key("top-level key " + quoted(key) + " after a section header, ignored");
     } else {
-        ignore_key("unknown key " + quoted(key) + " in section 'emit'");
+        return false;
     }
+    return true;
 }
 
-void Reader::life(std::string_view key, std::string_view value) {
+bool Reader::life(std::string_view key, std::string_view value) {
     if (key == "lifetime") {
         const auto [min, max] = range(key, value);
         effect.lifetime_min = min;
@@ -251,19 +252,15 @@ void Reader::life(std::string_view key, std::string_view value) {
         surplus_tokens(key, tokens, 3);
     } else if (key == "drag") {
         effect.drag = float_value(key, value, 0.0f);
-    } else if (is_top_level_key(key)) {
-        ignore_key("top-level key " + quoted(key) + " after a section header, ignored");
     } else {
-        ignore_key("unknown key " + quoted(key) + " in section 'life'");
+        return false;
     }
+    return true;
 }
 
-void Reader::size(std::string_view key, std::string_view value) {
+bool Reader::size(std::string_view key, std::string_view value) {
     if (key != "curve") {
-        ignore_key(is_top_level_key(key)
-                       ? "top-level key " + quoted(key) + " after a section header, ignored"
-                       : "unknown key " + quoted(key) + " in section 'size'");
-        return;
+        return false;
     }
     std::vector<CurveKey> keys;
     for (std::string_view token : tokens_of(value)) {
@@ -280,6 +277,7 @@ void Reader::size(std::string_view key, std::string_view value) {
         note("no readable curve key, using 0:1");
     }
     effect.size = Curve::from_keys(std::move(keys));
+    return true;
 }
 
 std::optional<int> hex_digit(char c) {
@@ -315,12 +313,9 @@ std::optional<Color> read_color(std::string_view text) {
     return color;
 }
 
-void Reader::color(std::string_view key, std::string_view value) {
+bool Reader::color(std::string_view key, std::string_view value) {
     if (key != "gradient") {
-        ignore_key(is_top_level_key(key)
-                       ? "top-level key " + quoted(key) + " after a section header, ignored"
-                       : "unknown key " + quoted(key) + " in section 'color'");
-        return;
+        return false;
     }
     std::vector<GradientStop> stops;
     for (std::string_view token : tokens_of(value)) {
@@ -337,45 +332,58 @@ void Reader::color(std::string_view key, std::string_view value) {
         note("no readable gradient stop, using 0:#ffffffff");
     }
     effect.color = Gradient::from_stops(std::move(stops));
+    return true;
 }
 
-void Reader::spin(std::string_view key, std::string_view value) {
-    if (key == "rate") {
-        const auto [min, max] = range(key, value);
-        effect.spin_min = min;
-        effect.spin_max = max;
-    } else if (is_top_level_key(key)) {
-        ignore_key("top-level key " + quoted(key) + " after a section header, ignored");
-    } else {
-        ignore_key("unknown key " + quoted(key) + " in section 'spin'");
+bool Reader::spin(std::string_view key, std::string_view value) {
+    if (key != "rate") {
+        return false;
     }
+    const auto [min, max] = range(key, value);
+    effect.spin_min = min;
+    effect.spin_max = max;
+    return true;
 }
 
-bool is_known_section(std::string_view name) {
-    return name == "emit" || name == "life" || name == "size" || name == "color" || name == "spin";
+struct Section {
+    std::string_view name;
+    bool (Reader::*read)(std::string_view key, std::string_view value);
+};
+
+// The sections the reader knows, each with the reader of its keys.
+constexpr std::array<Section, 5> sections = {{
+    {"emit", &Reader::emit},
+    {"life", &Reader::life},
+    {"size", &Reader::size},
+    {"color", &Reader::color},
+    {"spin", &Reader::spin},
+}};
+
+const Section* find_section(std::string_view name) {
+    const auto found = std::ranges::find(sections, name, &Section::name);
+    return found == sections.end() ? nullptr : &*found;
 }
 
-// Hands one key line to the reader of its section.
+// Hands one key line to the reader of its section, and notes the key when no reader takes it.
 void dispatch(Reader& reader, const header_parsing::SectionPath& path, std::string_view key,
               std::string_view value) {
     if (path.empty()) {
-        reader.top_level(key, value);
+        if (!reader.top_level(key, value)) {
+            reader.ignore_key("unknown key " + quoted(key) + " at the top level");
+        }
         return;
     }
-    const std::string& section = path.front();
-    if (section == "emit") {
-        reader.emit(key, value);
-    } else if (section == "life") {
-        reader.life(key, value);
-    } else if (section == "size") {
-        reader.size(key, value);
-    } else if (section == "color") {
-        reader.color(key, value);
-    } else if (section == "spin") {
-        reader.spin(key, value);
-    } else {
-        reader.ignore_key("key " + quoted(key) + " in unknown section " + quoted(section) +
+    const Section* section = find_section(path.front());
+    if (section == nullptr) {
+        reader.ignore_key("key " + quoted(key) + " in unknown section " + quoted(path.front()) +
                           ", ignored");
+        return;
+    }
+    if (!(reader.*section->read)(key, value)) {
+        reader.ignore_key(is_top_level_key(key)
+                              ? "top-level key " + quoted(key) + " after a section header, ignored"
+                              : "unknown key " + quoted(key) + " in section " +
+                                    quoted(section->name));
     }
 }
 
@@ -404,7 +412,7 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
         }
         if (const auto* changes = std::get_if<header_parsing::PathChanges>(&header)) {
             changes->apply(path);
-            if (path.size() == 1 && !is_known_section(path.front())) {
+            if (path.size() == 1 && find_section(path.front()) == nullptr) {
                 reader.note("unknown section " + quoted(path.front()) + ", ignored");
             } else if (path.size() == 1) {
                 ++known;

@@ -75,27 +75,45 @@ std::expected<void, std::string> EditorApp::close() {
     return close_recovery(recovery, editor);
 }
 
-void EditorApp::editor_ui() {
+namespace {
+
+// What changed outside the editor since the last frame: a recovery copy waiting to be restored
+// and the file on disk.
+void take_outside_changes(EditorApp& app) {
     // A copy found by `open` is restored one frame late, once the undo history holds the file's
     // own version, so that undoing the restore goes back to it.
-    restore_pending(recovery, editor);
-    editor.follow_disk();
+    restore_pending(app.recovery, app.editor);
+    app.editor.follow_disk();
+}
 
+// The controls, with the shortcuts and the undo history; the simulation gets the edited effect
+// and the recovery writer the edited text.
+void build_controls(EditorApp& app) {
     // Also takes the shortcuts and records the frame's finished gesture as an undo step.
-    const bool edited = build_ui(editor);
-    if (edited || editor.effect_changed) {
-        register_effect();
-        editor.effect_changed = false;
+    const bool edited = build_ui(app.editor);
+    if (edited || app.editor.effect_changed) {
+        app.register_effect();
+        app.editor.effect_changed = false;
     }
     // Hands the text to the recovery writer when a copy is due; never waits for the disk.
-    keep_recovery(recovery, editor);
+    keep_recovery(app.recovery, app.editor);
+}
 
-    // Measured every frame, so time spent with the preview hidden is skipped, not accumulated.
-    const auto now = clock();
-    const float frame_time = seconds_between(last_frame, now);
-    last_frame = now;
+// Seconds since the last frame. Measured every frame, so time spent with the preview hidden is
+// skipped, not accumulated.
+float advance_clock(EditorApp& app) {
+    const auto now = app.clock();
+    const float frame_time = seconds_between(app.last_frame, now);
+    app.last_frame = now;
+    return frame_time;
+}
 
-    run_preview(*this, frame_time);
+}  // namespace
+
+void EditorApp::frame() {
+    take_outside_changes(*this);
+    build_controls(*this);
+    run_preview(*this, advance_clock(*this));
 }
 
 }  // namespace brinmote_editor

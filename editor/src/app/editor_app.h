@@ -28,7 +28,7 @@ inline constexpr std::string_view preview_effect_name = "preview";
 
 // The editor as one object: the edited document with its preview settings, the simulation that
 // plays the effect from one emitter, the preview's renderers and its render target. The shell
-// creates it once and calls `editor_ui` once per frame inside the GUI pass.
+// creates it once and calls `frame` once per frame inside the GUI pass.
 struct EditorApp {
     // Sets up the renderers for targets of `format` (the surface's), registers the "grid" sheet
     // and the default effect, and starts the preview emitter at the origin.
@@ -44,11 +44,11 @@ struct EditorApp {
     // returns. The error says which copy could not be written and why.
     std::expected<void, std::string> close();
 
-    // The editor's frame, laid out in the current ImGui window (the root region): follows
+    // One frame of the editor, laid out in the current ImGui window (the root region): follows
     // changes of the file on disk, builds the controls (with the keyboard shortcuts and the
-    // undo history), keeps the simulation's effect current, then runs and renders the preview
-    // in the space left free and queues its blit.
-    void editor_ui();
+    // undo history), keeps the simulation's effect current, then steps the simulation, renders
+    // the preview in the space left free, submits its GPU work and queues its blit.
+    void frame();
 
     // Registers a copy of the document's effect, capped at the particle budget, as the
     // previewed effect; says so on the status line when the cap starts to apply.
