@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shell/gui_renderer.h"
+#include "gui/gui_renderer.h"
 
 struct GLFWwindow;
 

@@ -7,8 +7,8 @@ if(TARGET brinmote_editor)
   mote_add_test(preview_budget_test SOURCES preview_budget_test.cpp LIBS brinmote_editor)
 endif()
 
-if(TARGET brinmote_editor AND TARGET gui_renderer)
-  mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor gui_renderer
+if(TARGET brinmote_editor AND TARGET gui)
+  mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor gui
                 editor_panels LABELS gpu)
 endif()
 

@@ -22,8 +22,8 @@
 #include "editor/src/ui/history_controls.h"
 #include "editor_panels/fonts.h"
 #include "gpu/gpu.h"
-#include "shell/gui_renderer.h"
-#include "shell/paint_callback.h"
+#include "gui/gui_renderer.h"
+#include "gui/paint_callback.h"
 
 namespace brinmote_editor {
 namespace {

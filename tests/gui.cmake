@@ -4,17 +4,10 @@ if(TARGET editor_panels)
   mote_add_test(side_panel_test SOURCES side_panel_test.cpp LIBS editor_panels LABELS gui)
 endif()
 
-# The renderer's library is defined by shell/gui.cmake; the shell's CMakeLists.txt includes it,
-# and so do the tests when the shell is not part of the build yet.
-if(TARGET gpu AND NOT TARGET gui_renderer AND EXISTS ${PROJECT_SOURCE_DIR}/shell/gui.cmake)
-  include(${PROJECT_SOURCE_DIR}/shell/gui.cmake)
-endif()
-if(TARGET gui_renderer)
-  mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui_renderer editor_panels
+if(TARGET gui)
+  mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui editor_panels
                 LABELS gui gpu)
-endif()
-if(TARGET editor_panels)
-  mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS editor_panels LABELS gui)
+  mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS gui LABELS gui)
 endif()
 
 # The executable itself on a private X server (skipped where Xvfb is missing).

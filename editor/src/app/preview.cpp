@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gpu/gpu.h"
-#include "shell/paint_callback.h"
+#include "gui/paint_callback.h"
 
 namespace brinmote_editor {
 
