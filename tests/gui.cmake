@@ -1,25 +1,18 @@
 # GUI: the panel toolkit (headless ImGui frames on the CPU) and the GUI renderer (headless GPU).
-if(TARGET editor_panels)
-  mote_add_test(dress_test SOURCES dress_test.cpp LIBS editor_panels LABELS gui)
-  mote_add_test(side_panel_test SOURCES side_panel_test.cpp LIBS editor_panels LABELS gui)
-endif()
-
-if(TARGET gui)
-  mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui editor_panels
-                LABELS gui gpu)
-  mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS gui LABELS gui)
-endif()
+mote_add_test(dress_test SOURCES dress_test.cpp LIBS editor_panels LABELS gui)
+mote_add_test(side_panel_test SOURCES side_panel_test.cpp LIBS editor_panels LABELS gui)
+mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui editor_panels
+              LABELS gui gpu)
+mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS gui LABELS gui)
 
 # The executable itself on a private X server (skipped where Xvfb is missing).
-if(TARGET motestudio)
-  find_program(MOTE_XVFB_PROGRAM Xvfb)
-  if(NOT MOTE_XVFB_PROGRAM)
-    set(MOTE_XVFB_PROGRAM "")
-  endif()
-  find_package(X11 REQUIRED)
-  mote_add_test(motestudio_shell_test SOURCES motestudio_shell_test.cpp LIBS X11::X11
-                LABELS gui xvfb)
-  add_dependencies(motestudio_shell_test motestudio)
-  target_compile_definitions(motestudio_shell_test PRIVATE
-    MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+find_program(MOTE_XVFB_PROGRAM Xvfb)
+if(NOT MOTE_XVFB_PROGRAM)
+  set(MOTE_XVFB_PROGRAM "")
 endif()
+find_package(X11 REQUIRED)
+mote_add_test(motestudio_shell_test SOURCES motestudio_shell_test.cpp LIBS X11::X11
+              LABELS gui xvfb)
+add_dependencies(motestudio_shell_test motestudio)
+target_compile_definitions(motestudio_shell_test PRIVATE
+  MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
