@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/src/textures/grid_sheet.h"
+#include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "math/matrix4.h"
 #include "src/effect/particle_file_format.h"
@@ -118,25 +119,10 @@ std::expected<std::vector<std::uint8_t>, std::string> render_frame(
         gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
     // The target holds premultiplied colour; so must the clear value.
     const float a = background[3];
-    WGPURenderPassColorAttachment attachment{
-        .view = renderer.view.get(),
-        .loadOp = WGPULoadOp_Clear,
-        .storeOp = WGPUStoreOp_Store,
-        .clearValue = {background[0] * a, background[1] * a, background[2] * a, a},
-    };
-    WGPURenderPassDescriptor pass_descriptor{
-        .label = gpu::to_wgpu("mote_render_pass"),
-        .colorAttachmentCount = 1,
-        .colorAttachments = &attachment,
-    };
-    gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
-        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
-    renderer.particles.draw(pass.get());
-    wgpuRenderPassEncoderEnd(pass.get());
-    gpu::CommandBuffer commands =
-        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer raw = commands.get();
-    wgpuQueueSubmit(queue, 1, &raw);
+    gpu::clear_pass_and_submit(queue, encoder.get(), renderer.view.get(),
+                               {background[0] * a, background[1] * a, background[2] * a, a},
+                               "mote_render_pass",
+                               [&](WGPURenderPassEncoder pass) { renderer.particles.draw(pass); });
 
     auto image = gpu::read_rgba8(renderer.context, renderer.target.get());
     if (!image) {

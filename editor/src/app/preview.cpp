@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "gui/paint_callback.h"
 
@@ -130,31 +131,17 @@ void render_preview(EditorApp& app, PixelSize size) {
     const gpu::CommandEncoder encoder =
         gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(app.device.get(), nullptr));
     const std::array<float, 3>& background = app.editor.background;
-    const WGPURenderPassColorAttachment attachment{
-        .view = app.offscreen->view.get(),
-        .loadOp = WGPULoadOp_Clear,
-        .storeOp = WGPUStoreOp_Store,
-        .clearValue = {background[0], background[1], background[2], 1.0},
-    };
-    const WGPURenderPassDescriptor pass_descriptor{
-        .label = gpu::to_wgpu("motestudio_preview_pass"),
-        .colorAttachmentCount = 1,
-        .colorAttachments = &attachment,
-    };
-    const gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
-        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
-    app.wind_renderer.draw(pass.get());
-    app.renderer.draw(pass.get());
-    if (app.editor.show_axes) {
-        // The axes set their own small viewport, so they come last.
-        app.axes.draw(pass.get(), static_cast<float>(size.width), static_cast<float>(size.height));
-    }
-    wgpuRenderPassEncoderEnd(pass.get());
-
-    const gpu::CommandBuffer commands =
-        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer raw = commands.get();
-    wgpuQueueSubmit(app.queue.get(), 1, &raw);
+    gpu::clear_pass_and_submit(app.queue.get(), encoder.get(), app.offscreen->view.get(),
+                               {background[0], background[1], background[2], 1.0},
+                               "motestudio_preview_pass", [&](WGPURenderPassEncoder pass) {
+                                   app.wind_renderer.draw(pass);
+                                   app.renderer.draw(pass);
+                                   if (app.editor.show_axes) {
+                                       // The axes set their own small viewport, so they come last.
+                                       app.axes.draw(pass, static_cast<float>(size.width),
+                                                     static_cast<float>(size.height));
+                                   }
+                               });
 }
 
 }  // namespace brinmote_editor
