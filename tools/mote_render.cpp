@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/src/textures/grid_sheet.h"
+#include "editor/src/scene/preview_scene.h"
 #include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "math/matrix4.h"
@@ -25,43 +25,36 @@ namespace {
 
 // The preview's colour format: PNGs show what the editor shows.
 constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8UnormSrgb;
-// The preview never steps the simulation by more than this; longer steps are split.
-constexpr float k_max_step = 0.1f;
 
 void report(std::string_view problem) {
     std::fprintf(stderr, "mote render: %.*s\n", static_cast<int>(problem.size()), problem.data());
 }
 
-// The preview's default orbit camera: yaw 0, pitch 0.35, 5 units from (0, 0.5, 0).
+// The preview's camera as the editor starts: its orbit at the initial angles.
 matrix4::Matrix4 preview_camera(std::uint32_t width, std::uint32_t height) {
-    const float yaw = 0.0f;
-    const float pitch = 0.35f;
-    const float c = std::cos(pitch);
-    const simple_vectors::Vector eye{5.0f * c * std::sin(yaw), 0.5f + 5.0f * std::sin(pitch),
-                                     5.0f * c * std::cos(yaw)};
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    return matrix4::Matrix4::perspective(0.7853982f, aspect, 0.1f, 100.0f) *
-           matrix4::Matrix4::look_at(eye, {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    using namespace brinmote_editor;
+    return preview_view_projection(orbit_eye(initial_yaw, initial_pitch), {width, height});
 }
 
-// The preview's simulation: one emitter of "preview" at the origin, restarted when it ends.
+// The preview's simulation: one emitter of the effect at the origin, restarted when it ends.
+// Steps longer than the preview's longest are split, so every frame is simulated in full.
 struct Simulation {
     brinmote::ParticleSystem system;
     std::uint64_t emitter = 0;
 
     explicit Simulation(const brinmote::ParticleEffect& effect) {
-        system.register_effect("preview", effect);
-        emitter = system.spawn("preview", {});
+        system.register_effect(brinmote_editor::preview_effect_name, effect);
+        emitter = system.spawn(brinmote_editor::preview_effect_name, {});
     }
 
     void step(float dt) {
-        const int parts = std::max(1, static_cast<int>(std::ceil(dt / k_max_step)));
+        const int parts = std::max(1, static_cast<int>(std::ceil(dt / brinmote_editor::max_step)));
         const float part = dt / static_cast<float>(parts);
         for (int i = 0; i < parts; ++i) {
             system.set_emitter_motion(emitter, {}, {});
             system.update(part);
             if (system.emitters.empty()) {
-                emitter = system.spawn("preview", {});
+                emitter = system.spawn(brinmote_editor::preview_effect_name, {});
             }
         }
     }
@@ -90,9 +83,8 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
                                std::to_string(limits.maxTextureDimension2D) + " on this GPU");
     }
     WGPUQueue queue = context->queue.get();
-    brinmote::ParticleRenderer particles(device, queue, k_format, std::nullopt);
-    const brinmote_editor::RgbaImage grid = brinmote_editor::grid_sheet();
-    particles.register_texture(device, queue, "grid", grid.pixels, grid.width, grid.height);
+    brinmote::ParticleRenderer particles =
+        brinmote_editor::make_preview_renderer(device, queue, k_format);
 
     WGPUTextureDescriptor descriptor{
         .label = gpu::to_wgpu("mote_render_target"),
