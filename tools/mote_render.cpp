@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "editor/src/scene/preview_scene.h"
-#include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "math/matrix4.h"
 #include "src/effect/particle_file_format.h"
@@ -107,14 +106,14 @@ std::expected<std::vector<std::uint8_t>, std::string> render_frame(
     system.collect_into(draws);
     renderer.particles.prepare(device, queue, draws);
 
-    gpu::CommandEncoder encoder =
-        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
-    // The target holds premultiplied colour; so must the clear value.
+    // The target holds premultiplied colour; so must the clear value. No overlays: the frames
+    // show the effect alone.
     const float a = background[3];
-    gpu::clear_pass_and_submit(queue, encoder.get(), renderer.view.get(),
-                               {background[0] * a, background[1] * a, background[2] * a, a},
-                               "mote_render_pass",
-                               [&](WGPURenderPassEncoder pass) { renderer.particles.draw(pass); });
+    brinmote_editor::render_preview_pass(
+        device, queue, renderer.view.get(),
+        {wgpuTextureGetWidth(renderer.target.get()), wgpuTextureGetHeight(renderer.target.get())},
+        {background[0] * a, background[1] * a, background[2] * a, a}, "mote_render_pass",
+        renderer.particles, {});
 
     auto image = gpu::read_rgba8(renderer.context, renderer.target.get());
     if (!image) {

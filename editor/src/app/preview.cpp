@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "gui/paint_callback.h"
 
@@ -128,20 +127,11 @@ void render_preview(EditorApp& app, PixelSize size) {
         app.offscreen = create_offscreen(app.device.get(), app.blit, app.format, size);
     }
 
-    const gpu::CommandEncoder encoder =
-        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(app.device.get(), nullptr));
     const std::array<float, 3>& background = app.editor.background;
-    gpu::clear_pass_and_submit(app.queue.get(), encoder.get(), app.offscreen->view.get(),
-                               {background[0], background[1], background[2], 1.0},
-                               "motestudio_preview_pass", [&](WGPURenderPassEncoder pass) {
-                                   app.wind_renderer.draw(pass);
-                                   app.renderer.draw(pass);
-                                   if (app.editor.show_axes) {
-                                       // The axes set their own small viewport, so they come last.
-                                       app.axes.draw(pass, static_cast<float>(size.width),
-                                                     static_cast<float>(size.height));
-                                   }
-                               });
+    render_preview_pass(
+        app.device.get(), app.queue.get(), app.offscreen->view.get(), size,
+        {background[0], background[1], background[2], 1.0}, "motestudio_preview_pass", app.renderer,
+        {.wind = &app.wind_renderer, .axes = app.editor.show_axes ? &app.axes : nullptr});
 }
 
 }  // namespace brinmote_editor

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "editor/src/textures/grid_sheet.h"
+#include "gpu/clear_pass.h"
 
 namespace brinmote_editor {
 
@@ -28,6 +29,25 @@ matrix4::Matrix4 preview_view_projection(simple_vectors::Vector eye, PixelSize s
     const matrix4::Matrix4 view =
         matrix4::Matrix4::look_at(eye, {0.0f, camera_height, 0.0f}, {0.0f, 1.0f, 0.0f});
     return projection * view;
+}
+
+void render_preview_pass(WGPUDevice device, WGPUQueue queue, WGPUTextureView view, PixelSize size,
+                         WGPUColor clear, std::string_view label,
+                         const brinmote::ParticleRenderer& particles, PreviewOverlays overlays) {
+    const gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
+    gpu::clear_pass_and_submit(queue, encoder.get(), view, clear, label,
+                               [&](WGPURenderPassEncoder pass) {
+                                   if (overlays.wind != nullptr) {
+                                       overlays.wind->draw(pass);
+                                   }
+                                   particles.draw(pass);
+                                   if (overlays.axes != nullptr) {
+                                       // The axes set their own small viewport, so they come last.
+                                       overlays.axes->draw(pass, static_cast<float>(size.width),
+                                                           static_cast<float>(size.height));
+                                   }
+                               });
 }
 
 }  // namespace brinmote_editor

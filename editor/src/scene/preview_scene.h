@@ -1,11 +1,13 @@
 #pragma once
 // What the editor's preview and `mote render` draw alike, with no GUI: the effect's name in the
-// simulation, the longest simulation step, the particle renderer with its "grid" sheet, and the
-// orbit camera with the angles the editor starts with.
+// simulation, the longest simulation step, the particle renderer with its "grid" sheet, the
+// orbit camera with the angles the editor starts with, and the pass that draws a frame.
 
 #include <cstdint>
 #include <string_view>
 
+#include "editor/src/axes/axis_renderer.h"
+#include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
 #include "math/matrix4.h"
 #include "math/simple_vectors.h"
@@ -45,5 +47,17 @@ simple_vectors::Vector orbit_eye(float yaw, float pitch);
 
 // Projection times view of the preview camera at `eye`.
 matrix4::Matrix4 preview_view_projection(simple_vectors::Vector eye, PixelSize size);
+
+// The overlays a preview frame draws with the particles; a null one is left out.
+struct PreviewOverlays {
+    const WindRenderer* wind = nullptr;
+    const AxisRenderer* axes = nullptr;
+};
+
+// Clears `view`, a target of `size`, to `clear`, draws the wind veil, the particles and the axes
+// over it, and submits the pass.
+void render_preview_pass(WGPUDevice device, WGPUQueue queue, WGPUTextureView view, PixelSize size,
+                         WGPUColor clear, std::string_view label,
+                         const brinmote::ParticleRenderer& particles, PreviewOverlays overlays);
 
 }  // namespace brinmote_editor
