@@ -1,4 +1,2 @@
 # ParticleRenderer::prepare (instance building and upload) against copying the same bytes.
-if(TARGET brinmote)
-  mote_add_bench(particle_prepare_bench SOURCES particle_prepare_bench.cpp LIBS brinmote)
-endif()
+mote_add_bench(particle_prepare_bench SOURCES particle_prepare_bench.cpp LIBS brinmote_render)

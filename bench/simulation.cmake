@@ -1,5 +1,3 @@
 # The particle simulation at steady state: update + collect per frame against a copy of the
 # same bytes, and the two builds of the per-particle loops.
-if(TARGET brinmote)
-  mote_add_bench(simulation_bench SOURCES simulation_bench.cpp LIBS brinmote)
-endif()
+mote_add_bench(simulation_bench SOURCES simulation_bench.cpp LIBS brinmote)

@@ -83,7 +83,9 @@ std::expected<void, std::error_code> write_recovery(const std::filesystem::path&
     if (std::error_code error = make_private_folder(copy.parent_path())) {
         return std::unexpected(error);
     }
-    if (auto written = write_atomic(copy, text, {.mode = 0600}); !written) {
+    WriteOptions options;
+    options.mode = 0600;  // the copy holds the user's unsaved work: private to them
+    if (auto written = write_atomic(copy, text, options); !written) {
         return std::unexpected(written.error().code);
     }
     return {};

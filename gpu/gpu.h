@@ -21,6 +21,7 @@
 //   OpenGL) need the renderers' compatibility shader variants.
 // - Pixels back on the CPU: gpu::read_rgba8 in "gpu/readback.h".
 // - Window surfaces: format choice and configuration in "gpu/surface.h".
+// - A frame's render pass, cleared, drawn and submitted: "gpu/clear_pass.h".
 
 #include <string_view>
 

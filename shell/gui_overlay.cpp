@@ -7,7 +7,7 @@
 
 #include "editor_panels/dress.h"
 #include "editor_panels/fonts.h"
-#include "shell/gui_geometry.h"
+#include "gui/gui_geometry.h"
 
 namespace motestudio {
 namespace {

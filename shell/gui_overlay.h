@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "shell/gui_renderer.h"
+#include "gui/gui_renderer.h"
 #include "shell/key_queue.h"
 
 struct GLFWwindow;

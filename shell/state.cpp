@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "gpu/surface.h"
 #include "shell/window_surface.h"
@@ -162,32 +163,16 @@ void render(State& state) {
     std::vector<gpu::CommandBuffer> extra =
         prepare_frame(state.overlay.gui_renderer, draw_data, encoder.get());
 
-    // 9. The GUI pass onto the surface.
-    const WGPURenderPassColorAttachment attachment{
-        .view = view.get(),
-        .loadOp = WGPULoadOp_Clear,
-        .storeOp = WGPUStoreOp_Store,
-        .clearValue = {0.0, 0.0, 0.0, 1.0},
-    };
-    const WGPURenderPassDescriptor pass_descriptor{
-        .label = gpu::to_wgpu("motestudio_gui_pass"),
-        .colorAttachmentCount = 1,
-        .colorAttachments = &attachment,
-    };
-    const gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
-        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
-    render_draw_data(state.overlay.gui_renderer, draw_data, pass.get(), target);
-    wgpuRenderPassEncoderEnd(pass.get());
+    // 9-11. The GUI pass onto the surface; the callbacks' buffers are submitted before ours.
+    gpu::clear_pass_and_submit(
+        state.gpu.queue.get(), encoder.get(), view.get(), {0.0, 0.0, 0.0, 1.0},
+        "motestudio_gui_pass",
+        [&](WGPURenderPassEncoder pass) {
+            render_draw_data(state.overlay.gui_renderer, draw_data, pass, target);
+        },
+        extra);
 
-    // 10-12. Submit the callbacks' buffers, then ours, and present.
-    const gpu::CommandBuffer commands =
-        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    std::vector<WGPUCommandBuffer> submission;
-    for (const gpu::CommandBuffer& buffer : extra) {
-        submission.push_back(buffer.get());
-    }
-    submission.push_back(commands.get());
-    wgpuQueueSubmit(state.gpu.queue.get(), submission.size(), submission.data());
+    // 12. Present.
     wgpuSurfacePresent(state.surface.get());
 }
 

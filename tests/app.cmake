@@ -1,19 +1,11 @@
 # Editor application: the editor record, the preview arithmetic and (on the headless device) the
 # editor with its preview.
-if(TARGET brinmote_editor)
-  mote_add_test(editor_test SOURCES editor_test.cpp LIBS brinmote_editor)
-  mote_add_test(history_test SOURCES history_test.cpp LIBS brinmote_editor)
-  mote_add_test(preview_math_test SOURCES preview_math_test.cpp LIBS brinmote_editor)
-  mote_add_test(preview_budget_test SOURCES preview_budget_test.cpp LIBS brinmote_editor)
-endif()
-
-if(TARGET brinmote_editor AND TARGET gui_renderer)
-  mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor gui_renderer
-                editor_panels LABELS gpu)
-endif()
-
-if(TARGET brinmote_editor)
-  # Replaces the global operator new, so it gets an executable of its own.
-  mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp
-                LIBS brinmote_editor LABELS gpu)
-endif()
+mote_add_test(editor_test SOURCES editor_test.cpp LIBS brinmote_editor)
+mote_add_test(history_test SOURCES history_test.cpp LIBS brinmote_editor)
+mote_add_test(preview_math_test SOURCES preview_math_test.cpp LIBS brinmote_editor)
+mote_add_test(preview_budget_test SOURCES preview_budget_test.cpp LIBS brinmote_editor)
+mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor gui editor_panels
+              LABELS gpu)
+# Replaces the global operator new, so it gets an executable of its own.
+mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp
+              LIBS brinmote_editor LABELS gpu)

@@ -23,8 +23,8 @@
 #include "editor_panels/fonts.h"
 #include "gpu/gpu.h"
 #include "gpu_test_context.h"
-#include "shell/gui_renderer.h"
-#include "shell/paint_callback.h"
+#include "gui/gui_renderer.h"
+#include "gui/paint_callback.h"
 
 namespace brinmote_editor {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "embedded/gpu_smoke_wgsl.h"
+#include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 
 namespace {
@@ -248,6 +249,47 @@ TEST_F(GpuRenderTest, FullScreenTriangleCoversEveryTexelWhereItBelongs) {
             return;
         }
     }
+}
+
+TEST_F(GpuRenderTest, AClearPassDrawsOnceAndRunsAfterTheBuffersGivenBeforeIt) {
+    constexpr uint32_t size = 4;
+    gpu::Texture target = make_texture(size, size, WGPUTextureFormat_RGBA8Unorm);
+    gpu::TextureView view = gpu::TextureView::adopt(wgpuTextureCreateView(target.get(), nullptr));
+    WGPUQueue queue = context_.queue.get();
+
+    // A buffer that paints the target red: run after the pass, it would leave the target red.
+    gpu::CommandEncoder first =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device_, nullptr));
+    {
+        const gpu::RenderPassEncoder pass =
+            gpu::begin_clear_pass(first.get(), view.get(), {1, 0, 0, 1}, "gpu_smoke_first");
+        wgpuRenderPassEncoderEnd(pass.get());
+    }
+    std::vector<gpu::CommandBuffer> before;
+    before.push_back(gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(first.get(), nullptr)));
+
+    gpu::RenderPipeline pipeline = make_pipeline({});
+    write_frame({size, size, 0.5f, 1.0f});
+    gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device_, nullptr));
+    int draws = 0;
+    gpu::clear_pass_and_submit(
+        queue, encoder.get(), view.get(), {0, 1, 0, 1}, "gpu_smoke_clear_pass",
+        [&](WGPURenderPassEncoder pass) {
+            ++draws;
+            // The left half gets the gradient; the right half keeps the clear colour.
+            wgpuRenderPassEncoderSetBindGroup(pass, 0, bind_group_.get(), 0, nullptr);
+            wgpuRenderPassEncoderSetPipeline(pass, pipeline.get());
+            wgpuRenderPassEncoderSetScissorRect(pass, 0, 0, size / 2, size);
+            wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
+        },
+        before);
+
+    EXPECT_EQ(draws, 1);
+    gpu::Rgba8Image image = read(target.get());
+    ASSERT_EQ(image.pixels.size(), size * size * 4);
+    expect_pixel(image, 0, 0, {unorm8(0.5 / size), unorm8(0.5 / size), 64, 255}, "drawn");
+    expect_pixel(image, size - 1, size - 1, {0, 255, 0, 255}, "cleared");
 }
 
 TEST_F(GpuRenderTest, BlendStatesMixTheFragmentWithTheTarget) {

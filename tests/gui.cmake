@@ -1,33 +1,21 @@
 # GUI: the panel toolkit (headless ImGui frames on the CPU) and the GUI renderer (headless GPU).
-if(TARGET editor_panels)
-  mote_add_test(dress_test SOURCES dress_test.cpp LIBS editor_panels LABELS gui)
-  mote_add_test(side_panel_test SOURCES side_panel_test.cpp LIBS editor_panels LABELS gui)
-endif()
-
-# The renderer's library is defined by shell/gui.cmake; the shell's CMakeLists.txt includes it,
-# and so do the tests when the shell is not part of the build yet.
-if(TARGET gpu AND NOT TARGET gui_renderer AND EXISTS ${PROJECT_SOURCE_DIR}/shell/gui.cmake)
-  include(${PROJECT_SOURCE_DIR}/shell/gui.cmake)
-endif()
-if(TARGET gui_renderer)
-  mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui_renderer editor_panels
-                LABELS gui gpu)
-endif()
-if(TARGET editor_panels)
-  mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS editor_panels LABELS gui)
-  mote_add_test(key_queue_test SOURCES key_queue_test.cpp LIBS editor_panels LABELS gui)
-endif()
+mote_add_test(dress_test SOURCES dress_test.cpp LIBS editor_panels LABELS gui)
+mote_add_test(side_panel_test SOURCES side_panel_test.cpp LIBS editor_panels LABELS gui)
+mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui editor_panels
+              LABELS gui gpu)
+mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS gui LABELS gui)
+# The shell's key and text queue (header only).
+mote_add_test(key_queue_test SOURCES key_queue_test.cpp LABELS gui)
+target_include_directories(key_queue_test PRIVATE ${PROJECT_SOURCE_DIR})
 
 # The executable itself on a private X server (skipped where Xvfb is missing).
-if(TARGET motestudio)
-  find_program(MOTE_XVFB_PROGRAM Xvfb)
-  if(NOT MOTE_XVFB_PROGRAM)
-    set(MOTE_XVFB_PROGRAM "")
-  endif()
-  find_package(X11 REQUIRED)
-  mote_add_test(motestudio_shell_test SOURCES motestudio_shell_test.cpp LIBS X11::X11
-                LABELS gui xvfb)
-  add_dependencies(motestudio_shell_test motestudio)
-  target_compile_definitions(motestudio_shell_test PRIVATE
-    MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+find_program(MOTE_XVFB_PROGRAM Xvfb)
+if(NOT MOTE_XVFB_PROGRAM)
+  set(MOTE_XVFB_PROGRAM "")
 endif()
+find_package(X11 REQUIRED)
+mote_add_test(motestudio_shell_test SOURCES motestudio_shell_test.cpp LIBS X11::X11
+              LABELS gui xvfb)
+add_dependencies(motestudio_shell_test motestudio)
+target_compile_definitions(motestudio_shell_test PRIVATE
+  MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")

@@ -1,4 +1,4 @@
-#include "shell/gui_geometry.h"
+#include "gui/gui_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/gui_renderer.h"
+#include "gui/gui_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "editor_panels/side_panel.h"
 #include "gpu/gpu.h"
 #include "gpu_test_context.h"
-#include "shell/paint_callback.h"
+#include "gui/paint_callback.h"
 
 namespace {
 

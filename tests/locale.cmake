@@ -1,4 +1,2 @@
 # locale: string tables, language detection and lookup.
-if(TARGET brinmote_editor)
-  mote_add_test(locale_test SOURCES locale_test.cpp LIBS brinmote_editor)
-endif()
+mote_add_test(locale_test SOURCES locale_test.cpp LIBS brinmote_editor)

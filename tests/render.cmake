@@ -1,28 +1,16 @@
 # Particle renderer, its shader, the viewport overlays, the grid sheet and `mote render`.
-if(TARGET brinmote)
-  mote_add_test(circle_texture_test SOURCES circle_texture_test.cpp LIBS brinmote)
-  mote_add_test(particle_batches_test SOURCES particle_batches_test.cpp LIBS brinmote)
-endif()
+mote_add_test(circle_texture_test SOURCES circle_texture_test.cpp LIBS brinmote_render)
+mote_add_test(particle_batches_test SOURCES particle_batches_test.cpp LIBS brinmote_render)
+mote_add_test(grid_sheet_test SOURCES grid_sheet_test.cpp LIBS preview_scene)
+mote_add_test(particle_renderer_test SOURCES particle_renderer_test.cpp
+              LIBS brinmote_render preview_scene LABELS gpu)
+mote_add_test(axis_renderer_test SOURCES axis_renderer_test.cpp LIBS preview_scene LABELS gpu)
+mote_add_test(wind_renderer_test SOURCES wind_renderer_test.cpp LIBS preview_scene LABELS gpu)
 
-if(TARGET brinmote_editor)
-  mote_add_test(grid_sheet_test SOURCES grid_sheet_test.cpp LIBS brinmote_editor)
-  mote_add_test(particle_renderer_test SOURCES particle_renderer_test.cpp
-                LIBS brinmote_editor LABELS gpu)
-endif()
+mote_add_test(mote_render_test SOURCES mote_render_test.cpp LIBS math gpu LABELS gpu)
+target_compile_definitions(mote_render_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
+add_dependencies(mote_render_test mote)
 
-if(TARGET brinmote_editor)
-  mote_add_test(axis_renderer_test SOURCES axis_renderer_test.cpp LIBS brinmote_editor LABELS gpu)
-  mote_add_test(wind_renderer_test SOURCES wind_renderer_test.cpp LIBS brinmote_editor LABELS gpu)
-endif()
-
-if(TARGET mote AND TARGET brinmote_editor)
-  mote_add_test(mote_render_test SOURCES mote_render_test.cpp LIBS math gpu LABELS gpu)
-  target_compile_definitions(mote_render_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
-  add_dependencies(mote_render_test mote)
-endif()
-
-if(TARGET mote_tools AND TARGET brinmote_editor)
-  # Replaces the global operator new, so it gets an executable of its own.
-  mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp LIBS mote_tools
-                LABELS gpu)
-endif()
+# Replaces the global operator new, so it gets an executable of its own.
+mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp LIBS mote_tools
+              LABELS gpu)

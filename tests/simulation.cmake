@@ -1,14 +1,11 @@
 # The particle simulation: spawning, the system, the per-particle loops, allocations, `mote sim`.
-if(TARGET brinmote)
-  mote_add_test(spawn_test SOURCES spawn_test.cpp LIBS brinmote)
-  mote_add_test(emitter_test SOURCES emitter_test.cpp LIBS brinmote)
-  mote_add_test(particle_system_test SOURCES particle_system_test.cpp LIBS brinmote)
-  mote_add_test(particle_kernels_test SOURCES particle_kernels_test.cpp LIBS brinmote)
-  # Replaces the global operator new, so it gets an executable of its own.
-  mote_add_test(simulation_alloc_test SOURCES simulation_alloc_test.cpp LIBS brinmote)
-endif()
-if(TARGET mote AND TARGET brinmote)
-  mote_add_test(mote_sim_test SOURCES mote_sim_test.cpp LIBS brinmote)
-  target_compile_definitions(mote_sim_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
-  add_dependencies(mote_sim_test mote)
-endif()
+mote_add_test(spawn_test SOURCES spawn_test.cpp LIBS brinmote)
+mote_add_test(emitter_test SOURCES emitter_test.cpp LIBS brinmote)
+mote_add_test(particle_system_test SOURCES particle_system_test.cpp LIBS brinmote)
+mote_add_test(particle_kernels_test SOURCES particle_kernels_test.cpp LIBS brinmote)
+# Replaces the global operator new, so it gets an executable of its own.
+mote_add_test(simulation_alloc_test SOURCES simulation_alloc_test.cpp LIBS brinmote)
+
+mote_add_test(mote_sim_test SOURCES mote_sim_test.cpp LIBS brinmote)
+target_compile_definitions(mote_sim_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
+add_dependencies(mote_sim_test mote)

@@ -1,25 +1,19 @@
 # ui: the control panel's widgets, sections and layout, driven headless through real ImGui frames.
-if(TARGET brinmote_editor AND TARGET editor_panels AND EXISTS ${PROJECT_SOURCE_DIR}/editor/src/ui)
-  foreach(unit ui_widgets ui_list_editors ui_shapes ui_parameter_section ui_file_section
-               ui_preview_section ui_build_ui ui_history_controls)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${unit}_test.cpp)
-      mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor editor_panels
-                    LABELS gui)
-    endif()
-  endforeach()
-endif()
+foreach(unit ui_widgets ui_list_editors ui_shapes ui_parameter_section ui_file_section
+             ui_preview_section ui_build_ui ui_history_controls)
+  mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+endforeach()
 
 # The editor end to end on a private X server, driven with xdotool and read with tesseract
 # (skipped where the tools are missing).
-if(TARGET motestudio AND TARGET brinmote_editor)
-  find_program(MOTE_XVFB_PROGRAM Xvfb)
-  if(NOT MOTE_XVFB_PROGRAM)
-    set(MOTE_XVFB_PROGRAM "")
-  endif()
-  find_package(X11 REQUIRED)
-  mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_editor X11::X11
-                LABELS xvfb)
-  add_dependencies(ui_end_to_end_test motestudio)
-  target_compile_definitions(ui_end_to_end_test PRIVATE
-    MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+find_program(MOTE_XVFB_PROGRAM Xvfb)
+if(NOT MOTE_XVFB_PROGRAM)
+  set(MOTE_XVFB_PROGRAM "")
 endif()
+find_package(X11 REQUIRED)
+mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_editor X11::X11
+              LABELS xvfb)
+add_dependencies(ui_end_to_end_test motestudio)
+target_compile_definitions(ui_end_to_end_test PRIVATE
+  MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")

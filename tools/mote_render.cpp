@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/src/textures/grid_sheet.h"
+#include "editor/src/scene/preview_scene.h"
 #include "gpu/gpu.h"
 #include "math/matrix4.h"
 #include "src/effect/particle_file_format.h"
@@ -24,43 +24,36 @@ namespace {
 
 // The preview's colour format: PNGs show what the editor shows.
 constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8UnormSrgb;
-// The preview never steps the simulation by more than this; longer steps are split.
-constexpr float k_max_step = 0.1f;
 
 void report(std::string_view problem) {
     std::fprintf(stderr, "mote render: %.*s\n", static_cast<int>(problem.size()), problem.data());
 }
 
-// The preview's default orbit camera: yaw 0, pitch 0.35, 5 units from (0, 0.5, 0).
+// The preview's camera as the editor starts: its orbit at the initial angles.
 matrix4::Matrix4 preview_camera(std::uint32_t width, std::uint32_t height) {
-    const float yaw = 0.0f;
-    const float pitch = 0.35f;
-    const float c = std::cos(pitch);
-    const simple_vectors::Vector eye{5.0f * c * std::sin(yaw), 0.5f + 5.0f * std::sin(pitch),
-                                     5.0f * c * std::cos(yaw)};
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    return matrix4::Matrix4::perspective(0.7853982f, aspect, 0.1f, 100.0f) *
-           matrix4::Matrix4::look_at(eye, {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    using namespace brinmote_editor;
+    return preview_view_projection(orbit_eye(initial_yaw, initial_pitch), {width, height});
 }
 
-// The preview's simulation: one emitter of "preview" at the origin, restarted when it ends.
+// The preview's simulation: one emitter of the effect at the origin, restarted when it ends.
+// Steps longer than the preview's longest are split, so every frame is simulated in full.
 struct Simulation {
     brinmote::ParticleSystem system;
     std::uint64_t emitter = 0;
 
     explicit Simulation(const brinmote::ParticleEffect& effect) {
-        system.register_effect("preview", effect);
-        emitter = system.spawn("preview", {});
+        system.register_effect(brinmote_editor::preview_effect_name, effect);
+        emitter = system.spawn(brinmote_editor::preview_effect_name, {});
     }
 
     void step(float dt) {
-        const int parts = std::max(1, static_cast<int>(std::ceil(dt / k_max_step)));
+        const int parts = std::max(1, static_cast<int>(std::ceil(dt / brinmote_editor::max_step)));
         const float part = dt / static_cast<float>(parts);
         for (int i = 0; i < parts; ++i) {
             system.set_emitter_motion(emitter, {}, {});
             system.update(part);
             if (system.emitters.empty()) {
-                emitter = system.spawn("preview", {});
+                emitter = system.spawn(brinmote_editor::preview_effect_name, {});
             }
         }
     }
@@ -89,9 +82,8 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
                                std::to_string(limits.maxTextureDimension2D) + " on this GPU");
     }
     WGPUQueue queue = context->queue.get();
-    brinmote::ParticleRenderer particles(device, queue, k_format, std::nullopt);
-    const brinmote_editor::RgbaImage grid = brinmote_editor::grid_sheet();
-    particles.register_texture(device, queue, "grid", grid.pixels, grid.width, grid.height);
+    brinmote::ParticleRenderer particles =
+        brinmote_editor::make_preview_renderer(device, queue, k_format);
 
     WGPUTextureDescriptor descriptor{
         .label = gpu::to_wgpu("mote_render_target"),
@@ -114,29 +106,14 @@ std::expected<std::vector<std::uint8_t>, std::string> render_frame(
     system.collect_into(draws);
     renderer.particles.prepare(device, queue, draws);
 
-    gpu::CommandEncoder encoder =
-        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
-    // The target holds premultiplied colour; so must the clear value.
+    // The target holds premultiplied colour; so must the clear value. No overlays: the frames
+    // show the effect alone.
     const float a = background[3];
-    WGPURenderPassColorAttachment attachment{
-        .view = renderer.view.get(),
-        .loadOp = WGPULoadOp_Clear,
-        .storeOp = WGPUStoreOp_Store,
-        .clearValue = {background[0] * a, background[1] * a, background[2] * a, a},
-    };
-    WGPURenderPassDescriptor pass_descriptor{
-        .label = gpu::to_wgpu("mote_render_pass"),
-        .colorAttachmentCount = 1,
-        .colorAttachments = &attachment,
-    };
-    gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
-        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
-    renderer.particles.draw(pass.get());
-    wgpuRenderPassEncoderEnd(pass.get());
-    gpu::CommandBuffer commands =
-        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer raw = commands.get();
-    wgpuQueueSubmit(queue, 1, &raw);
+    brinmote_editor::render_preview_pass(
+        device, queue, renderer.view.get(),
+        {wgpuTextureGetWidth(renderer.target.get()), wgpuTextureGetHeight(renderer.target.get())},
+        {background[0] * a, background[1] * a, background[2] * a, a}, "mote_render_pass",
+        renderer.particles, {});
 
     auto image = gpu::read_rgba8(renderer.context, renderer.target.get());
     if (!image) {

@@ -4,7 +4,7 @@
 
 #include "editor/src/app/preview_math.h"
 #include "gpu/handles.h"
-#include "shell/paint_callback.h"
+#include "gui/paint_callback.h"
 
 namespace brinmote_editor {
 

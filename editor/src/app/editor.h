@@ -7,6 +7,7 @@
 
 #include "document_state/document.h"
 #include "editor/src/app/history.h"
+#include "editor/src/scene/preview_scene.h"
 #include "editor/src/ui/list_edit_state.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_file_format.h"
@@ -34,10 +35,6 @@ std::string_view motion_key(PreviewMotion motion);
 
 // The effect a new editor shows: an additive orange cone of round sparks.
 brinmote::ParticleEffect default_effect();
-
-// The camera angles the editor starts with and returns to on "Reset view".
-inline constexpr float initial_yaw = 0.0f;
-inline constexpr float initial_pitch = 0.35f;
 
 // The effect's file text: what the history keeps and what decides whether there are unsaved
 // changes.

@@ -5,22 +5,9 @@
 
 #include "editor/src/app/preview.h"
 #include "editor/src/locale/locale.h"
-#include "editor/src/textures/grid_sheet.h"
 #include "editor/src/ui/build_ui.h"
 
 namespace brinmote_editor {
-
-namespace {
-
-brinmote::ParticleRenderer make_renderer(WGPUDevice device, WGPUQueue queue,
-                                         WGPUTextureFormat format) {
-    brinmote::ParticleRenderer renderer(device, queue, format, std::nullopt);
-    const RgbaImage grid = grid_sheet();
-    renderer.register_texture(device, queue, "grid", grid.pixels, grid.width, grid.height);
-    return renderer;
-}
-
-}  // namespace
 
 float seconds_between(std::chrono::steady_clock::time_point earlier,
                       std::chrono::steady_clock::time_point now) {
@@ -31,7 +18,7 @@ float seconds_between(std::chrono::steady_clock::time_point earlier,
 }
 
 EditorApp::EditorApp(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat format_)
-    : renderer(make_renderer(device_, queue_, format_)),
+    : renderer(make_preview_renderer(device_, queue_, format_)),
       device(gpu::Device::retain(device_)),
       queue(gpu::Queue::retain(queue_)),
       axes(device_, format_),

@@ -23,9 +23,6 @@
 
 namespace brinmote_editor {
 
-// The name the previewed effect is registered under in the simulation.
-inline constexpr std::string_view preview_effect_name = "preview";
-
 // The editor as one object: the edited document with its preview settings, the simulation that
 // plays the effect from one emitter, the preview's renderers and its render target. The shell
 // creates it once and calls `frame` once per frame inside the GUI pass.

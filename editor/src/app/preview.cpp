@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gpu/gpu.h"
-#include "shell/paint_callback.h"
+#include "gui/paint_callback.h"
 
 namespace brinmote_editor {
 
@@ -127,34 +127,11 @@ void render_preview(EditorApp& app, PixelSize size) {
         app.offscreen = create_offscreen(app.device.get(), app.blit, app.format, size);
     }
 
-    const gpu::CommandEncoder encoder =
-        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(app.device.get(), nullptr));
     const std::array<float, 3>& background = app.editor.background;
-    const WGPURenderPassColorAttachment attachment{
-        .view = app.offscreen->view.get(),
-        .loadOp = WGPULoadOp_Clear,
-        .storeOp = WGPUStoreOp_Store,
-        .clearValue = {background[0], background[1], background[2], 1.0},
-    };
-    const WGPURenderPassDescriptor pass_descriptor{
-        .label = gpu::to_wgpu("motestudio_preview_pass"),
-        .colorAttachmentCount = 1,
-        .colorAttachments = &attachment,
-    };
-    const gpu::RenderPassEncoder pass = gpu::RenderPassEncoder::adopt(
-        wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
-    app.wind_renderer.draw(pass.get());
-    app.renderer.draw(pass.get());
-    if (app.editor.show_axes) {
-        // The axes set their own small viewport, so they come last.
-        app.axes.draw(pass.get(), static_cast<float>(size.width), static_cast<float>(size.height));
-    }
-    wgpuRenderPassEncoderEnd(pass.get());
-
-    const gpu::CommandBuffer commands =
-        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer raw = commands.get();
-    wgpuQueueSubmit(app.queue.get(), 1, &raw);
+    render_preview_pass(
+        app.device.get(), app.queue.get(), app.offscreen->view.get(), size,
+        {background[0], background[1], background[2], 1.0}, "motestudio_preview_pass", app.renderer,
+        {.wind = &app.wind_renderer, .axes = app.editor.show_axes ? &app.axes : nullptr});
 }
 
 }  // namespace brinmote_editor

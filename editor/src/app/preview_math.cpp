@@ -113,9 +113,7 @@ Vector camera_eye(PreviewMotion motion, float yaw, float pitch) {
     if (motion == PreviewMotion::MouseFollow) {
         return {0.0f, camera_height, camera_distance};
     }
-    const float c = std::cos(pitch);
-    return {camera_distance * c * std::sin(yaw), camera_height + camera_distance * std::sin(pitch),
-            camera_distance * c * std::cos(yaw)};
+    return orbit_eye(yaw, pitch);
 }
 
 Vector axes_offset(PreviewMotion motion, float yaw, float pitch) {
@@ -123,15 +121,6 @@ Vector axes_offset(PreviewMotion motion, float yaw, float pitch) {
         return {0.0f, 0.0f, camera_distance};
     }
     return camera_eye(motion, yaw, pitch) - Vector{0.0f, camera_height, 0.0f};
-}
-
-matrix4::Matrix4 preview_view_projection(Vector eye, PixelSize size) {
-    const float aspect = static_cast<float>(size.width) / static_cast<float>(size.height);
-    const matrix4::Matrix4 projection =
-        matrix4::Matrix4::perspective(fov_y, aspect, near_plane, far_plane);
-    const matrix4::Matrix4 view =
-        matrix4::Matrix4::look_at(eye, {0.0f, camera_height, 0.0f}, {0.0f, 1.0f, 0.0f});
-    return projection * view;
 }
 
 matrix4::Matrix4 axes_projection() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "editor/src/app/editor.h"
+#include "editor/src/scene/preview_scene.h"
 #include "math/matrix4.h"
 #include "math/simple_vectors.h"
 
@@ -14,25 +15,11 @@ namespace brinmote_editor {
 
 using simple_vectors::Vector;
 
-inline constexpr float max_step = 0.1f;     // seconds; a stalled frame never jumps further
 inline constexpr float pitch_limit = 1.4f;  // radians either side of the horizon
 inline constexpr float orbit_rate = 0.01f;  // radians per point dragged
 inline constexpr float path_radius = 1.5f;  // world units
-inline constexpr float camera_distance = 5.0f;
-inline constexpr float camera_height = 0.5f;  // the camera looks at (0, 0.5, 0)
-inline constexpr float fov_y = 0.7853982f;    // pi / 4
-inline constexpr float near_plane = 0.1f;
-inline constexpr float far_plane = 100.0f;
 // 5 * tan(22.5 degrees): half the height the fixed mouse-follow camera sees of the plane z = 0.
 inline constexpr float follow_half_height = 2.0710678f;
-
-// A size in physical pixels.
-struct PixelSize {
-    std::uint32_t width = 1;
-    std::uint32_t height = 1;
-
-    friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
 
 // The pixel size of a region of `width` x `height` points: each side rounded, at least 1 and
 // saturated to the u32 range.
@@ -91,9 +78,6 @@ Vector camera_eye(PreviewMotion motion, float yaw, float pitch);
 
 // The direction the axes gizmo is seen from: the eye relative to the look-at point.
 Vector axes_offset(PreviewMotion motion, float yaw, float pitch);
-
-// Projection times view of the preview camera at `eye`.
-matrix4::Matrix4 preview_view_projection(Vector eye, PixelSize size);
 
 // The gizmo's fixed orthographic projection: half extent 1.4, near 0.1, far 10, depth 0 to 1.
 matrix4::Matrix4 axes_projection();

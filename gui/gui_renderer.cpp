@@ -1,4 +1,4 @@
-#include "shell/gui_renderer.h"
+#include "gui/gui_renderer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,7 +11,7 @@
 #include "gpu/buffer.h"
 #include "gpu/common_states.h"
 #include "gpu/gpu.h"
-#include "shell/paint_callback.h"
+#include "gui/paint_callback.h"
 
 namespace motestudio {
 namespace {

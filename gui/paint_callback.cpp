@@ -1,4 +1,4 @@
-#include "shell/paint_callback.h"
+#include "gui/paint_callback.h"
 
 #include <imgui_internal.h>
 
