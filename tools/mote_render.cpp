@@ -133,11 +133,10 @@ int render(const RenderOptions& options) {
         report_file_error(options.input, "read", text.error());
         return 2;
     }
-    auto effect = document_state::FileFormat<brinmote::ParticleEffect>::load(*text, options.input);
-    if (!effect) {
-        report_file_error(options.input, "read", "not a .particle file");
-        return 2;
-    }
+    // Loading an effect never fails: bytes that are not UTF-8 give the default effect, as in the
+    // editor.
+    const brinmote::ParticleEffect effect =
+        *document_state::FileFormat<brinmote::ParticleEffect>::load(*text, options.input);
 
     auto writer = PngWriter::create(options.output);
     if (!writer) {
@@ -153,7 +152,7 @@ int render(const RenderOptions& options) {
     renderer->particles.set_camera(renderer->context.queue.get(),
                                    preview_camera(options.width, options.height));
 
-    Simulation simulation(*effect);
+    Simulation simulation(effect);
     // Warm up for one second, so the first frame shows the effect running.
     const int warm_up = std::max(1, static_cast<int>(std::ceil(1.0f / options.dt - 1e-4f)));
     for (int i = 0; i < warm_up; ++i) {
