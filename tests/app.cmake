@@ -7,5 +7,5 @@ mote_add_test(preview_budget_test SOURCES preview_budget_test.cpp LIBS brinmote_
 mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor gui editor_panels
               LABELS gpu)
 # Replaces the global operator new, so it gets an executable of its own.
-mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp
+mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp refusing_allocator.cpp
               LIBS brinmote_editor LABELS gpu)

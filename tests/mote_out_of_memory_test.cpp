@@ -5,63 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "refusing_allocator.h"
 #include "tools/subcommands.h"
-
-namespace {
-
-std::atomic<std::size_t> refuse_above{std::numeric_limits<std::size_t>::max()};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (size > refuse_above.load(std::memory_order_relaxed)) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return ::operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace mote_tool {
 namespace {
@@ -94,9 +44,9 @@ class MoteOutOfMemory : public ::testing::Test {
         }
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
-        refuse_above = std::size_t{32} << 20;
+        refusing_allocator::refuse_above(std::size_t{32} << 20);
         const int status = run_mote(argv);
-        refuse_above = std::numeric_limits<std::size_t>::max();
+        refusing_allocator::refuse_above(refusing_allocator::no_limit);
         ::testing::internal::GetCapturedStdout();
         return {status, ::testing::internal::GetCapturedStderr()};
     }

@@ -3,63 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <limits>
-#include <new>
 #include <optional>
 
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/locale/locale.h"
 #include "gpu/gpu.h"
-
-namespace {
-
-std::atomic<std::size_t> refuse_above{std::numeric_limits<std::size_t>::max()};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (size > refuse_above.load(std::memory_order_relaxed)) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return ::operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "refusing_allocator.h"
 
 namespace brinmote_editor {
 namespace {
@@ -83,10 +33,10 @@ TEST(PreviewOutOfMemory, TheFrameLowersTheBudgetInsteadOfEndingTheEditor) {
         PreviewInput input;
         input.size = {64, 48};
         input.frame_time = 0.02f;
-        refuse_above = std::size_t{32} << 20;
+        refusing_allocator::refuse_above(std::size_t{32} << 20);
         advance_preview(app, input);
         advance_preview(app, input);
-        refuse_above = std::numeric_limits<std::size_t>::max();
+        refusing_allocator::refuse_above(refusing_allocator::no_limit);
 
         // The particle list gave out near 32 MB of 40-byte particles; half of those remain.
         EXPECT_LT(app.budget.limit, first_limit);

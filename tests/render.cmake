@@ -12,5 +12,5 @@ target_compile_definitions(mote_render_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FI
 add_dependencies(mote_render_test mote)
 
 # Replaces the global operator new, so it gets an executable of its own.
-mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp LIBS mote_tools
+mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp refusing_allocator.cpp LIBS mote_tools
               LABELS gpu)
