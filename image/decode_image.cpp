@@ -1,5 +1,7 @@
 #include "image/decode_image.h"
 
+#include "image/format_checks.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -146,6 +148,10 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> by
     if (auto too_large = png_size_refused(bytes)) {
         return *std::move(too_large);
     }
+    // Tables this decoder would overrun its buffers on, even while it reads only the header.
+    if (auto damaged = check_jpeg_tables(bytes)) {
+        return *std::move(damaged);
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -161,6 +167,12 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> by
     const auto h = static_cast<std::uint64_t>(height);
     if (auto too_large = size_refused(w, h)) {
         return *std::move(too_large);
+    }
+    // Damage this decoder would fill in with what memory held.
+    if (!has_signature(bytes)) {
+        if (auto truncated = check_tga_length(bytes)) {
+            return *std::move(truncated);
+        }
     }
 
     Source source{bytes};

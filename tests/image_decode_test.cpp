@@ -152,6 +152,18 @@ TEST(DecodeImage, RefusesWithTheReason) {
     Bytes bad_deflate = image_fixtures::hand_png(
         {.width = 1, .height = 1, .depth = 8, .colour_type = 6, .rows = {{1, 2, 3, 4}}});
     bad_deflate[33 + 8 + 2 + 3] ^= 0xff;  // IHDR chunk, IDAT length and type, zlib header
+    // Huffman tables listing 17 × 16 codes, more than a table holds: before the frame header,
+    // and after it.
+    Bytes many_codes = {0xff, 0xc4, 0x00, 19, 0x00};
+    many_codes.insert(many_codes.end(), 16, 17);
+    Bytes codes_first = {0xff, 0xd8};
+    codes_first.insert(codes_first.end(), many_codes.begin(), many_codes.end());
+    codes_first.insert(codes_first.end(), jpeg.begin() + 2, jpeg.end());
+    Bytes codes_later = jpeg;
+    codes_later.insert(codes_later.end() - 2, many_codes.begin(), many_codes.end());
+    // An uncompressed TGA whose header promises more rows than follow.
+    Bytes short_tga = tga;
+    short_tga[14] = 3;  // height 3 in place of 2
     const std::vector<Refused> cases = {
         {"empty", {}, ImageProblem::not_an_image},
         {"text", text("texture smoke.png\nsheet 4 4\n"), ImageProblem::not_an_image},
@@ -162,6 +174,9 @@ TEST(DecodeImage, RefusesWithTheReason) {
         {"tga cut in its pixels", cut(tga, tga.size() - 5), ImageProblem::truncated},
         {"jpeg cut in its data", cut(jpeg, jpeg.size() / 2), ImageProblem::truncated},
         {"png with broken deflate data", bad_deflate, ImageProblem::damaged},
+        {"jpeg with too many codes before its frame", codes_first, ImageProblem::damaged},
+        {"jpeg with too many codes after its scan", codes_later, ImageProblem::damaged},
+        {"tga with fewer rows than its header says", short_tga, ImageProblem::truncated},
         {"wider than 8192", image_fixtures::png_header_only(8193, 1), ImageProblem::too_large},
         {"taller than 8192", image_fixtures::png_header_only(1, 8193), ImageProblem::too_large},
         {"over 64 MiB decoded", image_fixtures::png_header_only(8192, 2049),
@@ -202,6 +217,21 @@ TEST(ImageError, MessagesNameTheFile) {
               "not an image: notes.png");
     EXPECT_EQ(error_message({ImageProblem::truncated, ""}, "half.png"),
               "truncated image: half.png");
+}
+
+// Files written by another program (ImageMagick), the fuzz run's seeds: progressive JPEG, 1-bit
+// palette and 16-bit PNGs with ancillary chunks, TGA with and without run-length coding.
+TEST(DecodeImage, EveryFuzzSeedDecodes) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MOTE_IMAGE_CORPUS)) {
+        const std::string text = test_files::read_text(entry.path());
+        const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+        auto image = decode_image({data, text.size()});
+        EXPECT_TRUE(image.has_value())
+            << entry.path() << ": " << error_message(image.error(), "seed");
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 class LoadImageFile : public ::testing::Test {

@@ -1,0 +1,95 @@
+#include "image/format_checks.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace image_files {
+namespace {
+
+std::size_t big_endian_16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::size_t{bytes[at]} << 8 | bytes[at + 1];
+}
+
+std::size_t little_endian_16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8;
+}
+
+// The tables of one DHT segment: a class and slot byte, 16 code counts, then the symbols.
+bool tables_valid(std::span<const std::uint8_t> segment) {
+    std::size_t at = 0;
+    while (at < segment.size()) {
+        if (segment.size() - at < 17) {
+            return true;  // cut short: the decoder reports that itself
+        }
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) {
+            codes += segment[at + i];
+        }
+        if (codes > 256) {
+            return false;
+        }
+        at += 17 + codes;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 0xff || bytes[1] != 0xd8) {
+        return std::nullopt;
+    }
+    // Walks the markers, stepping over each segment by its length and over entropy-coded data
+    // byte by byte: tables may also come between the scans of a progressive JPEG.
+    std::size_t at = 2;
+    while (at + 1 < bytes.size()) {
+        if (bytes[at] != 0xff) {
+            ++at;  // entropy-coded data
+            continue;
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;  // fill byte
+            continue;
+        }
+        // A stuffed zero, a restart marker or TEM stands alone; EOI ends the image.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xd9 || at + 4 > bytes.size()) {
+            return std::nullopt;
+        }
+        const std::size_t length = big_endian_16(bytes, at + 2);
+        const std::size_t start = at + 4;
+        const std::size_t end = std::min(at + 2 + std::max<std::size_t>(length, 2), bytes.size());
+        if (marker == 0xc4 && !tables_valid(bytes.subspan(start, end - std::min(start, end)))) {
+            return ImageError{ImageProblem::damaged, "bad Huffman table"};
+        }
+        at = std::max(end, at + 2);
+    }
+    return std::nullopt;
+}
+
+std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t k_header = 18;
+    if (bytes.size() < k_header) {
+        return std::nullopt;
+    }
+    const std::uint8_t image_type = bytes[2];
+    if (image_type != 2 && image_type != 3) {
+        return std::nullopt;  // palette or run-length coded: read byte by byte
+    }
+    // What the decoder reads: the header, the image ID, then the rows (it skips no palette).
+    const std::size_t id_length = bytes[0];
+    const std::size_t width = little_endian_16(bytes, 12);
+    const std::size_t height = little_endian_16(bytes, 14);
+    const std::size_t pixel_bytes = (std::size_t{bytes[16]} + 7) / 8;
+    const std::size_t needed = k_header + id_length + width * height * pixel_bytes;
+    if (bytes.size() < needed) {
+        return ImageError{ImageProblem::truncated, ""};
+    }
+    return std::nullopt;
+}
+
+}  // namespace image_files
