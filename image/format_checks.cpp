@@ -14,16 +14,15 @@ std::size_t little_endian_16(std::span<const std::uint8_t> bytes, std::size_t at
     return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8;
 }
 
-// The tables of one DHT segment: a class and slot byte, 16 code counts, then the symbols.
-bool tables_valid(std::span<const std::uint8_t> segment) {
-    std::size_t at = 0;
-    while (at < segment.size()) {
-        if (segment.size() - at < 17) {
-            return true;  // cut short: the decoder reports that itself
-        }
+// The tables of the DHT segment whose tables run from `start` to `end`: each a class and slot
+// byte, 16 code counts, then the symbols. Read as the decoder reads them: table after table while
+// the segment's length lasts, each table whole even where it runs past the segment, and zeros
+// past the end of the data.
+bool tables_valid(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end;) {
         std::size_t codes = 0;
-        for (std::size_t i = 1; i <= 16; ++i) {
-            codes += segment[at + i];
+        for (std::size_t i = at + 1; i <= at + 16 && i < bytes.size(); ++i) {
+            codes += bytes[i];
         }
         if (codes > 256) {
             return false;
@@ -60,13 +59,12 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
         if (marker == 0xd9 || at + 4 > bytes.size()) {
             return std::nullopt;
         }
-        const std::size_t length = big_endian_16(bytes, at + 2);
-        const std::size_t start = at + 4;
-        const std::size_t end = std::min(at + 2 + std::max<std::size_t>(length, 2), bytes.size());
-        if (marker == 0xc4 && !tables_valid(bytes.subspan(start, end - std::min(start, end)))) {
+        // The length counts its own two bytes.
+        const std::size_t end = at + 2 + std::max<std::size_t>(big_endian_16(bytes, at + 2), 2);
+        if (marker == 0xc4 && !tables_valid(bytes, at + 4, end)) {
             return ImageError{ImageProblem::damaged, "bad Huffman table"};
         }
-        at = std::max(end, at + 2);
+        at = end;
     }
     return std::nullopt;
 }

@@ -161,6 +161,8 @@ TEST(DecodeImage, RefusesWithTheReason) {
     codes_first.insert(codes_first.end(), jpeg.begin() + 2, jpeg.end());
     Bytes codes_later = jpeg;
     codes_later.insert(codes_later.end() - 2, many_codes.begin(), many_codes.end());
+    // A table cut off by the end of the file, whose counts already list too many codes.
+    const Bytes codes_cut = {0xff, 0xd8, 0xff, 0xc4, 0x00, 23, 0x00, 0x00, 0x03, 0x01, 0xff, 0xc0};
     // An uncompressed TGA whose header promises more rows than follow.
     Bytes short_tga = tga;
     short_tga[14] = 3;  // height 3 in place of 2
@@ -176,6 +178,7 @@ TEST(DecodeImage, RefusesWithTheReason) {
         {"png with broken deflate data", bad_deflate, ImageProblem::damaged},
         {"jpeg with too many codes before its frame", codes_first, ImageProblem::damaged},
         {"jpeg with too many codes after its scan", codes_later, ImageProblem::damaged},
+        {"jpeg with too many codes cut off by the end", codes_cut, ImageProblem::damaged},
         {"tga with fewer rows than its header says", short_tga, ImageProblem::truncated},
         {"wider than 8192", image_fixtures::png_header_only(8193, 1), ImageProblem::too_large},
         {"taller than 8192", image_fixtures::png_header_only(1, 8193), ImageProblem::too_large},
