@@ -35,12 +35,17 @@ bool tables_valid(std::span<const std::uint8_t> bytes, std::size_t start, std::s
 }  // namespace
 
 std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 2 || bytes[0] != 0xff || bytes[1] != 0xd8) {
+    // The decoder takes any number of 0xff bytes before a marker, the first one included.
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] == 0xff) {
+        ++at;
+    }
+    if (at == 0 || at == bytes.size() || bytes[at] != 0xd8) {
         return std::nullopt;
     }
+    ++at;
     // Walks the markers, stepping over each segment by its length and over entropy-coded data
     // byte by byte: tables may also come between the scans of a progressive JPEG.
-    std::size_t at = 2;
     while (at + 1 < bytes.size()) {
         if (bytes[at] != 0xff) {
             ++at;  // entropy-coded data

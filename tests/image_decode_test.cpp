@@ -159,6 +159,8 @@ TEST(DecodeImage, RefusesWithTheReason) {
     Bytes codes_first = {0xff, 0xd8};
     codes_first.insert(codes_first.end(), many_codes.begin(), many_codes.end());
     codes_first.insert(codes_first.end(), jpeg.begin() + 2, jpeg.end());
+    Bytes codes_after_fill = {0xff};
+    codes_after_fill.insert(codes_after_fill.end(), codes_first.begin(), codes_first.end());
     Bytes codes_later = jpeg;
     codes_later.insert(codes_later.end() - 2, many_codes.begin(), many_codes.end());
     // A table cut off by the end of the file, whose counts already list too many codes.
@@ -178,6 +180,7 @@ TEST(DecodeImage, RefusesWithTheReason) {
         {"png with broken deflate data", bad_deflate, ImageProblem::damaged},
         {"jpeg with too many codes before its frame", codes_first, ImageProblem::damaged},
         {"jpeg with too many codes after its scan", codes_later, ImageProblem::damaged},
+        {"jpeg with a fill byte and too many codes", codes_after_fill, ImageProblem::damaged},
         {"jpeg with too many codes cut off by the end", codes_cut, ImageProblem::damaged},
         {"tga with fewer rows than its header says", short_tga, ImageProblem::truncated},
         {"wider than 8192", image_fixtures::png_header_only(8193, 1), ImageProblem::too_large},

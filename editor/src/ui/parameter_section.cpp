@@ -16,6 +16,7 @@
 #include "editor/src/ui/list_editors.h"
 #include "editor/src/ui/shapes.h"
 #include "editor/src/ui/widgets.h"
+#include "header_parsing/unicode_space.h"
 #include "image/texture_path.h"
 
 namespace brinmote_editor {
@@ -76,7 +77,6 @@ bool blend_checkbox(ParticleEffect& effect) {
     return true;
 }
 
-// The face shows the stored name as it is, also one the combo box does not offer.
 // The folder the effect's image files are listed from and relative texture names lead into.
 std::filesystem::path effect_folder(const Editor& editor) {
     const auto& file = editor.document.path();
@@ -95,7 +95,8 @@ bool texture_entry(ParticleEffect& effect, const std::string& name) {
     return false;
 }
 
-// The built-in textures, then the image files beside the effect.
+// The built-in textures, then the image files beside the effect. The face shows the stored name
+// as it is, also one the combo box does not offer.
 bool texture_combo(Editor& editor, ParticleEffect& effect) {
     bool changed = false;
     const std::string current = effect.texture;
@@ -118,15 +119,6 @@ bool texture_combo(Editor& editor, ParticleEffect& effect) {
     return changed;
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view k_space = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(k_space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(k_space) - first + 1);
-}
-
 // Any name or path, typed; the effect takes it, trimmed as the file reader would, when the field
 // is left.
 bool texture_path_field(TextureFieldState& field, ParticleEffect& effect) {
@@ -140,7 +132,7 @@ bool texture_path_field(TextureFieldState& field, ParticleEffect& effect) {
     if (!ImGui::IsItemDeactivatedAfterEdit()) {
         return false;
     }
-    const std::string typed(trimmed(field.typed));
+    const std::string typed(header_parsing::trim(field.typed));
     if (typed == effect.texture) {
         return false;
     }
