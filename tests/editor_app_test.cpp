@@ -25,6 +25,7 @@
 #include "gpu_test_context.h"
 #include "gui/gui_renderer.h"
 #include "gui/paint_callback.h"
+#include "image_fixtures.h"
 
 namespace brinmote_editor {
 namespace {
@@ -1128,6 +1129,81 @@ TEST_F(RecoveryTest, ClosingWithoutChangesWritesNoCopy) {
     ASSERT_TRUE(window.app.close().has_value());
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_EQ(read_text(file), file_bytes);
+}
+
+// The effect's image file, as the preview loads it: beside the effect's file, reported when it
+// cannot be used.
+class TextureFileTest : public EditorAppTest {
+  protected:
+    // Opens an effect in the folder "fx" (not the working directory) that names `texture`.
+    void open_effect_naming(EditorWindow& window, const std::string& texture) {
+        std::filesystem::create_directory(workdir.work() / "fx");
+        brinmote::ParticleEffect effect = default_effect();
+        effect.texture = texture;
+        write_text(workdir.work() / "fx" / "smoke.particle", brinmote::to_text(effect));
+        window.app.open("fx/smoke.particle");
+        window.app.editor.show_controls = false;
+    }
+};
+
+TEST_F(TextureFileTest, AMissingFileIsReportedOnTheStatusLineAndBesideTheField) {
+    EditorWindow window;
+    open_effect_naming(window, "smoke.png");
+    window.frame();
+    EXPECT_EQ(window.app.editor.status, "texture not found: smoke.png");
+    EXPECT_EQ(window.app.editor.texture_problem, "texture not found: smoke.png");
+    EXPECT_FALSE(window.app.renderer.textures.contains("smoke.png"));
+
+    // The marker follows the language; the status line keeps what it said.
+    set(Language::German);
+    window.frame();
+    EXPECT_EQ(window.app.editor.texture_problem, "Textur nicht gefunden: smoke.png");
+    EXPECT_EQ(window.app.editor.status, "texture not found: smoke.png");
+}
+
+TEST_F(TextureFileTest, TheFileBesideTheEffectIsLoadedUnderItsName) {
+    // The same name in the working directory is not the effect's.
+    image_fixtures::write_bytes(workdir.work() / "smoke.png", {1, 2, 3});
+    std::filesystem::create_directory(workdir.work() / "fx");
+    image_fixtures::write_bytes(workdir.work() / "fx" / "smoke.png",
+                                image_fixtures::solid_png(4, 4, {255, 255, 255, 128}));
+    EditorWindow window;
+    open_effect_naming(window, "smoke.png");
+    window.app.editor.status = "earlier status";
+    window.frame();
+    EXPECT_TRUE(window.app.renderer.textures.contains("smoke.png"));
+    EXPECT_EQ(window.app.editor.texture_problem, "");
+    EXPECT_EQ(window.app.editor.status, "earlier status");
+}
+
+TEST_F(TextureFileTest, AnEffectWithoutAFileFindsImagesInTheWorkingDirectory) {
+    image_fixtures::write_bytes(workdir.work() / "spark.png",
+                                image_fixtures::solid_png(2, 2, {255, 0, 0, 255}));
+    EditorWindow window;
+    window.app.editor.show_controls = false;
+    window.app.editor.document.value_mut().texture = "spark.png";
+    window.frame();
+    EXPECT_TRUE(window.app.renderer.textures.contains("spark.png"));
+    EXPECT_EQ(window.app.editor.texture_problem, "");
+}
+
+TEST_F(TextureFileTest, AProblemClearsWhenTheFileArrives) {
+    EditorWindow window;
+    open_effect_naming(window, "late.png");
+    window.frame();
+    ASSERT_EQ(window.app.editor.texture_problem, "texture not found: late.png");
+
+    image_fixtures::write_bytes(workdir.work() / "fx" / "late.png.part",
+                                image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
+    std::filesystem::rename(workdir.work() / "fx" / "late.png.part",
+                            workdir.work() / "fx" / "late.png");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!window.app.editor.texture_problem.empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+    }
+    EXPECT_EQ(window.app.editor.texture_problem, "");
+    EXPECT_TRUE(window.app.renderer.textures.contains("late.png"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <stb/stb_image.h>
 
 #include "gpu/gpu.h"
+#include "image_fixtures.h"
 #include "math/matrix4.h"
 
 namespace mote_render_test {
@@ -383,6 +384,46 @@ TEST_F(MoteRender, AKilledRenderLeavesOneFolderThatALaterRunRemovesOnceStale) {
     expected.insert(expected.end(), {"rise.particle", "rise_0.png", "rise_1.png"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files(), expected);
+}
+
+TEST_F(MoteRender, AnImageFileBesideTheEffectIsTheTexture) {
+    image_fixtures::write_bytes(folder / "green.png",
+                                image_fixtures::solid_png(8, 8, {30, 200, 90, 255}));
+    const std::string input = write("green.particle", single_particle(0.0f, "green.png"));
+    // Run from elsewhere: the name is relative to the effect's folder.
+    Result result =
+        run({input, "--out", (folder / "green-frame.png").string(), "--size", "200x120"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+    Png png = read_png("green-frame.png");
+    auto [x, y] = project({0, 0, 0}, 200, 120);
+    const std::uint8_t* centre = png.at(x, y);
+    EXPECT_NEAR(centre[0], 30, 1);
+    EXPECT_NEAR(centre[1], 200, 1);
+    EXPECT_NEAR(centre[2], 90, 1);
+    EXPECT_EQ(centre[3], 255);
+}
+
+TEST_F(MoteRender, AnImageThatCannotBeUsedIsAWarningAndDrawsTheCircle) {
+    const std::string circle = write("circle.particle", single_particle(0.0f, "circle"));
+    ASSERT_EQ(run({circle, "--out", (folder / "circle.png").string(), "--size", "64x64"}).status,
+              0);
+    write("notes.png", "not a picture");
+    struct Case {
+        const char* texture;
+        const char* message;
+    };
+    for (const Case& c : {Case{"smoke.png", "texture not found: smoke.png"},
+                          Case{"notes.png", "not an image: notes.png"}}) {
+        const std::string input = write("effect.particle", single_particle(0.0f, c.texture));
+        Result result = run({input, "--out", (folder / "effect.png").string(), "--size", "64x64"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("mote render: warning: " + input + ": " + c.message +
+                                  "; drawing \"circle\" in its place\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(read_png("effect.png").pixels, read_png("circle.png").pixels) << c.texture;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image_fixtures.h"
 #include "test_files.h"
 
 namespace mote_tool_test {
@@ -287,6 +288,45 @@ TEST_F(MoteTool, SimAndRenderTakeOnlyFiniteStepsFromATenThousandthToTenSeconds) 
     const std::string stream_sim = "sim " + stream.string() + " --steps 1 --dt ";
     EXPECT_EQ(mote(stream_sim + "0.0001").out, "1 0\n");
     EXPECT_EQ(mote(stream_sim + "10").out, "1 50\n");
+}
+
+TEST_F(MoteTool, LintReportsATextureFileThatCannotBeDrawn) {
+    fs::create_directory(folder / "fx");
+    image_fixtures::write_bytes(folder / "fx" / "spark.png",
+                                image_fixtures::solid_png(2, 2, {255, 255, 255, 255}));
+    write("fx/notes.png", "texture spark.png\n");
+    image_fixtures::write_bytes(folder / "fx" / "huge.png",
+                                image_fixtures::png_header_only(10000, 10));
+    struct Case {
+        const char* text;
+        const char* report;  // after "FILE:"
+    };
+    for (const Case& c : {
+             Case{"texture spark.png\n", ""},
+             Case{"texture circle\n", ""},
+             Case{"texture grid\n", ""},
+             Case{"texture\n", ""},
+             // After a header the texture is not read, so there is no file to look for.
+             Case{"# emit\nrate 5\n\ntexture smoke.png\n",
+                  "4: top-level key 'texture' after a section header, ignored\n"},
+             Case{"\ntexture smoke.png\n", "2: texture not found: smoke.png\n"},
+             Case{"texture notes.png\n# emit\nrate fast\n",
+                  "1: not an image: notes.png\n3: invalid number 'fast' for 'rate', using 0\n"},
+             Case{"texture huge.png\n", "1: too large: huge.png (10000 × 10 pixels)\n"},
+             Case{"texture ../fx/spark.png\n", ""},
+         }) {
+        const fs::path file = write("fx/effect.particle", c.text);
+        const Result run = mote("lint " + file.string());
+        std::string expected;
+        std::string_view report = c.report;
+        while (!report.empty()) {
+            const std::size_t end = report.find('\n') + 1;
+            expected += file.string() + ":" + std::string(report.substr(0, end));
+            report.remove_prefix(end);
+        }
+        EXPECT_EQ(run.out, expected) << c.text;
+        EXPECT_EQ(run.status, expected.empty() ? 0 : 1) << c.text;
+    }
 }
 
 }  // namespace

@@ -127,5 +127,24 @@ TEST(ParticleLint, RecognisesAnythingOnlyForKnownSectionsAndKeys) {
     EXPECT_TRUE(brinmote::recognises_anything(brinmote::to_text(brinmote::ParticleEffect{})));
 }
 
+TEST(TextureLine, IsTheLineOfTheTextureTheReaderTakes) {
+    struct Case {
+        const char* text;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"rate 5\n", 0},
+        {"texture smoke.png\n", 1},
+        {"\r\n\nsheet 4 4\ntexture a.png\n", 4},
+        {"texture a.png\ntexture b.png\n", 2},  // the last one counts
+        {"texture a.png\ntexture\n", 1},        // a bare key reads nothing
+        {"# emit\ntexture a.png\n", 0},         // after a header it is ignored
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(brinmote::texture_line(c.text), c.line) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace brinmote_test

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "editor/src/app/editor.h"
 #include "editor/src/locale/locale.h"
+#include "test_files.h"
 #include "ui_harness.h"
 
 namespace {
@@ -430,6 +432,56 @@ TEST_F(ParameterSectionTest, TextureComboShowsAnyNameAndReplacesItOnlyWithAnothe
     ASSERT_TRUE(choose("##texture", "circle"));
     EXPECT_TRUE(changed);
     EXPECT_EQ(effect().texture, "circle");
+}
+
+TEST_F(ParameterSectionTest, TheTextureListOffersTheImageFilesBesideTheEffect) {
+    const std::filesystem::path folder = test_files::make_temp_folder("texture-list");
+    for (const char* name : {"b.png", "a.tga", "notes.txt"}) {
+        test_files::write_text(folder / name, "x");
+    }
+    test_files::write_text(folder / "fx.particle", "texture grid\n");
+    auto opened = brinmote_editor::EffectDocument::open(folder / "fx.particle");
+    ASSERT_TRUE(opened.has_value());
+    editor.document = std::move(*opened);
+    ui.frame();
+
+    ASSERT_TRUE(choose("##texture", "b.png"));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(effect().texture, "b.png");
+    ASSERT_TRUE(choose("##texture", "a.tga"));
+    EXPECT_EQ(effect().texture, "a.tga");
+    EXPECT_EQ(editor.texture_field.files, (std::vector<std::string>{"a.tga", "b.png"}));
+    EXPECT_FALSE(choose("##texture", "notes.txt"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ParameterSectionTest, ATypedTexturePathIsTakenWhenTheFieldIsLeft) {
+    ParticleEffect effect_in = brinmote_editor::default_effect();
+    effect_in.texture = "";
+    load(effect_in);
+    bool any_change = false;
+    ui.set_body([&] { any_change |= brinmote_editor::parameter_section(editor); });
+    ui.frame();
+    click("##texture_path");
+    ASSERT_NE(GImGui->ActiveId, 0u);
+
+    // Half-typed names never reach the effect, so no file is looked for on the way.
+    type("  sprites/smoke.png ", [&] { EXPECT_EQ(effect().texture, ""); });
+    EXPECT_FALSE(any_change);
+    let_go();
+    EXPECT_TRUE(any_change);
+    EXPECT_EQ(effect().texture, "sprites/smoke.png");
+    // The field shows the effect's name again, and the combo box face shows the new name.
+    ui.frame();
+    EXPECT_TRUE(ui.shows("sprites/smoke.png"));
+}
+
+TEST_F(ParameterSectionTest, ATextureProblemIsShownBesideTheField) {
+    ui.frame();
+    EXPECT_FALSE(ui.shows("(!)"));
+    editor.texture_problem = "texture not found: smoke.png";
+    ui.frame();
+    EXPECT_TRUE(ui.shows("(!) texture not found: smoke.png"));
 }
 
 TEST_F(ParameterSectionTest, TheAdditiveCheckboxTogglesTheBlendMode) {

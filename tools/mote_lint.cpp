@@ -1,10 +1,18 @@
 // mote lint: every line of a .particle file that the reader ignores or falls back on.
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "image/load_image.h"
+#include "image/texture_path.h"
+#include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
 #include "text/utf8.h"
 #include "tools/file_arguments.h"
@@ -19,10 +27,34 @@ constexpr std::string_view lint_usage =
     "Reports, as FILE:LINE: message, every line that the .particle reader ignores\n"
     "or whose value falls back: unknown sections and keys, top-level keys after a\n"
     "header, headers nested too deep, lines without a space, invalid numbers, shape\n"
-    "parameters the shape does not take, and skipped curve or gradient entries.\n"
+    "parameters the shape does not take, skipped curve or gradient entries, and an\n"
+    "image file named by 'texture' that cannot be drawn (missing, not an image,\n"
+    "damaged or too large; its path is relative to the effect's folder, or to the\n"
+    "working directory for standard input).\n"
     "\n"
     "Exit status: 0 when clean, 1 when anything was reported, 2 when a file could\n"
     "not be read (the other files are still checked).\n";
+
+// The finding of a texture that names an image file which cannot be used: the preview and
+// `mote render` draw "circle" in its place.
+std::optional<brinmote::LintFinding> texture_finding(const std::string& file,
+                                                     const std::string& bytes) {
+    const std::string texture = brinmote::ParticleEffect::parse(bytes).texture;
+    if (image_files::is_builtin_texture(texture)) {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> effect_file;
+    if (file != "-") {
+        effect_file = file;
+    }
+    const auto image =
+        image_files::load_image_file(image_files::texture_file_path(texture, effect_file));
+    if (image) {
+        return std::nullopt;
+    }
+    return brinmote::LintFinding{brinmote::texture_line(bytes),
+                                 image_files::error_message(image.error(), texture)};
+}
 
 }  // namespace
 
@@ -41,7 +73,12 @@ int run_lint(std::span<char* const> args) {
                 reported = true;
                 return;
             }
-            for (const brinmote::LintFinding& finding : brinmote::lint_particle(bytes)) {
+            std::vector<brinmote::LintFinding> findings = brinmote::lint_particle(bytes);
+            if (auto finding = texture_finding(file, bytes)) {
+                findings.push_back(std::move(*finding));
+                std::ranges::stable_sort(findings, {}, &brinmote::LintFinding::line);
+            }
+            for (const brinmote::LintFinding& finding : findings) {
                 std::printf("%s:%zu: %s\n", file.c_str(), finding.line, finding.message.c_str());
                 reported = true;
             }

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/src/scene/preview_scene.h"
+#include "editor/src/textures/image_texture.h"
 #include "gpu/gpu.h"
+#include "image/image_error.h"
+#include "image/texture_path.h"
 #include "math/matrix4.h"
 #include "src/effect/particle_file_format.h"
 #include "src/effect/particle_system.h"
@@ -97,6 +101,23 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
     return Renderer{std::move(*context), std::move(particles), std::move(target), std::move(view)};
 }
 
+// Loads the image file the effect's texture names, if it names one. A file that cannot be used is
+// a warning, not a failure: the frames show "circle" in its place, as the editor's preview does.
+void load_texture_file(Renderer& renderer, const std::string& input, const std::string& texture) {
+    if (image_files::is_builtin_texture(texture)) {
+        return;
+    }
+    const std::filesystem::path path =
+        image_files::texture_file_path(texture, std::filesystem::path(input));
+    if (auto error =
+            brinmote_editor::load_image_texture(renderer.particles, renderer.context.device.get(),
+                                                renderer.context.queue.get(), texture, path)) {
+        const std::string message = image_files::error_message(*error, texture);
+        std::fprintf(stderr, "mote render: warning: %s: %s; drawing \"circle\" in its place\n",
+                     input.c_str(), message.c_str());
+    }
+}
+
 // Draws the current particles over the background and reads the frame back with straight alpha.
 std::expected<std::vector<std::uint8_t>, std::string> render_frame(
     Renderer& renderer, const brinmote::ParticleSystem& system,
@@ -149,6 +170,7 @@ int render(const RenderOptions& options) {
         report(renderer.error());
         return 2;
     }
+    load_texture_file(*renderer, options.input, effect.texture);
     renderer->particles.set_camera(renderer->context.queue.get(),
                                    preview_camera(options.width, options.height));
 

@@ -97,7 +97,9 @@ const std::string_view k_render_usage =
     "                          the GPU's own limit where that is lower)\n"
     "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
     "                          a transparent background\n"
-    "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n";
+    "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n"
+    "An image file named by the effect's texture is read relative to FILE's folder; one that\n"
+    "cannot be used is reported on standard error and drawn as \"circle\".\n";
 
 std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
     std::span<const std::string_view> args) {

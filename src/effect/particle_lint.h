@@ -19,6 +19,10 @@ struct LintFinding {
 // that the reader ignores or replaces by a fallback value.
 std::vector<LintFinding> lint_particle(std::string_view text);
 
+// The line (1-based) of the `texture` setting the reader takes, the last one in `text`; 0 when
+// there is none. Whether the texture can be drawn is for whoever knows where its file is.
+std::size_t texture_line(std::string_view text);
+
 // Whether the reader recognises anything in `text`: a known section header or a known key,
 // whatever its value. Text in which it recognises nothing reads as the default effect, so it
 // was most likely never an effect at all.

@@ -39,7 +39,8 @@ struct Reader {
     ParticleEffect effect;
     std::vector<LintFinding>* findings = nullptr;  // null when nobody is listening
     std::size_t line_number = 0;
-    bool key_ignored = false;  // the current line's key is not one of the reader's
+    bool key_ignored = false;      // the current line's key is not one of the reader's
+    std::size_t texture_line = 0;  // the line of the last texture setting read
 
     void note(std::string message) {
         if (findings != nullptr) {
@@ -131,6 +132,7 @@ bool is_top_level_key(std::string_view key) {
 bool Reader::top_level(std::string_view key, std::string_view value) {
     if (key == "texture") {
         effect.texture = std::string(value);
+        texture_line = line_number;
     } else if (key == "sheet") {
         const auto tokens = tokens_of(value);
         std::array<std::uint32_t, 2> counts = {1, 1};
@@ -390,7 +392,7 @@ void dispatch(Reader& reader, const header_parsing::SectionPath& path, std::stri
 // Reads `text`; notes what it ignores in `findings` and counts the known section headers and
 // keys in `recognised`, for whoever asks.
 ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
-                    std::size_t* recognised = nullptr) {
+                    std::size_t* recognised = nullptr, std::size_t* texture_line = nullptr) {
     std::size_t known = 0;
     Reader reader;
     reader.findings = findings;
@@ -442,6 +444,9 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
     if (recognised != nullptr) {
         *recognised = known;
     }
+    if (texture_line != nullptr) {
+        *texture_line = reader.texture_line;
+    }
     return reader.effect;
 }
 
@@ -455,6 +460,12 @@ std::vector<LintFinding> lint_particle(std::string_view text) {
     std::vector<LintFinding> findings;
     read(text, &findings);
     return findings;
+}
+
+std::size_t texture_line(std::string_view text) {
+    std::size_t line = 0;
+    read(text, nullptr, nullptr, &line);
+    return line;
 }
 
 bool recognises_anything(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "src/render/particle_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -17,22 +18,28 @@ namespace {
 
 using gpu::to_wgpu;
 
-// A single-mip 2D rgba8unorm-srgb texture holding `rgba`, and its default view.
+// A 2D rgba8unorm-srgb texture holding `levels` as its mip chain, and its default view.
 gpu::TextureView create_srgb_texture(WGPUDevice device, WGPUQueue queue, std::string_view label,
-                                     std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                     std::uint32_t height) {
+                                     std::span<const TextureLevel> levels) {
     WGPUTextureDescriptor descriptor{
         .label = to_wgpu(label),
         .usage = WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst,
         .dimension = WGPUTextureDimension_2D,
-        .size = {width, height, 1},
+        .size = {levels[0].width, levels[0].height, 1},
         .format = WGPUTextureFormat_RGBA8UnormSrgb,
+        .mipLevelCount = static_cast<std::uint32_t>(levels.size()),
     };
     gpu::Texture texture = gpu::Texture::adopt(wgpuDeviceCreateTexture(device, &descriptor));
-    WGPUTexelCopyTextureInfo destination{.texture = texture.get(), .aspect = WGPUTextureAspect_All};
-    WGPUTexelCopyBufferLayout layout{.bytesPerRow = width * 4, .rowsPerImage = height};
-    WGPUExtent3D extent{width, height, 1};
-    wgpuQueueWriteTexture(queue, &destination, rgba.data(), rgba.size(), &layout, &extent);
+    for (std::uint32_t level = 0; level < levels.size(); ++level) {
+        const TextureLevel& pixels = levels[level];
+        WGPUTexelCopyTextureInfo destination{
+            .texture = texture.get(), .mipLevel = level, .aspect = WGPUTextureAspect_All};
+        WGPUTexelCopyBufferLayout layout{.bytesPerRow = pixels.width * 4,
+                                         .rowsPerImage = pixels.height};
+        WGPUExtent3D extent{pixels.width, pixels.height, 1};
+        wgpuQueueWriteTexture(queue, &destination, pixels.rgba.data(), pixels.rgba.size(), &layout,
+                              &extent);
+    }
     return gpu::TextureView::adopt(wgpuTextureCreateView(texture.get(), nullptr));
 }
 
@@ -192,9 +199,9 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
     texture_layout = create_layout(device, "particle_texture_layout", texture_entries);
 
     const std::vector<std::uint8_t> circle = circle_texture_pixels();
+    const TextureLevel circle_level{circle, k_circle_texture_size, k_circle_texture_size};
     gpu::TextureView circle_view =
-        create_srgb_texture(device, queue, "particle_circle_texture", circle, k_circle_texture_size,
-                            k_circle_texture_size);
+        create_srgb_texture(device, queue, "particle_circle_texture", {&circle_level, 1});
 
     sampler = gpu::create_linear_clamp_sampler(device);
 
@@ -250,13 +257,36 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
 void ParticleRenderer::register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
                                         std::span<const std::uint8_t> rgba, std::uint32_t width,
                                         std::uint32_t height) {
-    assert(rgba.size() == std::size_t{width} * height * 4 &&
-           "register_texture needs exactly width * height * 4 bytes of RGBA");
-    gpu::TextureView view =
-        create_srgb_texture(device, queue, "particle_texture", rgba, width, height);
+    const TextureLevel level{rgba, width, height};
+    register_texture(device, queue, name, {&level, 1});
+}
+
+void ParticleRenderer::register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
+                                        std::span<const TextureLevel> levels) {
+    assert(!levels.empty() && "register_texture needs at least one level");
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const std::uint32_t width =
+            i == 0 ? levels[0].width : std::max(1u, levels[i - 1].width / 2);
+        const std::uint32_t height =
+            i == 0 ? levels[0].height : std::max(1u, levels[i - 1].height / 2);
+        assert(levels[i].width == width && levels[i].height == height &&
+               "each mip level is half the size of the one before");
+        assert(levels[i].rgba.size() == std::size_t{width} * height * 4 &&
+               "register_texture needs exactly width * height * 4 bytes of RGBA per level");
+    }
+    gpu::TextureView view = create_srgb_texture(device, queue, "particle_texture", levels);
     textures.insert_or_assign(
         std::string(name),
         create_texture_bind_group(device, texture_layout.get(), view.get(), sampler.get()));
+}
+
+void ParticleRenderer::forget_texture(std::string_view name) {
+    if (name.empty() || name == "circle") {
+        return;
+    }
+    if (auto found = textures.find(std::string(name)); found != textures.end()) {
+        textures.erase(found);
+    }
 }
 
 void ParticleRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& view_projection) {

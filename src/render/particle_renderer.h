@@ -23,6 +23,13 @@ namespace brinmote {
 // Per frame: `set_camera` and `prepare` (both write buffers through the queue), then `draw`
 // inside a render pass whose colour attachment has the format given at construction (and a
 // depth attachment of the depth format, if one was given).
+// One mip level of a texture: width * height * 4 bytes of RGBA, top row first.
+struct TextureLevel {
+    std::span<const std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 struct ParticleRenderer {
     // Creates every GPU object. The shader variant follows the device's feature level.
     ParticleRenderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat color_format,
@@ -33,6 +40,15 @@ struct ParticleRenderer {
     void register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
                           std::span<const std::uint8_t> rgba, std::uint32_t width,
                           std::uint32_t height);
+
+    // The same with a mip chain: `levels` starts with the full image, each level after it half
+    // the size of the one before (rounded down, at least 1).
+    void register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
+                          std::span<const TextureLevel> levels);
+
+    // Drops the texture registered under `name`; the name then draws with the fallback. The
+    // fallback itself ("") and "circle" stay.
+    void forget_texture(std::string_view name);
 
     void set_camera(WGPUQueue queue, const matrix4::Matrix4& view_projection);
 

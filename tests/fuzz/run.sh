@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the .particle reader fuzz target with clang's libFuzzer and runs it on the committed
-# seed corpus for a bounded time, then checks that `mote fmt` of its own output changes nothing
+# Builds the .particle reader and image decoder fuzz targets with clang's libFuzzer and runs each
+# on its committed seed corpus for a bounded time, then checks that `mote fmt` of its own output changes nothing
 # on the seeds and the fuzzer's mutations of them. Exits non-zero on a crash, a sanitizer report
 # or an output that is not a fixed point.
 #   MOTE_FUZZ_BUILD_DIR  build folder (default: build/fuzz)
-#   MOTE_FUZZ_SECONDS    running time (default: 30)
+#   MOTE_FUZZ_SECONDS    running time of each target (default: 30)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${MOTE_FUZZ_BUILD_DIR:-$root/build/fuzz}"
@@ -13,8 +13,8 @@ seconds="${MOTE_FUZZ_SECONDS:-30}"
 mkdir -p "$build"
 log="$build/fuzz.log"
 if ! { CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug &&
-       cmake --build "$build" --target particle_reader_fuzz; } >"$log" 2>&1; then
-  echo "fuzz: building the fuzz target failed:" >&2
+       cmake --build "$build" --target particle_reader_fuzz image_decode_fuzz; } >"$log" 2>&1; then
+  echo "fuzz: building the fuzz targets failed:" >&2
   tail -n 30 "$log" >&2
   exit 1
 fi
@@ -30,6 +30,17 @@ if ! "$build/particle_reader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_l
   exit 1
 fi
 echo "fuzz: particle_reader_fuzz ran ${seconds}s: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs, no failure"
+
+# The image decoder reads untrusted files: its limits keep every input within the memory cap.
+mkdir -p "$build/image_corpus"
+if ! "$build/image_decode_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+     -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
+     "$build/image_corpus" "$root/tests/fuzz/image_corpus" >"$log" 2>&1; then
+  echo "fuzz: image_decode_fuzz found a failure (input saved in $build/artifacts):" >&2
+  tail -n 40 "$log" >&2
+  exit 1
+fi
+echo "fuzz: image_decode_fuzz ran ${seconds}s: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs, no failure"
 
 # Differential on the command-line tool: `mote fmt` of its own output changes nothing, for the
 # valid seed files and the fuzzer's mutations of them. The one known exception: a curve key or

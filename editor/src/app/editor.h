@@ -9,6 +9,7 @@
 #include "editor/src/app/history.h"
 #include "editor/src/scene/preview_scene.h"
 #include "editor/src/ui/list_edit_state.h"
+#include "editor/src/ui/texture_field_state.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_file_format.h"
 
@@ -62,6 +63,10 @@ struct Editor {
     bool changed_on_disk = false;
     PreviewMotion motion = PreviewMotion::Static;
     ListEditState list_edits;  // rows of the size and colour lists while one of them is held
+    TextureFieldState texture_field;
+    // Why the effect's texture file cannot be used, localised, shown beside the texture field;
+    // empty while it can (or the texture needs no file).
+    std::string texture_problem;
 
     // Replaces the document with the file named by `path`, as an undo step. Writes
     // "Loaded: <path>" or "Load failed: <reason>" (localised) to `status`, the former with a

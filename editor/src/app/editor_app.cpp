@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editor/src/app/preview.h"
+#include "editor/src/app/texture_status.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/build_ui.h"
 
@@ -86,6 +87,23 @@ void build_controls(EditorApp& app) {
     keep_recovery(app.recovery, app.editor);
 }
 
+// The image file the effect's texture names: loaded when the name or the effect's folder
+// changes, reloaded when the file changes on disk. A file that cannot be used is reported on the
+// status line when it fails and beside the texture field for as long as it fails; the preview
+// draws the circle in its place, or the last good image of a file that broke while in use.
+void follow_texture_file(EditorApp& app) {
+    const std::string& texture = app.editor.document.value().texture;
+    const TextureUpdate update =
+        follow_texture(app.image_texture, app.renderer, app.device.get(), app.queue.get(), texture,
+                       app.editor.document.path());
+    const auto& error = app.image_texture.error;
+    if (update == TextureUpdate::failed) {
+        app.editor.status = texture_problem_text(*error, texture);
+    }
+    app.editor.texture_problem =
+        error ? texture_problem_text(*error, app.image_texture.name) : std::string();
+}
+
 // Seconds since the last frame. Measured every frame, so time spent with the preview hidden is
 // skipped, not accumulated.
 float advance_clock(EditorApp& app) {
@@ -100,6 +118,7 @@ float advance_clock(EditorApp& app) {
 void EditorApp::frame() {
     take_outside_changes(*this);
     build_controls(*this);
+    follow_texture_file(*this);
     run_preview(*this, advance_clock(*this));
 }
 

@@ -16,6 +16,7 @@
 #include "editor/src/app/preview_math.h"
 #include "editor/src/app/recovery_session.h"
 #include "editor/src/axes/axis_renderer.h"
+#include "editor/src/textures/image_texture.h"
 #include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
 #include "src/effect/particle_system.h"
@@ -76,6 +77,8 @@ struct EditorApp {
     PreviewBudget budget;
     // Recovery copies of unsaved changes, written off the frame.
     RecoverySession recovery;
+    // The image file the effect's texture names, followed on disk.
+    ImageTexture image_texture;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.

@@ -1,18 +1,23 @@
 #include "editor/src/ui/parameter_section.h"
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
+#include "editor/src/locale/locale.h"
 #include "editor/src/ui/field_ranges.h"
 #include "editor/src/ui/history_controls.h"
 #include "editor/src/ui/list_editors.h"
 #include "editor/src/ui/shapes.h"
 #include "editor/src/ui/widgets.h"
+#include "header_parsing/unicode_space.h"
+#include "image/texture_path.h"
 
 namespace brinmote_editor {
 namespace {
@@ -20,6 +25,10 @@ namespace {
 using brinmote::BlendMode;
 using brinmote::EmitterShape;
 using brinmote::ParticleEffect;
+
+// The colour of a texture file's problem: the warning tint of out-of-range fields, lightened to
+// be read as text.
+const ImVec4 k_problem_text{1.0f, 0.72f, 0.30f, 1.0f};
 
 // Texture names the renderer always has.
 constexpr std::array<std::string_view, 2> k_texture_names = {"circle", "grid"};
@@ -68,20 +77,92 @@ bool blend_checkbox(ParticleEffect& effect) {
     return true;
 }
 
-// The face shows the stored name as it is, also one the combo box does not offer.
-bool texture_combo(ParticleEffect& effect) {
+// The folder the effect's image files are listed from and relative texture names lead into.
+std::filesystem::path effect_folder(const Editor& editor) {
+    const auto& file = editor.document.path();
+    if (!file || file->parent_path().empty()) {
+        return ".";
+    }
+    return file->parent_path();
+}
+
+bool texture_entry(ParticleEffect& effect, const std::string& name) {
+    const bool selected = effect.texture == name;
+    if (ImGui::Selectable(name.c_str(), selected) && !selected) {
+        effect.texture = name;
+        return true;
+    }
+    return false;
+}
+
+// The built-in textures, then the image files beside the effect. The face shows the stored name
+// as it is, also one the combo box does not offer.
+bool texture_combo(Editor& editor, ParticleEffect& effect) {
     bool changed = false;
     const std::string current = effect.texture;
     if (ImGui::BeginCombo("##texture", current.c_str())) {
+        // The folder is read once as the list opens, not in every frame it stays open.
+        if (ImGui::IsWindowAppearing()) {
+            editor.texture_field.files = image_files::image_files_in(effect_folder(editor));
+        }
         for (const std::string_view name : k_texture_names) {
-            const std::string entry(name);
-            if (ImGui::Selectable(entry.c_str(), current == name) && current != name) {
-                effect.texture = entry;
-                changed = true;
-            }
+            changed |= texture_entry(effect, std::string(name));
+        }
+        if (!editor.texture_field.files.empty()) {
+            ImGui::Separator();
+        }
+        for (const std::string& name : editor.texture_field.files) {
+            changed |= texture_entry(effect, name);
         }
         ImGui::EndCombo();
     }
+    return changed;
+}
+
+// Any name or path, typed; the effect takes it, trimmed as the file reader would, when the field
+// is left.
+bool texture_path_field(TextureFieldState& field, ParticleEffect& effect) {
+    if (!field.typing) {
+        field.typed = effect.texture;
+    }
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    const std::string hint(t("texture_path_hint"));
+    ImGui::InputTextWithHint("##texture_path", hint.c_str(), &field.typed);
+    field.typing = ImGui::IsItemActive();
+    if (!ImGui::IsItemDeactivatedAfterEdit()) {
+        return false;
+    }
+    const std::string typed(header_parsing::trim(field.typed));
+    if (typed == effect.texture) {
+        return false;
+    }
+    effect.texture = typed;
+    return true;
+}
+
+// Says, beside the texture field, which file cannot be used and why.
+void texture_problem_marker(const std::string& problem) {
+    if (problem.empty()) {
+        return;
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, k_problem_text);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(("(!) " + problem).c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    if (ImGui::IsItemHovered()) {
+        const std::string fallback(t("texture_fallback"));
+        ImGui::SetTooltip("%s", fallback.c_str());
+    }
+}
+
+bool texture_row(Editor& editor, ParticleEffect& effect) {
+    bool changed = false;
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.4f);
+    changed |= texture_combo(editor, effect);
+    ImGui::SameLine();
+    changed |= texture_path_field(editor.texture_field, effect);
+    texture_problem_marker(editor.texture_problem);
     return changed;
 }
 
@@ -168,7 +249,7 @@ bool parameter_section(Editor& editor) {
     changed |= blend_checkbox(effect);
 
     label("texture");
-    changed |= texture_combo(effect);
+    changed |= texture_row(editor, effect);
 
     changed |= sheet_row(effect);
 

@@ -1,0 +1,98 @@
+#include "image/format_checks.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace image_files {
+namespace {
+
+std::size_t big_endian_16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::size_t{bytes[at]} << 8 | bytes[at + 1];
+}
+
+std::size_t little_endian_16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8;
+}
+
+// The tables of the DHT segment whose tables run from `start` to `end`: each a class and slot
+// byte, 16 code counts, then the symbols. Read as the decoder reads them: table after table while
+// the segment's length lasts, each table whole even where it runs past the segment, and zeros
+// past the end of the data.
+bool tables_valid(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end;) {
+        std::size_t codes = 0;
+        for (std::size_t i = at + 1; i <= at + 16 && i < bytes.size(); ++i) {
+            codes += bytes[i];
+        }
+        if (codes > 256) {
+            return false;
+        }
+        at += 17 + codes;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes) {
+    // The decoder takes any number of 0xff bytes before a marker, the first one included.
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] == 0xff) {
+        ++at;
+    }
+    if (at == 0 || at == bytes.size() || bytes[at] != 0xd8) {
+        return std::nullopt;
+    }
+    ++at;
+    // Walks the markers, stepping over each segment by its length and over entropy-coded data
+    // byte by byte: tables may also come between the scans of a progressive JPEG.
+    while (at + 1 < bytes.size()) {
+        if (bytes[at] != 0xff) {
+            ++at;  // entropy-coded data
+            continue;
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;  // fill byte
+            continue;
+        }
+        // A stuffed zero, a restart marker or TEM stands alone; EOI ends the image.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xd9 || at + 4 > bytes.size()) {
+            return std::nullopt;
+        }
+        // The length counts its own two bytes.
+        const std::size_t end = at + 2 + std::max<std::size_t>(big_endian_16(bytes, at + 2), 2);
+        if (marker == 0xc4 && !tables_valid(bytes, at + 4, end)) {
+            return ImageError{ImageProblem::damaged, "bad Huffman table"};
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
+std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t k_header = 18;
+    if (bytes.size() < k_header) {
+        return std::nullopt;
+    }
+    const std::uint8_t image_type = bytes[2];
+    if (image_type != 2 && image_type != 3) {
+        return std::nullopt;  // palette or run-length coded: read byte by byte
+    }
+    // What the decoder reads: the header, the image ID, then the rows (it skips no palette).
+    const std::size_t id_length = bytes[0];
+    const std::size_t width = little_endian_16(bytes, 12);
+    const std::size_t height = little_endian_16(bytes, 14);
+    const std::size_t pixel_bytes = (std::size_t{bytes[16]} + 7) / 8;
+    const std::size_t needed = k_header + id_length + width * height * pixel_bytes;
+    if (bytes.size() < needed) {
+        return ImageError{ImageProblem::truncated, ""};
+    }
+    return std::nullopt;
+}
+
+}  // namespace image_files

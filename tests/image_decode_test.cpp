@@ -1,0 +1,280 @@
+#include "image/load_image.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/decode_image.h"
+#include "image_fixtures.h"
+#include "test_files.h"
+
+namespace image_files {
+namespace {
+
+using image_fixtures::Bytes;
+
+// Two rows of three pixels, every one different, so that a flipped, mirrored or transposed
+// decode shows.
+const Bytes k_rgba_3x2 = {
+    255, 0,  0,  255, 0,   255, 0,   128, 0, 0, 255, 0,  // top row
+    10,  20, 30, 40,  200, 150, 100, 255, 1, 2, 3,   4,  // bottom row
+};
+
+Bytes drop_channel(const Bytes& rgba, std::size_t keep) {
+    Bytes out;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        out.insert(out.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                   rgba.begin() + static_cast<std::ptrdiff_t>(i + keep));
+    }
+    return out;
+}
+
+Bytes opaque(const Bytes& rgba) {
+    Bytes out = rgba;
+    for (std::size_t i = 3; i < out.size(); i += 4) {
+        out[i] = 255;
+    }
+    return out;
+}
+
+struct Decodes {
+    const char* name;
+    Bytes file;
+    std::uint32_t width;
+    std::uint32_t height;
+    Bytes rgba;
+};
+
+TEST(DecodeImage, EachFormatAndLayoutGivesStraightRgba) {
+    const std::vector<Decodes> cases = {
+        {"png rgba, non-square", image_fixtures::stb_png(3, 2, 4, k_rgba_3x2), 3, 2, k_rgba_3x2},
+        {"png rgb", image_fixtures::stb_png(3, 2, 3, drop_channel(k_rgba_3x2, 3)), 3, 2,
+         opaque(k_rgba_3x2)},
+        {"png grey",
+         image_fixtures::stb_png(2, 1, 1, {7, 250}),
+         2,
+         1,
+         {7, 7, 7, 255, 250, 250, 250, 255}},
+        {"png grey and alpha",
+         image_fixtures::stb_png(2, 1, 2, {7, 0, 250, 99}),
+         2,
+         1,
+         {7, 7, 7, 0, 250, 250, 250, 99}},
+        {"png 1x1", image_fixtures::stb_png(1, 1, 4, {1, 2, 3, 4}), 1, 1, {1, 2, 3, 4}},
+        {"png palette with transparency",
+         image_fixtures::hand_png({.width = 2,
+                                   .height = 2,
+                                   .depth = 8,
+                                   .colour_type = 3,
+                                   .rows = {{0, 1}, {2, 0}},
+                                   .palette = {255, 0, 0, 0, 255, 0, 0, 0, 255},
+                                   .transparency = {255, 128}}),
+         2,
+         2,
+         {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 0, 0, 255}},
+        {"png 4-bit palette",
+         image_fixtures::hand_png({.width = 3,
+                                   .height = 1,
+                                   .depth = 4,
+                                   .colour_type = 3,
+                                   .rows = {{0x01, 0x20}},
+                                   .palette = {9, 9, 9, 60, 70, 80, 200, 210, 220}}),
+         3,
+         1,
+         {9, 9, 9, 255, 60, 70, 80, 255, 200, 210, 220, 255}},
+        {"png 16-bit grey",
+         image_fixtures::hand_png(
+             {.width = 1, .height = 1, .depth = 16, .colour_type = 0, .rows = {{0xab, 0xcd}}}),
+         1,
+         1,
+         {0xab, 0xab, 0xab, 255}},
+        {"tga rgba", image_fixtures::stb_tga(3, 2, 4, k_rgba_3x2, false), 3, 2, k_rgba_3x2},
+        {"tga rgba, run-length", image_fixtures::stb_tga(3, 2, 4, k_rgba_3x2, true), 3, 2,
+         k_rgba_3x2},
+        {"tga rgb", image_fixtures::stb_tga(3, 2, 3, drop_channel(k_rgba_3x2, 3), false), 3, 2,
+         opaque(k_rgba_3x2)},
+    };
+    for (const Decodes& c : cases) {
+        auto image = decode_image(c.file);
+        ASSERT_TRUE(image.has_value()) << c.name << ": " << error_message(image.error(), "fixture");
+        EXPECT_EQ(image->width, c.width) << c.name;
+        EXPECT_EQ(image->height, c.height) << c.name;
+        EXPECT_EQ(image->pixels, c.rgba) << c.name;
+    }
+}
+
+TEST(DecodeImage, JpegIsOpaqueAndCloseToItsColour) {
+    Bytes pixels;
+    for (int i = 0; i < 16 * 8; ++i) {
+        pixels.insert(pixels.end(), {200, 100, 50});
+    }
+    auto image = decode_image(image_fixtures::stb_jpeg(16, 8, 3, pixels));
+    ASSERT_TRUE(image.has_value()) << error_message(image.error(), "fixture");
+    ASSERT_EQ(image->width, 16u);
+    ASSERT_EQ(image->height, 8u);
+    for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+        EXPECT_NEAR(image->pixels[i], 200, 3);
+        EXPECT_NEAR(image->pixels[i + 1], 100, 3);
+        EXPECT_NEAR(image->pixels[i + 2], 50, 3);
+        EXPECT_EQ(image->pixels[i + 3], 255);
+    }
+}
+
+Bytes cut(Bytes bytes, std::size_t keep) {
+    bytes.resize(keep);
+    return bytes;
+}
+
+Bytes text(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+
+struct Refused {
+    const char* name;
+    Bytes file;
+    ImageProblem problem;
+};
+
+TEST(DecodeImage, RefusesWithTheReason) {
+    const Bytes png = image_fixtures::stb_png(3, 2, 4, k_rgba_3x2);
+    const Bytes tga = image_fixtures::stb_tga(3, 2, 4, k_rgba_3x2, false);
+    Bytes gradient;
+    for (int i = 0; i < 32 * 32; ++i) {
+        gradient.insert(gradient.end(), {static_cast<std::uint8_t>(i), 7, 99});
+    }
+    const Bytes jpeg = image_fixtures::stb_jpeg(32, 32, 3, gradient);
+    // A stored deflate block whose header claims another length than its complement says.
+    Bytes bad_deflate = image_fixtures::hand_png(
+        {.width = 1, .height = 1, .depth = 8, .colour_type = 6, .rows = {{1, 2, 3, 4}}});
+    bad_deflate[33 + 8 + 2 + 3] ^= 0xff;  // IHDR chunk, IDAT length and type, zlib header
+    // Huffman tables listing 17 × 16 codes, more than a table holds: before the frame header,
+    // and after it.
+    Bytes many_codes = {0xff, 0xc4, 0x00, 19, 0x00};
+    many_codes.insert(many_codes.end(), 16, 17);
+    Bytes codes_first = {0xff, 0xd8};
+    codes_first.insert(codes_first.end(), many_codes.begin(), many_codes.end());
+    codes_first.insert(codes_first.end(), jpeg.begin() + 2, jpeg.end());
+    Bytes codes_after_fill = {0xff};
+    codes_after_fill.insert(codes_after_fill.end(), codes_first.begin(), codes_first.end());
+    Bytes codes_later = jpeg;
+    codes_later.insert(codes_later.end() - 2, many_codes.begin(), many_codes.end());
+    // A table cut off by the end of the file, whose counts already list too many codes.
+    const Bytes codes_cut = {0xff, 0xd8, 0xff, 0xc4, 0x00, 23, 0x00, 0x00, 0x03, 0x01, 0xff, 0xc0};
+    // An uncompressed TGA whose header promises more rows than follow.
+    Bytes short_tga = tga;
+    short_tga[14] = 3;  // height 3 in place of 2
+    const std::vector<Refused> cases = {
+        {"empty", {}, ImageProblem::not_an_image},
+        {"text", text("texture smoke.png\nsheet 4 4\n"), ImageProblem::not_an_image},
+        {"png signature alone", cut(png, 8), ImageProblem::truncated},
+        {"png cut in its header", cut(png, 20), ImageProblem::truncated},
+        {"png cut in its data", cut(png, png.size() - 20), ImageProblem::truncated},
+        {"png without its end chunk", cut(png, png.size() - 12), ImageProblem::truncated},
+        {"tga cut in its pixels", cut(tga, tga.size() - 5), ImageProblem::truncated},
+        {"jpeg cut in its data", cut(jpeg, jpeg.size() / 2), ImageProblem::truncated},
+        {"png with broken deflate data", bad_deflate, ImageProblem::damaged},
+        {"jpeg with too many codes before its frame", codes_first, ImageProblem::damaged},
+        {"jpeg with too many codes after its scan", codes_later, ImageProblem::damaged},
+        {"jpeg with a fill byte and too many codes", codes_after_fill, ImageProblem::damaged},
+        {"jpeg with too many codes cut off by the end", codes_cut, ImageProblem::damaged},
+        {"tga with fewer rows than its header says", short_tga, ImageProblem::truncated},
+        {"wider than 8192", image_fixtures::png_header_only(8193, 1), ImageProblem::too_large},
+        {"taller than 8192", image_fixtures::png_header_only(1, 8193), ImageProblem::too_large},
+        {"over 64 MiB decoded", image_fixtures::png_header_only(8192, 2049),
+         ImageProblem::too_large},
+        {"largest side with room to spare", image_fixtures::png_header_only(8192, 8192),
+         ImageProblem::too_large},
+        {"a side past what 32 bits hold in bytes",
+         image_fixtures::png_header_only(0x7fffffff, 0x7fffffff), ImageProblem::too_large},
+    };
+    for (const Refused& c : cases) {
+        auto image = decode_image(c.file);
+        ASSERT_FALSE(image.has_value()) << c.name;
+        EXPECT_EQ(image.error().problem, c.problem)
+            << c.name << ": " << error_message(image.error(), "fixture");
+    }
+}
+
+TEST(DecodeImage, LargestAllowedSizeIsDecoded) {
+    // 8192 × 2048 × 4 bytes is exactly 64 MiB.
+    image_fixtures::HandPng png{.width = 8192, .height = 2048, .depth = 1, .colour_type = 0};
+    png.rows.assign(2048, Bytes(8192 / 8, 0xff));
+    auto image = decode_image(image_fixtures::hand_png(png));
+    ASSERT_TRUE(image.has_value()) << error_message(image.error(), "fixture");
+    EXPECT_EQ(image->pixels.size(), max_decoded_bytes);
+    EXPECT_EQ(image->pixels[0], 255);
+}
+
+TEST(DecodeImage, TooLargeSaysTheSize) {
+    auto image = decode_image(image_fixtures::png_header_only(9000, 12));
+    ASSERT_FALSE(image.has_value());
+    EXPECT_EQ(error_message(image.error(), "big.png"), "too large: big.png (9000 × 12 pixels)");
+}
+
+TEST(ImageError, MessagesNameTheFile) {
+    EXPECT_EQ(error_message({ImageProblem::not_found, ""}, "smoke.png"),
+              "texture not found: smoke.png");
+    EXPECT_EQ(error_message({ImageProblem::not_an_image, ""}, "notes.png"),
+              "not an image: notes.png");
+    EXPECT_EQ(error_message({ImageProblem::truncated, ""}, "half.png"),
+              "truncated image: half.png");
+}
+
+// Files written by another program (ImageMagick), the fuzz run's seeds: progressive JPEG, 1-bit
+// palette and 16-bit PNGs with ancillary chunks, TGA with and without run-length coding.
+TEST(DecodeImage, EveryFuzzSeedDecodes) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MOTE_IMAGE_CORPUS)) {
+        const std::string text = test_files::read_text(entry.path());
+        const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+        auto image = decode_image({data, text.size()});
+        EXPECT_TRUE(image.has_value())
+            << entry.path() << ": " << error_message(image.error(), "seed");
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+class LoadImageFile : public ::testing::Test {
+  protected:
+    void SetUp() override { folder = test_files::make_temp_folder("load-image"); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+};
+
+TEST_F(LoadImageFile, ReadsAFileAndFollowsLinks) {
+    image_fixtures::write_bytes(folder / "a.png", image_fixtures::stb_png(3, 2, 4, k_rgba_3x2));
+    std::filesystem::create_symlink("a.png", folder / "link.png");
+    for (const char* name : {"a.png", "link.png"}) {
+        auto image = load_image_file(folder / name);
+        ASSERT_TRUE(image.has_value()) << name << ": " << error_message(image.error(), name);
+        EXPECT_EQ(image->pixels, k_rgba_3x2) << name;
+    }
+}
+
+TEST_F(LoadImageFile, FilesThatCannotBeReadAreRefused) {
+    std::filesystem::create_directory(folder / "folder.png");
+    ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("gone.png", folder / "dangling.png");
+    struct Case {
+        const char* name;
+        ImageProblem problem;
+    };
+    for (const Case& c : {Case{"missing.png", ImageProblem::not_found},
+                          Case{"dangling.png", ImageProblem::not_found},
+                          Case{"folder.png", ImageProblem::unreadable},
+                          Case{"fifo.png", ImageProblem::unreadable}}) {
+        auto image = load_image_file(folder / c.name);
+        ASSERT_FALSE(image.has_value()) << c.name;
+        EXPECT_EQ(image.error().problem, c.problem)
+            << c.name << ": " << error_message(image.error(), c.name);
+    }
+}
+
+}  // namespace
+}  // namespace image_files
