@@ -136,11 +136,14 @@ void render_preview(EditorApp& app, PixelSize size) {
 
     const Editor& editor = app.editor;
     const std::array<float, 3>& background = editor.background;
+    // Without wind the veil is fully transparent: it would leave every pixel as it is, at the
+    // cost of a noise shader over the whole target.
+    const bool veil = wind_strength(to_vector(editor.wind)) > 0.0f;
     app.preview_submitted = app.clock();
     render_preview_pass(app.device.get(), app.queue.get(), app.offscreen->view.get(), target,
                         {background[0], background[1], background[2], 1.0},
                         "motestudio_preview_pass", app.renderer,
-                        {.wind = &app.wind_renderer,
+                        {.wind = veil ? &app.wind_renderer : nullptr,
                          .grid = editor.show_grid ? &app.grid : nullptr,
                          .outline = editor.show_outline ? &app.outline : nullptr,
                          .axes = editor.show_axes ? &app.axes : nullptr,
