@@ -13,6 +13,9 @@
 //   ratio_to_floor     pass_ms / floor_ms
 // At a divisor of 64 (16 x 13 pixels) fill is next to nothing: what remains is the vertex stage
 // and the driver's own work, so comparing it with full shows vertex against fill.
+//
+// BM_PreviewFrame runs whole preview frames at a fixed resolution or Auto and reports frames per
+// second.
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +26,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "editor/src/app/editor.h"
+#include "editor/src/app/editor_app.h"
+#include "editor/src/app/preview.h"
+#include "editor/src/app/preview_display.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/scene/preview_scene.h"
 #include "gpu/clear_pass.h"
@@ -51,18 +59,36 @@ gpu::GpuContext& context() {
     return shared;
 }
 
-// The default effect played until about `live` particles are alive: its rate raised so that
-// its mean lifetime of 0.8 s holds that many, two seconds of 60 Hz steps.
-std::vector<brinmote::EffectDraw> steady_draws(std::int64_t live) {
+// The default effect at about `live` particles: its rate raised so that its mean lifetime of
+// 0.8 s holds that many.
+brinmote::ParticleEffect steady_effect(std::int64_t live) {
     brinmote::ParticleEffect effect = default_effect();
     effect.rate = static_cast<float>(live) / 0.8f;
     effect.max_particles = static_cast<std::uint64_t>(live) * 2;
-    brinmote::ParticleSystem system;
-    system.register_effect(preview_effect_name, effect);
-    system.spawn(preview_effect_name, {});
-    for (int step = 0; step < 120; ++step) {
-        system.update(1.0f / 60.0f);
+    return effect;
+}
+
+// Fills the system's first emitter with `live` particles at ages spread over their lives,
+// each moved along its velocity for its age: close to the steady state, without simulating
+// into it (slow in the debug build of the smoke test).
+void fill_steady(brinmote::ParticleSystem& system, std::int64_t live) {
+    const brinmote::ParticleEffect& effect = system.effects.at(std::string(preview_effect_name));
+    brinmote::Emitter& emitter = system.emitters.at(0).emitter;
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    while (emitter.particles.size() < static_cast<std::size_t>(live)) {
+        emitter.spawn(effect, {});
+        brinmote::Particle& particle = emitter.particles.back();
+        particle.age = particle.lifetime * fraction(random);
+        particle.position += particle.velocity * particle.age;
     }
+}
+
+std::vector<brinmote::EffectDraw> steady_draws(std::int64_t live) {
+    brinmote::ParticleSystem system;
+    system.register_effect(preview_effect_name, steady_effect(live));
+    system.spawn(preview_effect_name, {});
+    fill_steady(system, live);
     std::vector<brinmote::EffectDraw> draws;
     system.collect_into(draws);
     return draws;
@@ -249,6 +275,8 @@ void BM_PreviewPass(benchmark::State& state) {
         state.SkipWithError(gpu.errors->describe().c_str());
     }
 }
+// A debug build (the smoke test) only checks that the benchmarks run, on a light load.
+#ifdef NDEBUG
 BENCHMARK(BM_PreviewPass)
     ->Args({100'000, 1})
     ->Args({100'000, 2})
@@ -258,6 +286,70 @@ BENCHMARK(BM_PreviewPass)
     ->Args({10'000, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+#else
+BENCHMARK(BM_PreviewPass)->Args({1'000, 8})->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+
+// Whole preview frames as the editor runs them in a 1000 x 800 preview (the GUI pass aside):
+// the simulation step, `collect` and `prepare`, the pass, and the wait for the GPU, which a
+// window's present would do. Argument 1 is the resolution (0 full ... 3 an eighth, 4 Auto);
+// Auto is fed each frame's time and first given a dozen frames to settle.
+void BM_PreviewFrame(benchmark::State& state) {
+    gpu::GpuContext& gpu = context();
+    {
+        EditorApp app(gpu.device.get(), gpu.queue.get(), k_format);
+        app.system.register_effect(preview_effect_name, steady_effect(state.range(0)));
+        fill_steady(app.system, state.range(0));
+        app.editor.resolution = static_cast<PreviewResolution>(state.range(1));
+        PreviewInput input;
+        input.size = k_preview;
+        input.frame_time = 1.0f / 60.0f;
+
+        auto previous = std::chrono::steady_clock::now();
+        const auto frame = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            app.last_frame = now;
+            judge_resolution(app, seconds_between(previous, now));
+            previous = now;
+            advance_preview(app, input);
+            render_preview(app, input.size);
+            (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
+        };
+        for (int k = 0; k < 12; ++k) {
+            frame();
+        }
+        double seconds = 0.0;
+        for (auto _ : state) {
+            const double s = frame();
+            seconds += s;
+            state.SetIterationTime(s);
+        }
+        const double frames = static_cast<double>(state.iterations());
+        std::size_t live = 0;
+        for (const brinmote::ActiveEmitter& running : app.system.emitters) {
+            live += running.emitter.particles.size();
+        }
+        state.counters["live"] = static_cast<double>(live);
+        state.counters["fps"] = frames / seconds;
+        state.counters["scale"] = preview_scale(app);
+    }
+    gpu::process_events(gpu.instance.get());
+    if (!gpu.errors->empty()) {
+        state.SkipWithError(gpu.errors->describe().c_str());
+    }
+}
+#ifdef NDEBUG
+BENCHMARK(BM_PreviewFrame)
+    ->Args({10'000, 0})
+    ->Args({10'000, 4})
+    ->Args({100'000, 4})
+    ->Args({100'000, 3})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#else
+BENCHMARK(BM_PreviewFrame)->Args({1'000, 4})->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 }  // namespace brinmote_editor
