@@ -1,2 +1,4 @@
 # ParticleRenderer::prepare (instance building and upload) against copying the same bytes.
 mote_add_bench(particle_prepare_bench SOURCES particle_prepare_bench.cpp LIBS brinmote_render)
+# The preview pass at many particles against a trivial shader drawing the same quads.
+mote_add_bench(preview_pass_bench SOURCES preview_pass_bench.cpp LIBS brinmote_editor)

@@ -26,6 +26,19 @@ TEST(GizmoViewport, SitsInTheTopRightCorner) {
     }
 }
 
+TEST(GizmoViewport, ShrinksWithATargetRenderedSmaller) {
+    // A half-size target stretched to the preview shows the gizmo as large as a full one.
+    GizmoViewport half = gizmo_viewport(400, 300, 0.5f);
+    EXPECT_EQ(half.x, 338.0f);
+    EXPECT_EQ(half.y, 7.0f);
+    EXPECT_EQ(half.width, 55.0f);
+    EXPECT_EQ(half.height, 55.0f);
+    GizmoViewport eighth = gizmo_viewport(100, 75, 0.125f);
+    EXPECT_EQ(eighth.x, 84.5f);
+    EXPECT_EQ(eighth.y, 1.75f);
+    EXPECT_EQ(eighth.width, 13.75f);
+}
+
 // The preview's gizmo camera for an orbit camera at `yaw` and `pitch`: it looks at the origin
 // from 4 units away through a fixed orthographic projection of half extent 1.4.
 matrix4::Matrix4 gizmo_camera(float yaw, float pitch) {

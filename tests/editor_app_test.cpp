@@ -17,6 +17,7 @@
 #include "document_state/recovery.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/app/preview_budget.h"
+#include "editor/src/app/preview_display.h"
 #include "editor/src/app/recovery_session.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/history_controls.h"
@@ -1204,6 +1205,96 @@ TEST_F(TextureFileTest, AProblemClearsWhenTheFileArrives) {
     }
     EXPECT_EQ(window.app.editor.texture_problem, "");
     EXPECT_TRUE(window.app.renderer.textures.contains("late.png"));
+}
+
+TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThePreview) {
+    EditorWindow window(ImVec2(200, 100));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    struct Case {
+        PreviewResolution resolution;
+        PixelSize target;
+    };
+    for (const Case& c :
+         {Case{PreviewResolution::Half, {100, 50}}, Case{PreviewResolution::Quarter, {50, 25}},
+          Case{PreviewResolution::Eighth, {25, 13}}, Case{PreviewResolution::Full, {200, 100}}}) {
+        app.editor.resolution = c.resolution;
+        window.frame();
+        ASSERT_TRUE(app.offscreen.has_value());
+        EXPECT_EQ(app.offscreen->size, c.target) << int(c.resolution);
+        const auto callbacks = EditorWindow::paint_callbacks();
+        ASSERT_EQ(callbacks.size(), 1u);
+        EXPECT_EQ(callbacks[0]->max.x, 200.0f);
+        EXPECT_EQ(callbacks[0]->max.y, 100.0f);
+    }
+}
+
+TEST_F(EditorAppTest, AutoRendersSmallerWhileThePassMakesFramesSlow) {
+    EditorWindow window(ImVec2(200, 100));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.resolution = PreviewResolution::Auto;
+    std::chrono::steady_clock::time_point now{};
+    app.clock = [&now] { return now; };
+    app.last_frame = now;
+    // Frames of 60 ms, all of it after the pass was submitted.
+    for (int i = 0; i < 6; ++i) {
+        now += 60ms;
+        window.frame(-1.0f);
+    }
+    EXPECT_EQ(preview_scale(app), 0.5f);
+    now += 60ms;
+    window.frame(-1.0f);
+    EXPECT_EQ(app.offscreen->size, (PixelSize{100, 50}));
+
+    // A fixed setting renders at its own scale, and Auto chosen again starts from full.
+    app.editor.resolution = PreviewResolution::Full;
+    now += 60ms;
+    window.frame(-1.0f);
+    EXPECT_EQ(app.offscreen->size, (PixelSize{200, 100}));
+    app.editor.resolution = PreviewResolution::Auto;
+    now += 60ms;
+    window.frame(-1.0f);
+    EXPECT_EQ(app.offscreen->size, (PixelSize{200, 100}));
+}
+
+TEST_F(EditorAppTest, TheGridAndTheOutlineAreDrawnOnlyWhenShown) {
+    EditorWindow window(ImVec2(200, 150));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.show_axes = false;
+    // The clock stands still: the particles stay where they are between the frames compared.
+    std::chrono::steady_clock::time_point now{};
+    app.clock = [&now] { return now; };
+    app.last_frame = now;
+    const auto drawn = [&window](bool grid, bool outline) {
+        window.app.editor.show_grid = grid;
+        window.app.editor.show_outline = outline;
+        window.frame(-1.0f);
+        return window.draw();
+    };
+    drawn(false, false);  // the first frame starts the effect
+    const gpu::Rgba8Image plain = drawn(false, false);
+    const gpu::Rgba8Image grid = drawn(true, false);
+    const gpu::Rgba8Image outline = drawn(false, true);
+    const gpu::Rgba8Image again = drawn(false, false);
+    EXPECT_EQ(again.pixels, plain.pixels);
+    const auto differing = [&plain](const gpu::Rgba8Image& image, uint32_t y0, uint32_t y1) {
+        int count = 0;
+        for (uint32_t y = y0; y < y1; ++y) {
+            for (uint32_t x = 0; x < image.width; ++x) {
+                const uint8_t* a = image.at(x, y);
+                const uint8_t* b = plain.at(x, y);
+                count += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            }
+        }
+        return count;
+    };
+    // The ground lies below the horizon, in the lower half of the view; the top rows show sky.
+    EXPECT_GT(differing(grid, 75, 150), 200);
+    EXPECT_EQ(differing(grid, 0, 10), 0);
+    // The default cone's outline around the emitter at the centre.
+    EXPECT_GT(differing(outline, 50, 120), 20);
 }
 
 }  // namespace

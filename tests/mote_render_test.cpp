@@ -170,6 +170,45 @@ TEST_F(MoteRender, ParticlesAppearWhereThePreviewShowsThem) {
     EXPECT_EQ(png.at(2, 2)[0], srgb_byte(0.04));
 }
 
+TEST_F(MoteRender, GridAndOutlineDrawTheOverlaysIntoTheImage) {
+    // No particles (the effect emits nothing): what differs from the background is overlay.
+    const std::string input = write("ring.particle", "# emit\nshape ring\nradius 1\n");
+    const auto differs = [](const Png& png, std::array<int, 2> at) {
+        const int background[3] = {srgb_byte(0.04), srgb_byte(0.05), srgb_byte(0.08)};
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* p = png.at(at[0] + dx, at[1] + dy);
+                if (std::abs(p[0] - background[0]) > 8 || std::abs(p[2] - background[2]) > 8) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    struct Case {
+        std::vector<std::string> flags;
+        bool grid, outline;
+    };
+    for (const Case& c :
+         {Case{{}, false, false}, Case{{"--grid"}, true, false}, Case{{"--outline"}, false, true},
+          Case{{"--outline", "--grid"}, true, true}}) {
+        std::vector<std::string> args = {input, "--out", (folder / "frame.png").string(), "--size",
+                                         "200x160"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        Result result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        Png png = read_png("frame.png");
+        // A grid line (x = -2) away from the ring, the ring where it crosses a line (z = 1),
+        // and the ring between lines.
+        EXPECT_EQ(differs(png, project({-2, 0, 0.5f}, 200, 160)), c.grid) << c.flags.size();
+        EXPECT_EQ(differs(png, project({0, 0, 1}, 200, 160)), c.grid || c.outline);
+        EXPECT_EQ(differs(png, project({0.70710677f, 0, 0.70710677f}, 200, 160)), c.outline)
+            << c.flags.size();
+        // The sky above the ground stays empty.
+        EXPECT_FALSE(differs(png, {100, 3}));
+    }
+}
+
 TEST_F(MoteRender, FramesAreNumberedAndOneStepApart) {
     // Rising at 1 unit per second: after the warm-up second and each half-second step the
     // particle is 1, 1.5 and 2 units up.
@@ -261,6 +300,7 @@ TEST_F(MoteRender, BadArgumentsAndFilesFailWithOneLine) {
         {{input, "--out", out, "--sheet", "2x"}, "--sheet"},
         {{input, "--out", out, "--sheet", "2x2", "--frames", "5"}, "2x2"},
         {{input, "--out", out, "--bogus", "1"}, "--bogus"},
+        {{input, "--out", out, "--grid", "yes"}, "unexpected argument"},
         {{input, input, "--out", out}, "unexpected argument"},
         {{(folder / "missing.particle").string(), "--out", out}, "missing.particle"},
         {{input, "--out", (folder / "no_folder" / "out.png").string()}, "no_folder/out.png"},

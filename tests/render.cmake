@@ -15,3 +15,6 @@ add_dependencies(mote_render_test mote)
 mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp refusing_allocator.cpp LIBS mote_tools
               LABELS gpu)
 mote_add_test(image_texture_test SOURCES image_texture_test.cpp LIBS preview_scene LABELS gpu)
+mote_add_test(outline_geometry_test SOURCES outline_geometry_test.cpp LIBS preview_scene)
+mote_add_test(ground_grid_renderer_test SOURCES ground_grid_renderer_test.cpp LIBS preview_scene LABELS gpu)
+mote_add_test(shape_outline_renderer_test SOURCES shape_outline_renderer_test.cpp LIBS preview_scene LABELS gpu)

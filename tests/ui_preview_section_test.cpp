@@ -176,3 +176,35 @@ TEST_F(PreviewSectionTest, TypingOneChannelOfTheBackgroundKeepsTheOthersToTheBit
 }
 
 }  // namespace
+
+TEST_F(PreviewSectionTest, GridOutlineAndResolutionAreEditorSettings) {
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Show grid"));
+    EXPECT_TRUE(ui.shows("Show emitter shape"));
+    EXPECT_TRUE(ui.shows("Full"));
+    EXPECT_FALSE(editor.show_grid);
+    EXPECT_FALSE(editor.show_outline);
+
+    click({"###show_grid"});
+    EXPECT_TRUE(editor.show_grid);
+    click({"###show_outline"});
+    EXPECT_TRUE(editor.show_outline);
+    ASSERT_TRUE(ui.choose(UiHarness::host(), id("##preview_resolution"), "###resolution_quarter"));
+    EXPECT_EQ(editor.resolution, brinmote_editor::PreviewResolution::Quarter);
+    ASSERT_TRUE(ui.choose(UiHarness::host(), id("##preview_resolution"), "###resolution_auto"));
+    EXPECT_EQ(editor.resolution, brinmote_editor::PreviewResolution::Auto);
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Auto"));
+
+    EXPECT_FALSE(editor.document.edited());
+    EXPECT_EQ(editor.document.value(), brinmote_editor::default_effect());
+}
+
+TEST_F(PreviewSectionTest, TheResolutionsReadInGerman) {
+    brinmote_editor::set(Language::German);
+    editor.resolution = brinmote_editor::PreviewResolution::Eighth;
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Bodengitter zeigen"));
+    EXPECT_TRUE(ui.shows("Emitterform zeigen"));
+    EXPECT_TRUE(ui.shows("Achtel"));
+}

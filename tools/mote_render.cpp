@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ struct Renderer {
     brinmote::ParticleRenderer particles;
     gpu::Texture target;
     gpu::TextureView view;
+    std::optional<brinmote_editor::GroundGridRenderer> grid;
+    std::optional<brinmote_editor::ShapeOutlineRenderer> outline;
 };
 
 std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::uint32_t height) {
@@ -98,7 +101,28 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
     };
     gpu::Texture target = gpu::Texture::adopt(wgpuDeviceCreateTexture(device, &descriptor));
     gpu::TextureView view = gpu::TextureView::adopt(wgpuTextureCreateView(target.get(), nullptr));
-    return Renderer{std::move(*context), std::move(particles), std::move(target), std::move(view)};
+    return Renderer{std::move(*context), std::move(particles), std::move(target),
+                    std::move(view),     std::nullopt,         std::nullopt};
+}
+
+// The overlays asked for, aimed through the preview's camera at the emitter at the origin.
+void add_overlays(Renderer& renderer, const RenderOptions& options,
+                  const brinmote::EmitterShape& shape) {
+    using namespace brinmote_editor;
+    WGPUDevice device = renderer.context.device.get();
+    WGPUQueue queue = renderer.context.queue.get();
+    const matrix4::Matrix4 camera = preview_camera(options.width, options.height);
+    if (options.grid) {
+        renderer.grid.emplace(device, k_format);
+        renderer.grid->set_camera(queue, camera, orbit_eye(initial_yaw, initial_pitch),
+                                  k_grid_fade_factor * camera_distance);
+    }
+    if (options.outline) {
+        renderer.outline.emplace(device, queue, k_format);
+        renderer.outline->set_shape(queue, shape);
+        renderer.outline->set_camera(queue, camera, {}, static_cast<float>(options.width),
+                                     static_cast<float>(options.height));
+    }
 }
 
 // Loads the image file the effect's texture names, if it names one. A file that cannot be used is
@@ -127,14 +151,16 @@ std::expected<std::vector<std::uint8_t>, std::string> render_frame(
     system.collect_into(draws);
     renderer.particles.prepare(device, queue, draws);
 
-    // The target holds premultiplied colour; so must the clear value. No overlays: the frames
-    // show the effect alone.
+    // The target holds premultiplied colour; so must the clear value. Only the overlays asked
+    // for: by default the frames show the effect alone.
     const float a = background[3];
     brinmote_editor::render_preview_pass(
         device, queue, renderer.view.get(),
         {wgpuTextureGetWidth(renderer.target.get()), wgpuTextureGetHeight(renderer.target.get())},
         {background[0] * a, background[1] * a, background[2] * a, a}, "mote_render_pass",
-        renderer.particles, {});
+        renderer.particles,
+        {.grid = renderer.grid ? &*renderer.grid : nullptr,
+         .outline = renderer.outline ? &*renderer.outline : nullptr});
 
     auto image = gpu::read_rgba8(renderer.context, renderer.target.get());
     if (!image) {
@@ -173,6 +199,7 @@ int render(const RenderOptions& options) {
     load_texture_file(*renderer, options.input, effect.texture);
     renderer->particles.set_camera(renderer->context.queue.get(),
                                    preview_camera(options.width, options.height));
+    add_overlays(*renderer, options, effect.shape);
 
     Simulation simulation(effect);
     // Warm up for one second, so the first frame shows the effect running.

@@ -84,7 +84,7 @@ std::string quoted(std::string_view text) {
 
 const std::string_view k_render_usage =
     "usage: mote render FILE --out PATH [--frames N] [--dt S] [--size WxH]\n"
-    "                   [--background R,G,B,A] [--sheet COLSxROWS]\n"
+    "                   [--background R,G,B,A] [--sheet COLSxROWS] [--grid] [--outline]\n"
     "Renders a .particle effect headlessly as the editor's preview shows it (emitter at the\n"
     "origin, default orbit camera) and writes PNG files with straight alpha.\n"
     "  --out PATH              PNG to write; with several frames PATH holds %d, replaced by\n"
@@ -98,6 +98,8 @@ const std::string_view k_render_usage =
     "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
     "                          a transparent background\n"
     "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n"
+    "  --grid                  draw the ground grid, lines one unit apart on y = 0\n"
+    "  --outline               draw the outline of the emitter's shape\n"
     "An image file named by the effect's texture is read relative to FILE's folder; one that\n"
     "cannot be used is reported on standard error and drawn as \"circle\".\n";
 
@@ -118,6 +120,14 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
                                        " (only one input file)");
             }
             options.input = std::string(arg);
+            continue;
+        }
+        if (arg == "--grid") {
+            options.grid = true;
+            continue;
+        }
+        if (arg == "--outline") {
+            options.outline = true;
             continue;
         }
         if (i + 1 >= args.size()) {

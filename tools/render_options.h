@@ -20,6 +20,8 @@ struct RenderOptions {
     std::uint32_t height = 512;
     std::array<float, 4> background{0.04f, 0.05f, 0.08f, 1.0f};  // straight RGBA
     std::optional<std::array<std::uint32_t, 2>> sheet;           // columns, rows
+    bool grid = false;     // draw the ground grid under the effect
+    bool outline = false;  // draw the emitter shape's outline at the emitter
 };
 
 // Reads the arguments after the subcommand's name. The error is one line naming the problem.

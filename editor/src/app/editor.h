@@ -7,6 +7,7 @@
 
 #include "document_state/document.h"
 #include "editor/src/app/history.h"
+#include "editor/src/app/preview_resolution.h"
 #include "editor/src/scene/preview_scene.h"
 #include "editor/src/ui/list_edit_state.h"
 #include "editor/src/ui/texture_field_state.h"
@@ -57,6 +58,9 @@ struct Editor {
     float pitch = initial_pitch;                              // radians, within [-1.4, 1.4]
     bool show_controls = true;
     bool show_axes = true;
+    bool show_grid = false;     // the ground grid under the effect
+    bool show_outline = false;  // the emitter shape's outline at the emitter
+    PreviewResolution resolution = PreviewResolution::Full;
     bool effect_changed = false;  // the simulation's copy of the effect is stale
     // Another program changed the file while there were unsaved edits; shown until the user
     // reloads, keeps the edits, or saves.

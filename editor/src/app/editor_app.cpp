@@ -24,6 +24,8 @@ EditorApp::EditorApp(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat for
       queue(gpu::Queue::retain(queue_)),
       axes(device_, format_),
       wind_renderer(device_, format_),
+      grid(device_, format_),
+      outline(device_, queue_, format_),
       blit(create_blit(device_, format_)),
       format(format_) {
     WGPULimits limits{};

@@ -14,8 +14,11 @@
 #include "editor/src/app/editor.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
+#include "editor/src/app/preview_resolution.h"
 #include "editor/src/app/recovery_session.h"
 #include "editor/src/axes/axis_renderer.h"
+#include "editor/src/ground_grid/ground_grid_renderer.h"
+#include "editor/src/shape_outline/shape_outline_renderer.h"
 #include "editor/src/textures/image_texture.h"
 #include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
@@ -65,6 +68,8 @@ struct EditorApp {
     gpu::Queue queue;
     AxisRenderer axes;
     WindRenderer wind_renderer;
+    GroundGridRenderer grid;
+    ShapeOutlineRenderer outline;
     Blit blit;
     std::array<float, 2> wind_offset = {0.0f, 0.0f};
     std::uint64_t emitter = 0;
@@ -79,6 +84,9 @@ struct EditorApp {
     RecoverySession recovery;
     // The image file the effect's texture names, followed on disk.
     ImageTexture image_texture;
+    // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
+    AutoResolution auto_resolution;
+    std::optional<std::chrono::steady_clock::time_point> preview_submitted;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "editor/src/app/preview_display.h"
 #include "gpu/gpu.h"
 #include "gui/paint_callback.h"
 
@@ -22,6 +23,7 @@ Vector to_vector(const std::array<float, 3>& value) {
 }  // namespace
 
 void run_preview(EditorApp& app, float frame_time) {
+    judge_resolution(app, frame_time);
     const ImVec2 space = ImGui::GetContentRegionAvail();
     if (space.x < 1.0f || space.y < 1.0f) {
         return;  // no room: the preview pauses for this frame
@@ -92,7 +94,9 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
 
     WGPUQueue queue = app.queue.get();
     const Vector eye = camera_eye(editor.motion, editor.yaw, editor.pitch);
-    app.renderer.set_camera(queue, preview_view_projection(eye, input.size));
+    const matrix4::Matrix4 view_projection = preview_view_projection(eye, input.size);
+    app.renderer.set_camera(queue, view_projection);
+    aim_display_overlays(app, view_projection, eye, pose.position, input.size);
     app.axes.set_camera(queue,
                         axes_view_projection(axes_offset(editor.motion, editor.yaw, editor.pitch)));
     const float aspect =
@@ -123,15 +127,27 @@ void shed_particles(EditorApp& app) {
 }
 
 void render_preview(EditorApp& app, PixelSize size) {
-    if (!app.offscreen || app.offscreen->size != size) {
-        app.offscreen = create_offscreen(app.device.get(), app.blit, app.format, size);
+    // A lower resolution renders a smaller target, which the blit stretches over the preview.
+    const float scale = preview_scale(app);
+    const PixelSize target = scaled_size(size, scale);
+    if (!app.offscreen || app.offscreen->size != target) {
+        app.offscreen = create_offscreen(app.device.get(), app.blit, app.format, target);
     }
 
-    const std::array<float, 3>& background = app.editor.background;
-    render_preview_pass(
-        app.device.get(), app.queue.get(), app.offscreen->view.get(), size,
-        {background[0], background[1], background[2], 1.0}, "motestudio_preview_pass", app.renderer,
-        {.wind = &app.wind_renderer, .axes = app.editor.show_axes ? &app.axes : nullptr});
+    const Editor& editor = app.editor;
+    const std::array<float, 3>& background = editor.background;
+    // Without wind the veil is fully transparent: it would leave every pixel as it is, at the
+    // cost of a noise shader over the whole target.
+    const bool veil = wind_strength(to_vector(editor.wind)) > 0.0f;
+    app.preview_submitted = app.clock();
+    render_preview_pass(app.device.get(), app.queue.get(), app.offscreen->view.get(), target,
+                        {background[0], background[1], background[2], 1.0},
+                        "motestudio_preview_pass", app.renderer,
+                        {.wind = veil ? &app.wind_renderer : nullptr,
+                         .grid = editor.show_grid ? &app.grid : nullptr,
+                         .outline = editor.show_outline ? &app.outline : nullptr,
+                         .axes = editor.show_axes ? &app.axes : nullptr,
+                         .pixel_scale = scale});
 }
 
 }  // namespace brinmote_editor

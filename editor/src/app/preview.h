@@ -31,8 +31,8 @@ void advance_preview(EditorApp& app, const PreviewInput& input);
 // effect under the new cap and says so on the status line.
 void shed_particles(EditorApp& app);
 
-// Makes sure the offscreen target has `size`, then renders backdrop, particles and axes into it
-// and submits the pass.
+// Makes sure the offscreen target has `size` at the preview's scale, then renders backdrop,
+// grid, particles, outline and axes into it and submits the pass.
 void render_preview(EditorApp& app, PixelSize size);
 
 }  // namespace brinmote_editor

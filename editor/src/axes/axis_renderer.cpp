@@ -28,10 +28,14 @@ constexpr std::array<WGPUVertexAttribute, 3> k_instance_attributes{{
 
 }  // namespace
 
-GizmoViewport gizmo_viewport(float target_width, float target_height) {
+GizmoViewport gizmo_viewport(float target_width, float target_height, float scale) {
+    const float size = k_gizmo_size * scale;
+    const float margin = k_gizmo_margin * scale;
     return GizmoViewport{
-        .x = std::max(target_width - k_gizmo_size - k_gizmo_margin, 0.0f),
-        .y = std::min(std::max(target_height - k_gizmo_size, 0.0f), k_gizmo_margin),
+        .x = std::max(target_width - size - margin, 0.0f),
+        .y = std::min(std::max(target_height - size, 0.0f), margin),
+        .width = size,
+        .height = size,
     };
 }
 
@@ -81,8 +85,11 @@ void AxisRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& view_proj
     wgpuQueueWriteBuffer(queue, uniform_buffer.get(), 0, &uniform, sizeof(uniform));
 }
 
-void AxisRenderer::draw(WGPURenderPassEncoder pass, float target_width, float target_height) const {
-    GizmoViewport viewport = gizmo_viewport(target_width, target_height);
+// The uniform's viewport stays 110 x 110 at every scale: the band's width is its thickness over
+// that size in clip space, so it scales with the viewport.
+void AxisRenderer::draw(WGPURenderPassEncoder pass, float target_width, float target_height,
+                        float scale) const {
+    GizmoViewport viewport = gizmo_viewport(target_width, target_height, scale);
     wgpuRenderPassEncoderSetViewport(pass, viewport.x, viewport.y, viewport.width, viewport.height,
                                      0.0f, 1.0f);
     wgpuRenderPassEncoderSetPipeline(pass, pipeline.get());

@@ -33,14 +33,15 @@ inline constexpr float k_axis_thickness = 4.0f;
 
 // The gizmo's viewport in a target of the given pixel size: 110 x 110 pixels, 14 from the right
 // and top edges; in low targets it moves up to rest on the bottom edge, and in tiny ones it
-// reaches past the target and is clipped there.
+// reaches past the target and is clipped there. In a target rendered at `scale` times the size
+// shown, sizes and margins scale alike, so the gizmo looks the same once the target is stretched.
 struct GizmoViewport {
     float x = 0.0f;
     float y = 0.0f;
     float width = k_gizmo_size;
     float height = k_gizmo_size;
 };
-GizmoViewport gizmo_viewport(float target_width, float target_height);
+GizmoViewport gizmo_viewport(float target_width, float target_height, float scale = 1.0f);
 
 // The preview's orientation gizmo: the X, Y and Z axes as red, green and blue lines of constant
 // pixel width in a small viewport of their own in the top-right corner.
@@ -51,7 +52,8 @@ struct AxisRenderer {
     void set_camera(WGPUQueue queue, const matrix4::Matrix4& view_projection) const;
 
     // Sets the gizmo viewport, which stays for the rest of the pass: draw the axes last.
-    void draw(WGPURenderPassEncoder pass, float target_width, float target_height) const;
+    void draw(WGPURenderPassEncoder pass, float target_width, float target_height,
+              float scale = 1.0f) const;
 
     gpu::RenderPipeline pipeline;
     gpu::Buffer uniform_buffer;

@@ -36,18 +36,24 @@ void render_preview_pass(WGPUDevice device, WGPUQueue queue, WGPUTextureView vie
                          const brinmote::ParticleRenderer& particles, PreviewOverlays overlays) {
     const gpu::CommandEncoder encoder =
         gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(device, nullptr));
-    gpu::clear_pass_and_submit(queue, encoder.get(), view, clear, label,
-                               [&](WGPURenderPassEncoder pass) {
-                                   if (overlays.wind != nullptr) {
-                                       overlays.wind->draw(pass);
-                                   }
-                                   particles.draw(pass);
-                                   if (overlays.axes != nullptr) {
-                                       // The axes set their own small viewport, so they come last.
-                                       overlays.axes->draw(pass, static_cast<float>(size.width),
-                                                           static_cast<float>(size.height));
-                                   }
-                               });
+    gpu::clear_pass_and_submit(
+        queue, encoder.get(), view, clear, label, [&](WGPURenderPassEncoder pass) {
+            if (overlays.wind != nullptr) {
+                overlays.wind->draw(pass);
+            }
+            if (overlays.grid != nullptr) {
+                overlays.grid->draw(pass);
+            }
+            particles.draw(pass);
+            if (overlays.outline != nullptr) {
+                overlays.outline->draw(pass);
+            }
+            if (overlays.axes != nullptr) {
+                // The axes set their own small viewport, so they come last.
+                overlays.axes->draw(pass, static_cast<float>(size.width),
+                                    static_cast<float>(size.height), overlays.pixel_scale);
+            }
+        });
 }
 
 }  // namespace brinmote_editor

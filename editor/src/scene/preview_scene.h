@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "editor/src/axes/axis_renderer.h"
+#include "editor/src/ground_grid/ground_grid_renderer.h"
+#include "editor/src/shape_outline/shape_outline_renderer.h"
 #include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
 #include "math/matrix4.h"
@@ -51,11 +53,16 @@ matrix4::Matrix4 preview_view_projection(simple_vectors::Vector eye, PixelSize s
 // The overlays a preview frame draws with the particles; a null one is left out.
 struct PreviewOverlays {
     const WindRenderer* wind = nullptr;
+    const GroundGridRenderer* grid = nullptr;
+    const ShapeOutlineRenderer* outline = nullptr;
     const AxisRenderer* axes = nullptr;
+    // Target pixels per pixel shown: below 1 the target is rendered smaller and stretched, and
+    // the gizmo shrinks with it so that it keeps its size on screen.
+    float pixel_scale = 1.0f;
 };
 
-// Clears `view`, a target of `size`, to `clear`, draws the wind veil, the particles and the axes
-// over it, and submits the pass.
+// Clears `view`, a target of `size`, to `clear`, draws the wind veil, the ground grid, the
+// particles, the shape outline and the axes over it, and submits the pass.
 void render_preview_pass(WGPUDevice device, WGPUQueue queue, WGPUTextureView view, PixelSize size,
                          WGPUColor clear, std::string_view label,
                          const brinmote::ParticleRenderer& particles, PreviewOverlays overlays);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editor/src/locale/locale.h"
+#include "editor/src/ui/preview_display.h"
 #include "editor/src/ui/widgets.h"
 
 namespace brinmote_editor {
@@ -60,6 +61,7 @@ void preview_section(Editor& editor) {
     linear_color_button("##background", editor.background);
 
     checkbox("show_axes", editor.show_axes);
+    preview_display_controls(editor);
 
     // The mouse-follow camera does not orbit.
     if (editor.motion != PreviewMotion::MouseFollow) {

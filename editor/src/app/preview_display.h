@@ -1,0 +1,24 @@
+#pragma once
+// What the preview draws besides the effect, and how finely: aims the ground grid and the shape
+// outline each frame, and keeps the render scale, with Auto fed the frames' times.
+
+#include "editor/src/app/editor_app.h"
+#include "math/matrix4.h"
+
+namespace brinmote_editor {
+
+// Feeds the frame that ended to Auto: `frame_time` as measured, and the part of it since the
+// preview pass was submitted. A fixed setting leaves Auto at its start, so choosing Auto
+// starts from full resolution.
+void judge_resolution(EditorApp& app, float frame_time);
+
+// The scale the preview renders at now: 1, 0.5, 0.25 or 0.125 (what a readout shows).
+float preview_scale(const EditorApp& app);
+
+// Writes the grid's and the outline's uniforms for a frame seen through `view_projection` from
+// `eye`, with the emitter at `emitter`, in a preview of `size` (before scaling). The outline
+// takes the document's shape.
+void aim_display_overlays(EditorApp& app, const matrix4::Matrix4& view_projection, Vector eye,
+                          Vector emitter, PixelSize size);
+
+}  // namespace brinmote_editor

@@ -1,0 +1,66 @@
+#pragma once
+// The preview's render scale: fixed fractions of the preview's pixel size, or Auto, which lowers
+// the scale while frames are slow and raises it again when they have room. The controller is a
+// pure function of the frame times it is fed, so its steps are tested without a clock.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "editor/src/scene/preview_scene.h"
+
+namespace brinmote_editor {
+
+// The order is the order of the resolution combo box.
+enum class PreviewResolution : std::uint8_t { Full, Half, Quarter, Eighth, Auto };
+
+inline constexpr std::array<PreviewResolution, 5> preview_resolutions = {
+    PreviewResolution::Full, PreviewResolution::Half, PreviewResolution::Quarter,
+    PreviewResolution::Eighth, PreviewResolution::Auto};
+
+// The text key of a resolution's label ("resolution_full" ...).
+std::string_view resolution_key(PreviewResolution resolution);
+
+// Auto aims at 30 frames per second.
+inline constexpr float k_frame_budget = 1.0f / 30.0f;  // seconds
+// A finer level is tried only when frames take less than this share of the budget: a level up
+// costs up to four times the fill, and the gap keeps the two decisions from taking turns.
+inline constexpr float k_room_share = 0.6f;
+// Lowering the scale only helps when the preview's pass is a real part of the frame; when the
+// simulation or the controls take the time, the scale stays.
+inline constexpr float k_pass_share = 0.25f;
+// Frames are judged over windows at least this long (and of two frames at least), so that one
+// late frame does not change the scale.
+inline constexpr float k_judge_window = 0.25f;  // seconds
+// How long a level must hold before a finer one is tried; doubled, up to the maximum, each
+// time a finer level proves too slow, so a load just over the budget does not flicker.
+inline constexpr float k_base_hold = 1.0f;  // seconds
+inline constexpr float k_max_hold = 16.0f;  // seconds
+inline constexpr int k_coarsest_level = 3;  // an eighth
+
+// Auto's state between frames.
+struct AutoResolution {
+    int level = 0;  // 0: full, 1: half, 2: quarter, 3: an eighth
+    float window_seconds = 0.0f;
+    float window_pass_seconds = 0.0f;
+    int window_frames = 0;
+    float hold = k_base_hold;
+    bool trying_finer = false;  // the last step went finer and has not held a window yet
+
+    friend bool operator==(const AutoResolution&, const AutoResolution&) = default;
+};
+
+// One frame fed to Auto: `frame_seconds` from the start of one frame to the next,
+// `pass_seconds` the part of it from the preview pass's submission to the next frame's start.
+AutoResolution next_auto_resolution(AutoResolution state, float frame_seconds, float pass_seconds);
+
+// 1, 0.5, 0.25 or 0.125.
+float level_scale(int level);
+
+// The scale a setting renders at; Auto's is its current level's.
+float resolution_scale(PreviewResolution resolution, const AutoResolution& auto_state);
+
+// The target for a preview of `size` at `scale`: each side rounded, at least 1 pixel.
+PixelSize scaled_size(PixelSize size, float scale);
+
+}  // namespace brinmote_editor
