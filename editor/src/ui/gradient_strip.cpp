@@ -23,14 +23,9 @@ constexpr float k_grab_half_width = 6.0f;
 constexpr float k_checker = 6.0f;
 constexpr float k_snap_step = 0.01f;
 
-// The strip and the marker band below it; the ends leave room for half a marker.
-struct StripLayout {
-    ImRect strip;
-    ImRect markers;
-    PlotArea area;
-};
+}  // namespace
 
-StripLayout strip_layout(const ImRect& frame) {
+StripLayout gradient_strip_layout(const ImRect& frame) {
     const float left = std::floor(frame.Min.x + k_marker_half_width + 1.0f);
     const float right = std::floor(frame.Max.x - k_marker_half_width - 1.0f);
     const float top = std::floor(frame.Min.y);
@@ -41,6 +36,8 @@ StripLayout strip_layout(const ImRect& frame) {
         PlotArea{
             .left = strip.Min.x, .top = strip.Min.y, .right = strip.Max.x, .bottom = strip.Max.y}};
 }
+
+namespace {
 
 void draw_checkerboard(ImDrawList* list, const ImRect& strip) {
     const ImU32 light = IM_COL32(204, 204, 204, 255);
@@ -140,7 +137,7 @@ GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop
     if (!ImGui::ItemAdd(frame, id)) {
         return {};
     }
-    const StripLayout layout = strip_layout(frame);
+    const StripLayout layout = gradient_strip_layout(frame);
 
     GraphEdit edit;
     const PointerInput input = pointer_input(frame, id);

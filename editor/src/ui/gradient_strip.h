@@ -7,6 +7,7 @@
 // item, active for the whole drag.
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstddef>
 #include <optional>
@@ -17,6 +18,15 @@
 #include "src/effect/gradient.h"
 
 namespace brinmote_editor {
+
+// Where the strip lies in its frame, the marker band below it, and the strip's time axis. The
+// ends leave room for half a marker.
+struct StripLayout {
+    ImRect strip;
+    ImRect markers;
+    PlotArea area;
+};
+StripLayout gradient_strip_layout(const ImRect& frame);
 
 // Edits `stops` (the working list, in the order shown) in place; a double click on a marker
 // puts its row into `open_picker`.

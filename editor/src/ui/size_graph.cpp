@@ -36,9 +36,10 @@ std::string axis_number(float value) {
     return text;
 }
 
-// The plot inside the frame: a gutter on the left for the y numbers, a band below for the x
-// numbers, and room for a handle at each edge.
-PlotArea plot_area(const ImRect& frame, float y_max, ImFont* small) {
+}  // namespace
+
+PlotArea size_graph_plot(const ImRect& frame, float y_max) {
+    ImFont* small = editor_panels::font(editor_panels::TextStyle::Small);
     const float label_width =
         small->CalcTextSizeA(small->FontSize, FLT_MAX, 0.0f, axis_number(y_max * 0.75f).c_str()).x;
     const float gutter = std::max(
@@ -52,6 +53,8 @@ PlotArea plot_area(const ImRect& frame, float y_max, ImFont* small) {
         .y_max = y_max,
     };
 }
+
+namespace {
 
 void draw_grid(ImDrawList* list, const PlotArea& area, ImFont* small) {
     const ImU32 line = ImGui::GetColorU32(ImGuiCol_Border, 0.5f);
@@ -150,7 +153,7 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
         return {};
     }
     ImFont* small = editor_panels::font(editor_panels::TextStyle::Small);
-    const PlotArea area = plot_area(frame, graph_y_max(keys), small);
+    const PlotArea area = size_graph_plot(frame, graph_y_max(keys));
 
     std::vector<std::optional<ScreenPoint>> handles;
     handles.reserve(keys.size());

@@ -6,9 +6,13 @@
 // selected key, never the last one. The graph is one ImGui item, active for the whole drag, so
 // a drag is one undo step.
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <span>
 #include <vector>
 
+#include "editor/src/ui/graph_math.h"
 #include "editor/src/ui/list_edit_state.h"
 #include "src/effect/curve.h"
 
@@ -25,5 +29,9 @@ struct GraphEdit {
 // and sizes of a few live particles, drawn faintly on the curve.
 GraphEdit size_graph(std::vector<brinmote::CurveKey>& keys, ListEdit<brinmote::CurveKey>& state,
                      std::span<const brinmote::CurveKey> live);
+
+// The plot inside the graph's frame for the scale `y_max`: a gutter on the left for the y
+// numbers, a band below for the x numbers, and room for a handle at each edge.
+PlotArea size_graph_plot(const ImRect& frame, float y_max);
 
 }  // namespace brinmote_editor
