@@ -24,3 +24,6 @@ foreach(unit graph_math curve_clipboard)
 endforeach()
 mote_add_test(ui_lifetime_editors_test SOURCES ui_lifetime_editors_test.cpp
               LIBS brinmote_editor editor_panels LABELS gui)
+# The colour strip's pixels, drawn by the GUI renderer on the headless GPU.
+mote_add_test(gradient_strip_test SOURCES gradient_strip_test.cpp
+              LIBS brinmote_editor editor_panels gui LABELS gui gpu)

@@ -12,6 +12,7 @@
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/editor.h"
+#include "editor/src/app/live_sizes.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/app/recovery_session.h"
@@ -76,6 +77,8 @@ struct EditorApp {
     PreviewBudget budget;
     // Recovery copies of unsaved changes, written off the frame.
     RecoverySession recovery;
+    // What finding the live particles for the size graph costs; too much turns them off.
+    LiveSizesCost live_sizes_cost;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.

@@ -191,9 +191,12 @@ GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop
 
     ImDrawList* list = window->DrawList;
     list->PushClipRect(frame.Min, frame.Max, true);
+    // Around the strip, drawn first so that its soft edge stays off the strip's end columns.
+    list->AddRect(ImVec2(layout.strip.Min.x - 1.0f, layout.strip.Min.y - 1.0f),
+                  ImVec2(layout.strip.Max.x + 1.0f, layout.strip.Max.y + 1.0f),
+                  ImGui::GetColorU32(ImGuiCol_Border));
     draw_checkerboard(list, layout.strip);
     draw_gradient(list, layout.strip, brinmote::Gradient{sorted_entries(stops)});
-    list->AddRect(layout.strip.Min, layout.strip.Max, ImGui::GetColorU32(ImGuiCol_Border));
     const std::optional<std::size_t> shown = state.drag ? std::optional(state.drag->index) : under;
     draw_markers(list, layout, stops, shown && *shown < stops.size() ? shown : std::nullopt,
                  state.selected);
