@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,7 +58,15 @@ bool size_editor(brinmote::Curve& curve, ListEditState& state,
             status = t("status_paste_no_curve");
         }
     }
+    // Beside the buttons where it fits (in English it does), else below them.
+    const std::string_view live_label = t("live_sizes");
+    const float live_width =
+        ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+        ImGui::CalcTextSize(live_label.data(), live_label.data() + live_label.size()).x;
     ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < live_width) {
+        ImGui::NewLine();
+    }
     checkbox("live_sizes", state.show_live_sizes);
     ImGui::PopID();
 
