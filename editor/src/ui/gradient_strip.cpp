@@ -152,7 +152,7 @@ GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop
                                        .pointer = input.pointer,
                                        .snap = ImGui::GetIO().KeyCtrl});
         GradientStop& stop = stops[state.drag->index];
-        if (!same_entries(std::vector{GradientStop{t, stop.color}}, std::vector{stop})) {
+        if (!same_entry(GradientStop{t, stop.color}, stop)) {
             stop.t = t;
             edit.changed = true;
         }
@@ -184,8 +184,10 @@ GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop
         state.drag.reset();
     }
     edit.held = input.held;
+    std::optional<std::size_t> shown = state.drag ? std::optional(state.drag->index) : under;
     if (const auto removed = removal(input, under, state.selected, stops.size())) {
         remove_entry(stops, state.selected, *removed);
+        shown.reset();
         edit.changed = true;
     }
 
@@ -197,9 +199,7 @@ GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop
                   ImGui::GetColorU32(ImGuiCol_Border));
     draw_checkerboard(list, layout.strip);
     draw_gradient(list, layout.strip, brinmote::Gradient{sorted_entries(stops)});
-    const std::optional<std::size_t> shown = state.drag ? std::optional(state.drag->index) : under;
-    draw_markers(list, layout, stops, shown && *shown < stops.size() ? shown : std::nullopt,
-                 state.selected);
+    draw_markers(list, layout, stops, shown, state.selected);
     list->PopClipRect();
     return edit;
 }

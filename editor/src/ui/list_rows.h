@@ -55,6 +55,12 @@ bool same_entries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Entry)) == 0);
 }
 
+template <typename Entry>
+bool same_entry(const Entry& a, const Entry& b) {
+    static_assert(std::is_trivially_copyable_v<Entry>);
+    return std::memcmp(&a, &b, sizeof(Entry)) == 0;
+}
+
 // The entries to show and edit this frame: those held from the last frame while sorting them
 // still gives what the model holds (nothing else changed it meanwhile), else the model's own.
 // A selection or a drag that no longer fits the list is dropped.

@@ -182,7 +182,7 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
                                             .snap = ImGui::GetIO().KeyCtrl},
                                            k_size_limit);
         CurveKey& key = keys[state.drag->index];
-        if (!same_entries(std::vector{moved}, std::vector{key})) {
+        if (!same_entry(moved, key)) {
             key = moved;
             edit.changed = true;
         }
@@ -211,8 +211,11 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
         state.drag.reset();
     }
     edit.held = input.held;
+    // The key under the pointer is marked and captioned, or the one held.
+    std::optional<std::size_t> shown = state.drag ? std::optional(state.drag->index) : under;
     if (const auto removed = removal(input, under, state.selected, keys.size())) {
         remove_entry(keys, state.selected, *removed);
+        shown.reset();
         edit.changed = true;
     }
 
@@ -227,12 +230,10 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
     for (const CurveKey& key : keys) {
         handles.push_back(handle_position(area, key.x, key.y));
     }
-    const std::optional<std::size_t> shown = state.drag ? std::optional(state.drag->index) : under;
-    draw_handles(list, handles, shown && *shown < keys.size() ? shown : std::nullopt,
-                 state.selected);
+    draw_handles(list, handles, shown, state.selected);
     list->PopClipRect();
 
-    if (shown && *shown < keys.size()) {
+    if (shown) {
         ImGui::SetTooltip("%s", key_caption(t("time"), t("size"), keys[*shown]).c_str());
     }
     return edit;
