@@ -150,6 +150,22 @@ TEST_F(LifetimeEditorsTest, AKeyDraggedPastItsNeighbourStaysTheDraggedKey) {
     EXPECT_TRUE(state.size.held_rows.empty());
 }
 
+// The caption's text is `key_caption`'s; ImGui's log, which the harness reads the screen from,
+// ends with the tooltip's window, so only the tooltip's presence is checked here.
+TEST_F(LifetimeEditorsTest, HoveringAKeyShowsATooltipAndEmptySpaceNone) {
+    const auto tooltip_shown = [] {
+        const ImGuiWindow* tooltip = UiHarness::window("##Tooltip_00");
+        return tooltip != nullptr && tooltip->Active;
+    };
+    curve.keys = {{0.25f, 0.3f}, {1.0f, 0.0f}};
+    ui.frame();
+    ui.frame(on_graph(0.6f, 0.9f), false);
+    EXPECT_FALSE(tooltip_shown());
+    ui.frame(on_graph(0.25f, 0.3f), false);
+    EXPECT_TRUE(tooltip_shown());
+    EXPECT_FALSE(size_changed);
+}
+
 TEST_F(LifetimeEditorsTest, ADoubleClickOnEmptySpaceAddsAKeyOnTheCurve) {
     ui.frame();
     ui.double_click(on_graph(0.5f, 0.8f));
