@@ -25,11 +25,12 @@ bool chord(const GraphEdit& graph, ImGuiKey key) {
            ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
 }
 
-// The "Copy" and "Paste" buttons and their keys. Copy puts `line` on the clipboard; Paste
-// returns the clipboard's text.
-std::optional<std::string> clipboard_row(const GraphEdit& graph, const std::string& line) {
+// The "Copy" and "Paste" buttons and their keys. Copy puts the text `line` gives on the
+// clipboard; Paste returns the clipboard's text.
+template <typename Line>
+std::optional<std::string> clipboard_row(const GraphEdit& graph, Line line) {
     if (button("copy") || chord(graph, ImGuiKey_C)) {
-        ImGui::SetClipboardText(line.c_str());
+        ImGui::SetClipboardText(line().c_str());
     }
     ImGui::SameLine();
     const bool paste = button("paste") || chord(graph, ImGuiKey_V);
@@ -49,7 +50,8 @@ bool size_editor(brinmote::Curve& curve, ListEditState& state,
     const GraphEdit graph = size_graph(
         keys, state.size, state.show_live_sizes ? live : std::span<const brinmote::CurveKey>{});
     bool changed = graph.changed;
-    if (const auto text = clipboard_row(graph, curve_line(brinmote::Curve{sorted_entries(keys)}))) {
+    if (const auto text = clipboard_row(
+            graph, [&] { return curve_line(brinmote::Curve{sorted_entries(keys)}); })) {
         if (auto pasted = pasted_curve(*text)) {
             keys = std::move(pasted->keys);
             state.size.selected.reset();
@@ -84,8 +86,8 @@ bool color_editor(brinmote::Gradient& gradient, ListEditState& state, std::strin
     std::vector<brinmote::GradientStop> stops = begin_list(state.color, gradient.stops);
     const GraphEdit strip = gradient_strip(stops, state.color, state.open_picker);
     bool changed = strip.changed;
-    if (const auto text =
-            clipboard_row(strip, gradient_line(brinmote::Gradient{sorted_entries(stops)}))) {
+    if (const auto text = clipboard_row(
+            strip, [&] { return gradient_line(brinmote::Gradient{sorted_entries(stops)}); })) {
         if (auto pasted = pasted_gradient(*text)) {
             stops = std::move(pasted->stops);
             state.color.selected.reset();
