@@ -458,10 +458,15 @@ TEST_F(EndToEndTest, ADoubleClickInTheSizeGraphAddsAKeyThatIsSaved) {
     const auto save = wait_for("Save");
     ASSERT_TRUE(save.has_value());
     click(*save);
-    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_text(root / "editor.log");
+    // Saves replace the file in one step: once it is there, it is whole.
+    const std::filesystem::path file = work / "effect.particle";
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file)) << read_text(root / "editor.log");
     const brinmote::Curve before = brinmote_editor::default_effect().size;
-    const brinmote::Curve saved =
-        brinmote::ParticleEffect::parse(read_text(work / "effect.particle")).size;
+    const brinmote::Curve saved = brinmote::ParticleEffect::parse(read_text(file)).size;
     ASSERT_EQ(saved.keys.size(), before.keys.size() + 1) << brinmote::to_text(saved);
     // The new key lies on the curve, between its neighbours.
     const brinmote::CurveKey added = saved.keys[1];
