@@ -34,7 +34,8 @@ void read_pointer_without_focus(GLFWwindow* window, int width, int height) {
     }
 }
 
-// Keys and text wait in the overlay's queue (the context's user data) for their frame.
+// Keys, mouse buttons and text wait in the overlay's queue (the context's user data) for their
+// frame.
 void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
     if (action == GLFW_REPEAT) {
         return;  // the toolkit repeats held keys itself
@@ -47,14 +48,26 @@ void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
                         .mods = mods});
 }
 
+void queue_mouse_button(GLFWwindow*, int button, int action, int mods) {
+    auto* pending = static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
+    pending->push_back({.kind = InputEvent::Kind::mouse_button,
+                        .key = button,
+                        .down = action == GLFW_PRESS,
+                        .mods = mods});
+}
+
 void queue_character(GLFWwindow*, unsigned codepoint) {
     auto* pending = static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
     pending->push_back({.kind = InputEvent::Kind::character, .codepoint = codepoint});
 }
 
-void deliver_frame_keys(std::deque<InputEvent>& pending, GLFWwindow* window) {
-    for (const InputEvent& event : take_frame_events(pending)) {
-        if (event.kind == InputEvent::Kind::key) {
+void deliver_frame_input(GuiOverlay& overlay, GLFWwindow* window) {
+    for (const InputEvent& event : take_frame_events(*overlay.pending_keys)) {
+        if (event.kind == InputEvent::Kind::mouse_button) {
+            if (event.key >= 0 && event.key < static_cast<int>(overlay.mouse_down.size())) {
+                overlay.mouse_down[static_cast<std::size_t>(event.key)] = event.down;
+            }
+        } else if (event.kind == InputEvent::Kind::key) {
             ImGui_ImplGlfw_KeyCallback(window, event.key, event.scancode,
                                        event.down ? GLFW_PRESS : GLFW_RELEASE, event.mods);
         } else {
@@ -94,6 +107,7 @@ GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info) {
     io.UserData = overlay.pending_keys.get();
     glfwSetKeyCallback(info.window, queue_key);
     glfwSetCharCallback(info.window, queue_character);
+    glfwSetMouseButtonCallback(info.window, queue_mouse_button);
 
     overlay.gui_renderer =
         create_gui_renderer({.device = info.device,
@@ -114,8 +128,14 @@ void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
         upload_fonts(overlay.gui_renderer, *io.Fonts);
     }
 
-    deliver_frame_keys(*overlay.pending_keys, window);
+    deliver_frame_input(overlay, window);
     ImGui_ImplGlfw_NewFrame();
+    // The integration reads the buttons as they are now; the GUI sees them as the frame's
+    // events left them.
+    for (std::size_t i = 0; i < overlay.mouse_down.size(); ++i) {
+        io.MouseDown[i] = overlay.mouse_down[i];
+    }
+    io.MouseDoubleClickTime = overlay.double_click_time.take(io.DeltaTime);
     int window_width = 0, window_height = 0, pixel_width = 0, pixel_height = 0;
     glfwGetWindowSize(window, &window_width, &window_height);
     glfwGetFramebufferSize(window, &pixel_width, &pixel_height);

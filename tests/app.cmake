@@ -10,3 +10,4 @@ mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor g
 mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp refusing_allocator.cpp
               LIBS brinmote_editor LABELS gpu)
 mote_add_test(preview_resolution_test SOURCES preview_resolution_test.cpp LIBS brinmote_editor)
+mote_add_test(live_sizes_test SOURCES live_sizes_test.cpp LIBS brinmote_editor)

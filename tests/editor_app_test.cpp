@@ -542,6 +542,28 @@ TEST_F(EditorAppTest, AStalledFrameAdvancesTheSimulationByATenthOfASecondAtMost)
     EXPECT_NEAR(app.system.emitters[0].emitter.time - time, 0.1f, 1e-6f);
 }
 
+TEST_F(EditorAppTest, TheSizeGraphGetsLiveParticlesUntilFindingThemCostsTooMuch) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    std::chrono::steady_clock::time_point now{};
+    app.clock = [&now] { return now; };
+    for (int i = 0; i < 10; ++i) {
+        window.frame();
+    }
+    ASSERT_FALSE(app.editor.live_sizes.empty());
+    const brinmote::Curve& size = app.system.effects.at("preview").size;
+    for (const brinmote::CurveKey& point : app.editor.live_sizes) {
+        EXPECT_EQ(point.y, size.sample(point.x));
+    }
+    // Every reading of the clock now finds a millisecond gone.
+    app.clock = [&now] { return now += 1ms; };
+    for (int i = 0; i < 20 && app.editor.list_edits.show_live_sizes; ++i) {
+        window.frame();
+    }
+    EXPECT_FALSE(app.editor.list_edits.show_live_sizes);
+    EXPECT_TRUE(app.editor.live_sizes.empty());
+}
+
 TEST_F(EditorAppTest, NoRoomForThePreviewPausesItAndResumesWithoutALargeStep) {
     EditorWindow window;
     EditorApp& app = window.app;

@@ -19,6 +19,10 @@ InputEvent key(int code, bool down) {
     return {.kind = InputEvent::Kind::key, .key = code, .down = down};
 }
 
+InputEvent button(int number, bool down) {
+    return {.kind = InputEvent::Kind::mouse_button, .key = number, .down = down};
+}
+
 InputEvent character(unsigned codepoint) {
     return {.kind = InputEvent::Kind::character, .codepoint = codepoint};
 }
@@ -33,6 +37,9 @@ std::string describe(const std::vector<InputEvent>& events) {
         if (event.kind == InputEvent::Kind::character) {
             out += '\'';
             out += char(event.codepoint);
+        } else if (event.kind == InputEvent::Kind::mouse_button) {
+            out += event.down ? "+M" : "-M";
+            out += std::to_string(event.key);
         } else {
             out += event.down ? '+' : '-';
             out += event.key == k_ctrl ? std::string("Ctrl") : std::string(1, char(event.key));
@@ -78,11 +85,33 @@ TEST(KeyQueue, EveryPressIsSeenInAFrameEvenWhenReleasedBeforeTheFrame) {
          {key('1', k_press), character('1'), key('1', k_release), character('2'),
           key('\n', k_press), key('\n', k_release)},
          {"+1 '1", "-1 '2 +\n", "-\n"}},
+        // A double click that reached the window between two frames: each press and each
+        // release has a frame of its own, so the GUI sees two clicks.
+        {"a double click at once",
+         {button(0, k_press), button(0, k_release), button(0, k_press), button(0, k_release)},
+         {"+M0", "-M0", "+M0", "-M0"}},
+        // A button is not the key with the same number.
+        {"a button and a key", {key('A', k_press), button('A', k_press)}, {"+A +M65"}},
+        {"Ctrl+click",
+         {key(k_ctrl, k_press), button(0, k_press), button(0, k_release), key(k_ctrl, k_release)},
+         {"+Ctrl +M0", "-M0 -Ctrl"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(frames(c.queue), c.frames);
     }
+}
+
+TEST(KeyQueue, ADoubleClickSpansThreeOfTheSlowestRecentFramesAndNeverLessThanTheUsualTime) {
+    motestudio::DoubleClickTime time;
+    EXPECT_EQ(time.take(1.0f / 60.0f), 0.30f);
+    EXPECT_EQ(time.take(1.0f / 60.0f), 0.30f);
+    // Frames slower than a tenth of a second: the two presses of a double click, each in a
+    // frame of its own, are two frames apart however quick the user was.
+    EXPECT_FLOAT_EQ(time.take(0.25f), 0.75f);
+    EXPECT_FLOAT_EQ(time.take(0.05f), 0.75f);
+    EXPECT_FLOAT_EQ(time.take(0.05f), 0.75f);
+    EXPECT_FLOAT_EQ(time.take(0.05f), 0.30f) << "the slow frame is no longer recent";
 }
 
 }  // namespace

@@ -17,3 +17,13 @@ mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_ed
 add_dependencies(ui_end_to_end_test motestudio)
 target_compile_definitions(ui_end_to_end_test PRIVATE
   MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+
+# The size graph's and colour strip's arithmetic, and Copy and Paste of their lines (no ImGui).
+foreach(unit graph_math curve_clipboard)
+  mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor LABELS gui)
+endforeach()
+mote_add_test(ui_lifetime_editors_test SOURCES ui_lifetime_editors_test.cpp
+              LIBS brinmote_editor editor_panels LABELS gui)
+# The colour strip's pixels, drawn by the GUI renderer on the headless GPU.
+mote_add_test(gradient_strip_test SOURCES gradient_strip_test.cpp
+              LIBS brinmote_editor editor_panels gui LABELS gui gpu)

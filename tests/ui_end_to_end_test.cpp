@@ -433,4 +433,46 @@ TEST_F(EndToEndTest, ATypedValueUndoneBeforeASaveLeavesTheFileValue) {
     EXPECT_EQ(read_text(file), saved);
 }
 
+// A key added in the size graph with a double click is saved with the effect.
+TEST_F(EndToEndTest, ADoubleClickInTheSizeGraphAddsAKeyThatIsSaved) {
+    start("en_US.UTF-8");
+    constexpr int k_whole_panel = 800;
+    ASSERT_TRUE(wait_for("Save").has_value()) << read_text(root / "editor.log");
+    // The graph lies below its label, "Size over lifetime".
+    std::optional<Word> label;
+    for (int attempt = 0; attempt < 10 && !label; ++attempt) {
+        for (const Word& word : read_panel(k_whole_panel)) {
+            if (word.text == "over" && (!label || word.y < label->y)) {
+                label = word;
+            }
+        }
+    }
+    ASSERT_TRUE(label.has_value()) << "no graph label on screen";
+    // Halfway along the graph's width and height: above the default curve, away from its keys.
+    const int x = 140;
+    const int y = label->y + label->height + 45;
+    output_of("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+              " sleep 0.3 mousedown 1 sleep 0.12 mouseup 1 sleep 0.08 mousedown 1 sleep 0.12"
+              " mouseup 1 sleep 0.3");
+
+    const auto save = wait_for("Save");
+    ASSERT_TRUE(save.has_value());
+    click(*save);
+    // Saves replace the file in one step: once it is there, it is whole.
+    const std::filesystem::path file = work / "effect.particle";
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file)) << read_text(root / "editor.log");
+    const brinmote::Curve before = brinmote_editor::default_effect().size;
+    const brinmote::Curve saved = brinmote::ParticleEffect::parse(read_text(file)).size;
+    ASSERT_EQ(saved.keys.size(), before.keys.size() + 1) << brinmote::to_text(saved);
+    // The new key lies on the curve, between its neighbours.
+    const brinmote::CurveKey added = saved.keys[1];
+    EXPECT_GT(added.x, 0.2f);
+    EXPECT_LT(added.x, 0.8f);
+    EXPECT_NEAR(added.y, before.sample(added.x), 1e-4f);
+}
+
 }  // namespace

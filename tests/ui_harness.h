@@ -118,6 +118,28 @@ class UiHarness {
     }
     void click(const ImRect& rect) { click(rect.GetCenter()); }
 
+    // A click of the secondary button at `at`, completing in the last frame.
+    void secondary_click(ImVec2 at) {
+        frame(at, false);
+        ImGui::GetIO().MouseDown[1] = true;
+        frame(at, false);
+        ImGui::GetIO().MouseDown[1] = false;
+        frame(at, false);
+    }
+
+    // One frame with the key `code` (a backend key code, mapped to ImGui's `key`) pressed and
+    // Ctrl held when `ctrl`; the key and Ctrl are let go in the next frame.
+    void press_key(ImGuiKey key, int code, bool ctrl = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[key] = code;
+        io.KeyCtrl = ctrl;
+        io.KeysDown[code] = true;
+        frame();
+        io.KeysDown[code] = false;
+        io.KeyCtrl = false;
+        frame();
+    }
+
     // Presses at `from`, moves to `to` in `steps` equal frames, releases there.
     void drag(ImVec2 from, ImVec2 to, int steps) {
         forget_last_click();

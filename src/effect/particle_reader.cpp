@@ -12,6 +12,7 @@
 #include "header_parsing/header_parsing.h"
 #include "header_parsing/unicode_space.h"
 #include "src/effect/float_text.h"
+#include "src/effect/list_values.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
 
@@ -264,17 +265,8 @@ bool Reader::size(std::string_view key, std::string_view value) {
     if (key != "curve") {
         return false;
     }
-    std::vector<CurveKey> keys;
-    for (std::string_view token : tokens_of(value)) {
-        const std::size_t colon = token.find(':');
-        const auto x = colon == token.npos ? std::nullopt : read_float(token.substr(0, colon));
-        const auto y = colon == token.npos ? std::nullopt : read_float(token.substr(colon + 1));
-        if (x && y) {
-            keys.push_back({*x, *y});
-        } else {
-            note("curve key " + quoted(token) + " skipped");
-        }
-    }
+    std::vector<CurveKey> keys = read_curve_keys(
+        value, [&](std::string_view token) { note("curve key " + quoted(token) + " skipped"); });
     if (keys.empty()) {
         note("no readable curve key, using 0:1");
     }
@@ -282,54 +274,13 @@ bool Reader::size(std::string_view key, std::string_view value) {
     return true;
 }
 
-std::optional<int> hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
-// "#rrggbb" or "#rrggbbaa", the "#" optional; each pair divided by 255, alpha 1 when missing.
-std::optional<Color> read_color(std::string_view text) {
-    if (!text.empty() && text.front() == '#') {
-        text.remove_prefix(1);
-    }
-    if (text.size() != 6 && text.size() != 8) {
-        return std::nullopt;
-    }
-    Color color = opaque_white;
-    for (std::size_t i = 0; i < text.size() / 2; ++i) {
-        const auto high = hex_digit(text[2 * i]);
-        const auto low = hex_digit(text[2 * i + 1]);
-        if (!high || !low) {
-            return std::nullopt;
-        }
-        color[i] = static_cast<float>(*high * 16 + *low) / 255.0f;
-    }
-    return color;
-}
-
 bool Reader::color(std::string_view key, std::string_view value) {
     if (key != "gradient") {
         return false;
     }
-    std::vector<GradientStop> stops;
-    for (std::string_view token : tokens_of(value)) {
-        const std::size_t colon = token.find(':');
-        const auto t = colon == token.npos ? std::nullopt : read_float(token.substr(0, colon));
-        const auto rgba = colon == token.npos ? std::nullopt : read_color(token.substr(colon + 1));
-        if (t && rgba) {
-            stops.push_back({*t, *rgba});
-        } else {
-            note("gradient stop " + quoted(token) + " skipped");
-        }
-    }
+    std::vector<GradientStop> stops = read_gradient_stops(value, [&](std::string_view token) {
+        note("gradient stop " + quoted(token) + " skipped");
+    });
     if (stops.empty()) {
         note("no readable gradient stop, using 0:#ffffffff");
     }
@@ -422,8 +373,8 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
             continue;
         }
 
-        const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos) {
+        const std::optional<KeyLine> key_line = split_key_line(line);
+        if (!key_line) {
             // A bare "texture" is how an empty texture is written; ignoring it keeps the
             // empty texture, so it is not worth a finding.
             if (!(path.empty() && line == "texture")) {
@@ -433,10 +384,8 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
             }
             continue;
         }
-        const std::string_view key = trim(line.substr(0, space));
-        const std::string_view value = trim(line.substr(space + 1));
         reader.key_ignored = false;
-        dispatch(reader, path, key, value);
+        dispatch(reader, path, key_line->key, key_line->value);
         if (!reader.key_ignored) {
             ++known;
         }

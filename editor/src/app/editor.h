@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document_state/document.h"
 #include "editor/src/app/history.h"
@@ -66,11 +67,13 @@ struct Editor {
     // reloads, keeps the edits, or saves.
     bool changed_on_disk = false;
     PreviewMotion motion = PreviewMotion::Static;
-    ListEditState list_edits;  // rows of the size and colour lists while one of them is held
     TextureFieldState texture_field;
     // Why the effect's texture file cannot be used, localised, shown beside the texture field;
     // empty while it can (or the texture needs no file).
     std::string texture_problem;
+    ListEditState list_edits;  // the size and colour lists' held rows, selection and drag
+    // Normalised ages and sizes of a few live particles of the preview, for the size graph.
+    std::vector<brinmote::CurveKey> live_sizes;
 
     // Replaces the document with the file named by `path`, as an undo step. Writes
     // "Loaded: <path>" or "Load failed: <reason>" (localised) to `status`, the former with a

@@ -76,9 +76,26 @@ void take_outside_changes(EditorApp& app) {
     app.editor.follow_disk();
 }
 
+// A few live particles for the size graph, while the overlay is shown and stays cheap.
+void take_live_sizes(EditorApp& app) {
+    Editor& editor = app.editor;
+    if (!editor.list_edits.show_live_sizes) {
+        editor.live_sizes.clear();
+        return;
+    }
+    const auto start = app.clock();
+    sample_live_sizes(app.system, preview_effect_name, live_size_samples, editor.live_sizes);
+    if (!app.live_sizes_cost.within_budget(app.clock() - start)) {
+        editor.list_edits.show_live_sizes = false;
+        editor.live_sizes.clear();
+        app.live_sizes_cost = {};
+    }
+}
+
 // The controls, with the shortcuts and the undo history; the simulation gets the edited effect
 // and the recovery writer the edited text.
 void build_controls(EditorApp& app) {
+    take_live_sizes(app);
     // Also takes the shortcuts and records the frame's finished gesture as an undo step.
     const bool edited = build_ui(app.editor);
     if (edited || app.editor.effect_changed) {

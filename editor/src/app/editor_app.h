@@ -12,6 +12,7 @@
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/editor.h"
+#include "editor/src/app/live_sizes.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/app/preview_resolution.h"
@@ -87,6 +88,8 @@ struct EditorApp {
     // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
     AutoResolution auto_resolution;
     std::optional<std::chrono::steady_clock::time_point> preview_submitted;
+    // What finding the live particles for the size graph costs; too much turns them off.
+    LiveSizesCost live_sizes_cost;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.

@@ -1,15 +1,16 @@
 #include "editor/src/ui/list_editors.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <optional>
-#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "editor/src/ui/field_ranges.h"
+#include "editor/src/ui/list_rows.h"
 #include "editor/src/ui/widgets.h"
 
 namespace brinmote_editor {
@@ -26,6 +27,8 @@ constexpr FieldRange k_key_size = field_range("key_size");
 constexpr FieldRange k_stop_time = field_range("stop_time");
 // A new entry sits this far after the last one, never past the end of the particle's life.
 constexpr float k_add_step = 0.25f;
+constexpr float k_outline_rounding = 3.0f;
+constexpr float k_outline_thickness = 1.5f;
 
 // The "−" of row `index` when rows may be removed; a click stores the row (a later click in the
 // same frame wins).
@@ -39,106 +42,134 @@ void remove_button(std::size_t count, std::size_t index, std::optional<std::size
     }
 }
 
-// Entries alike to the bit, so that a NaN read from a file does not make rows look stale.
-template <typename Entry>
-bool same_entries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
-    static_assert(std::is_trivially_copyable_v<Entry>);
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Entry)) == 0);
+// The selected row gets an outline in the accent colour around all of its widgets.
+void outline_row(const ImVec2& first_min, bool selected) {
+    if (!selected) {
+        return;
+    }
+    const ImVec2 pad = ImGui::GetStyle().ItemSpacing;
+    ImGui::GetWindowDrawList()->AddRect(
+        ImVec2(first_min.x - pad.x * 0.5f, first_min.y - pad.y * 0.5f),
+        ImVec2(ImGui::GetItemRectMax().x + pad.x * 0.5f, ImGui::GetItemRectMax().y + pad.y * 0.5f),
+        ImGui::GetColorU32(ImGuiCol_CheckMark), k_outline_rounding, 0, k_outline_thickness);
 }
 
-// The rows to show: those held from the last frame while sorting them still gives what the model
-// holds (nothing else changed it meanwhile), else the model's own order.
-template <typename Entry, typename Sort>
-std::vector<Entry> working_rows(const std::vector<Entry>& held, const std::vector<Entry>& model,
-                                Sort sort) {
-    if (!held.empty() && same_entries(sort(held), model)) {
-        return held;
+// A field of row `index`: held while active, and pressing it selects the row.
+void track_field(std::size_t index, bool& held, std::optional<std::size_t>& selected) {
+    held |= ImGui::IsItemActive();
+    if (ImGui::IsItemActivated()) {
+        selected = index;
     }
-    return model;
+}
+
+// Opens the colour picker of the `##color` button drawn next, as its own click would.
+void open_color_picker() {
+    ImGui::PushID("##color");
+    ImGui::OpenPopup("picker");
+    ImGui::PopID();
 }
 
 }  // namespace
 
-bool curve_editor(brinmote::Curve& curve, std::vector<CurveKey>& held_rows) {
-    const auto sorted = [](std::vector<CurveKey> keys) {
-        return brinmote::Curve::from_keys(std::move(keys)).keys;
-    };
-    std::vector<CurveKey> keys = working_rows(held_rows, curve.keys, sorted);
+RowsEdit curve_rows(std::vector<CurveKey>& keys, std::optional<std::size_t>& selected) {
     const std::size_t count = keys.size();
-    bool changed = false;
+    RowsEdit edit;
     std::optional<std::size_t> remove;
-    bool held = false;
 
-    // Both editors sit in the same panel and share row keys ("time"), so each has its own scope.
+    // Both lists sit in the same panel and share row keys ("time"), so each has its own scope.
     ImGui::PushID("size_keys");
     for (std::size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        changed |= drag_value("time", keys[i].x, k_time_speed, k_key_time);
-        held |= ImGui::IsItemActive();
+        edit.changed |= drag_value("time", keys[i].x, k_time_speed, k_key_time);
+        const ImVec2 first = ImGui::GetItemRectMin();
+        track_field(i, edit.held, selected);
         ImGui::SameLine();
-        changed |= drag_value("size", keys[i].y, k_value_speed, k_key_size);
-        held |= ImGui::IsItemActive();
+        edit.changed |= drag_value("size", keys[i].y, k_value_speed, k_key_size);
+        track_field(i, edit.held, selected);
         remove_button(count, i, remove);
+        outline_row(first, selected == i);
         ImGui::PopID();
     }
     if (remove) {
-        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(*remove));
-        changed = true;
+        remove_entry(keys, selected, *remove);
+        edit.changed = true;
     } else if (button("add_key")) {
         const CurveKey added =
             keys.empty() ? CurveKey{k_add_step, 1.0f}
                          : CurveKey{std::min(keys.back().x + k_add_step, 1.0f), keys.back().y};
         keys.push_back(added);
-        changed = true;
+        edit.changed = true;
     }
     ImGui::PopID();
-
-    if (changed) {
-        curve = brinmote::Curve::from_keys(keys);
-    }
-    held_rows = held ? std::move(keys) : std::vector<CurveKey>{};
-    return changed;
+    return edit;
 }
 
-bool gradient_editor(brinmote::Gradient& gradient, std::vector<GradientStop>& held_rows) {
-    const auto sorted = [](std::vector<GradientStop> stops) {
-        return brinmote::Gradient::from_stops(std::move(stops)).stops;
-    };
-    std::vector<GradientStop> stops = working_rows(held_rows, gradient.stops, sorted);
+RowsEdit gradient_rows(std::vector<GradientStop>& stops, std::optional<std::size_t>& selected,
+                       std::optional<std::size_t>& open_picker) {
     const std::size_t count = stops.size();
-    bool changed = false;
+    RowsEdit edit;
     std::optional<std::size_t> remove;
-    bool held = false;
 
     ImGui::PushID("color_stops");
     for (std::size_t i = 0; i < stops.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        changed |= drag_value("time", stops[i].t, k_time_speed, k_stop_time);
-        held |= ImGui::IsItemActive();
+        edit.changed |= drag_value("time", stops[i].t, k_time_speed, k_stop_time);
+        const ImVec2 first = ImGui::GetItemRectMin();
+        track_field(i, edit.held, selected);
         ImGui::SameLine();
-        changed |= linear_color_button("##color", stops[i].color);
+        if (open_picker == i) {
+            open_color_picker();
+            open_picker.reset();
+        }
+        edit.changed |= linear_color_button("##color", stops[i].color);
+        if (ImGui::IsItemActivated()) {
+            selected = i;
+        }
         remove_button(count, i, remove);
+        outline_row(first, selected == i);
         ImGui::PopID();
     }
+    open_picker.reset();  // a request for a row that is gone
     if (remove) {
-        stops.erase(stops.begin() + static_cast<std::ptrdiff_t>(*remove));
-        changed = true;
+        remove_entry(stops, selected, *remove);
+        edit.changed = true;
     } else if (button("add_stop")) {
         const GradientStop added =
             stops.empty()
                 ? GradientStop{k_add_step, brinmote::opaque_white}
                 : GradientStop{std::min(stops.back().t + k_add_step, 1.0f), stops.back().color};
         stops.push_back(added);
-        changed = true;
+        edit.changed = true;
     }
     ImGui::PopID();
+    return edit;
+}
 
-    if (changed) {
+bool curve_editor(brinmote::Curve& curve, std::vector<CurveKey>& held_rows) {
+    ListEdit<CurveKey> state;
+    state.held_rows = std::move(held_rows);
+    std::vector<CurveKey> keys = begin_list(state, curve.keys);
+    const RowsEdit edit = curve_rows(keys, state.selected);
+    if (edit.changed) {
+        curve = brinmote::Curve::from_keys(keys);
+    }
+    end_list(state, std::move(keys), edit.held);
+    held_rows = std::move(state.held_rows);
+    return edit.changed;
+}
+
+bool gradient_editor(brinmote::Gradient& gradient, std::vector<GradientStop>& held_rows) {
+    ListEdit<GradientStop> state;
+    state.held_rows = std::move(held_rows);
+    std::vector<GradientStop> stops = begin_list(state, gradient.stops);
+    std::optional<std::size_t> open_picker;
+    const RowsEdit edit = gradient_rows(stops, state.selected, open_picker);
+    if (edit.changed) {
         gradient = brinmote::Gradient::from_stops(stops);
     }
-    held_rows = held ? std::move(stops) : std::vector<GradientStop>{};
-    return changed;
+    end_list(state, std::move(stops), edit.held);
+    held_rows = std::move(state.held_rows);
+    return edit.changed;
 }
 
 }  // namespace brinmote_editor

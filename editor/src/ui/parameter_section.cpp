@@ -13,7 +13,7 @@
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/field_ranges.h"
 #include "editor/src/ui/history_controls.h"
-#include "editor/src/ui/list_editors.h"
+#include "editor/src/ui/lifetime_editors.h"
 #include "editor/src/ui/shapes.h"
 #include "editor/src/ui/widgets.h"
 #include "header_parsing/unicode_space.h"
@@ -241,10 +241,10 @@ bool parameter_section(Editor& editor) {
     changed |= scalar_controls(effect);
 
     label("size_over_lifetime");
-    changed |= curve_editor(effect.size, editor.list_edits.size_rows);
+    changed |= size_editor(effect.size, editor.list_edits, editor.live_sizes, editor.status);
 
     label("color_over_lifetime");
-    changed |= gradient_editor(effect.color, editor.list_edits.color_rows);
+    changed |= color_editor(effect.color, editor.list_edits, editor.status);
 
     changed |= blend_checkbox(effect);
 
