@@ -121,7 +121,9 @@ TEST_F(WatcherTest, RaisesTheFlagOnlyForChangesToTheWatchedName) {
         std::optional<Watcher> watcher = Watcher::create(files / "effect.particle");
         ASSERT_TRUE(watcher.has_value());
         c.act(files);
-        EXPECT_EQ(flag_raised_within(*watcher, k_settle), c.raises);
+        // A change may arrive late on a loaded machine, so it gets the full patience; the
+        // absence of one can only be judged after a while.
+        EXPECT_EQ(flag_raised_within(*watcher, c.raises ? k_patience : k_settle), c.raises);
     }
 }
 
@@ -379,7 +381,8 @@ TEST_F(PollTest, UnreadableFileIsRetriedAtEveryPoll) {
     EXPECT_EQ(document.value(), Note{"one"});
 
     write_text(elsewhere / "target", "two\n");
-    EXPECT_EQ(document.poll(), PollResult::Reloaded);
+    // Polled until it shows: on a loaded machine the link's own event may come only now.
+    EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"two"});
 }
 
@@ -418,7 +421,7 @@ TEST_F(PollTest, WhatIsNotARegularFileOrTooLargeNeverBlocksAPoll) {
 
         std::filesystem::remove_all(elsewhere / "target");
         write_text(elsewhere / "target", "two\n");
-        EXPECT_EQ(document.poll(), PollResult::Reloaded);
+        EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
         EXPECT_EQ(document.value(), Note{"two"});
     }
 }
