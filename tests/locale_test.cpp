@@ -23,11 +23,11 @@ std::vector<std::string_view> keys_in_order(std::string_view text) {
     return keys;
 }
 
-TEST(LocaleTables, BothLanguagesHoldTheSame84KeysInTheSameOrder) {
+TEST(LocaleTables, BothLanguagesHoldTheSame98KeysInTheSameOrder) {
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));
-    EXPECT_EQ(english.size(), 84u);
-    EXPECT_EQ(german.size(), 84u);
+    EXPECT_EQ(english.size(), 98u);
+    EXPECT_EQ(german.size(), 98u);
     for (const auto& [key, text] : english) {
         EXPECT_TRUE(german.contains(key)) << key;
         EXPECT_FALSE(text.empty()) << key;
@@ -36,10 +36,10 @@ TEST(LocaleTables, BothLanguagesHoldTheSame84KeysInTheSameOrder) {
         EXPECT_FALSE(text.empty()) << key;
     }
     const auto order = keys_in_order(table_text(Language::English));
-    EXPECT_EQ(order.size(), 84u) << "a key appears twice";
+    EXPECT_EQ(order.size(), 98u) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
-    EXPECT_EQ(order.back(), "status_preview_limited");
+    EXPECT_EQ(order.back(), "figures_slow");
 }
 
 TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {

@@ -12,6 +12,7 @@
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/editor.h"
+#include "editor/src/app/live_figures.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/app/recovery_session.h"
@@ -76,6 +77,9 @@ struct EditorApp {
     PreviewBudget budget;
     // Recovery copies of unsaved changes, written off the frame.
     RecoverySession recovery;
+    // The last preview frame's step and costs, and their averages for the readout.
+    FrameSample sample;
+    FigureAverager figures;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.
