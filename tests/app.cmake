@@ -9,3 +9,5 @@ mote_add_test(editor_app_test SOURCES editor_app_test.cpp LIBS brinmote_editor g
 # Replaces the global operator new, so it gets an executable of its own.
 mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp refusing_allocator.cpp
               LIBS brinmote_editor LABELS gpu)
+mote_add_test(playback_test SOURCES playback_test.cpp LIBS brinmote_editor)
+mote_add_test(live_figures_test SOURCES live_figures_test.cpp LIBS brinmote_editor)

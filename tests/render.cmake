@@ -14,3 +14,4 @@ add_dependencies(mote_render_test mote)
 # Replaces the global operator new, so it gets an executable of its own.
 mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp refusing_allocator.cpp LIBS mote_tools
               LABELS gpu)
+mote_add_test(orbit_camera_test SOURCES orbit_camera_test.cpp LIBS preview_scene)

@@ -17,3 +17,5 @@ mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_ed
 add_dependencies(ui_end_to_end_test motestudio)
 target_compile_definitions(ui_end_to_end_test PRIVATE
   MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+mote_add_test(ui_playback_controls_test SOURCES ui_playback_controls_test.cpp
+              LIBS brinmote_editor editor_panels LABELS gui)

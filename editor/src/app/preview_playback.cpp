@@ -77,7 +77,8 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
         const Bounds box =
             particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
         const Framing framing = frame_bounds(
-            box, static_cast<float>(input.size.width) / static_cast<float>(input.size.height));
+            box, editor.yaw, editor.pitch,
+            static_cast<float>(input.size.width) / static_cast<float>(input.size.height));
         editor.target = framing.target;
         editor.distance = framing.distance;
     }

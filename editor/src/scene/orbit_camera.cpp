@@ -11,7 +11,7 @@ using simple_vectors::Vector;
 
 namespace {
 
-constexpr float min_frame_radius = 0.25f;
+constexpr float min_frame_half = 0.25f;
 constexpr float frame_margin = 1.1f;
 // A square sprite of edge s turning about its centre sweeps a disc of radius s / sqrt(2).
 constexpr float sprite_reach = 0.70710678f;
@@ -98,15 +98,31 @@ Bounds shape_bounds(const brinmote::EmitterShape& shape, Vector position) {
         shape.value);
 }
 
-Framing frame_bounds(const Bounds& bounds, float aspect) {
+Framing frame_bounds(const Bounds& bounds, float yaw, float pitch, float aspect) {
     const Vector centre = (bounds.min + bounds.max) * 0.5f;
-    const float radius =
-        std::max(simple_vectors::length(bounds.max - bounds.min) * 0.5f, min_frame_radius);
-    // The narrower of the two half angles of the view decides.
-    const float vertical = fov_y * 0.5f;
-    const float horizontal = std::atan(std::tan(vertical) * (aspect > 0.0f ? aspect : 1.0f));
-    const float half_angle = std::min(vertical, horizontal);
-    const float distance = radius * frame_margin / std::sin(half_angle);
+    Vector half = abs_vector(bounds.max - bounds.min) * 0.5f;
+    for (std::size_t i = 0; i < 3; ++i) {
+        half[i] = std::max(half[i], min_frame_half);
+    }
+    // The camera's axes: to the right, up, and back towards the eye.
+    const float c = std::cos(pitch);
+    const Vector back{c * std::sin(yaw), std::sin(pitch), c * std::cos(yaw)};
+    const Vector right{std::cos(yaw), 0.0f, -std::sin(yaw)};
+    const Vector up = simple_vectors::cross(back, right);
+    const float tan_vertical = std::tan(fov_y * 0.5f);
+    const float tan_horizontal = tan_vertical * (aspect > 0.0f ? aspect : 1.0f);
+    // Each corner needs the eye far enough back that it lies inside the view and in front of
+    // the near plane.
+    float distance = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector offset{(corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y,
+                            (corner & 4) ? half.z : -half.z};
+        const float depth = offset * back;
+        distance =
+            std::max({distance, depth + std::abs(offset * right) * frame_margin / tan_horizontal,
+                      depth + std::abs(offset * up) * frame_margin / tan_vertical,
+                      depth + near_plane * 2.0f});
+    }
     if (!std::isfinite(distance) || !std::isfinite(centre.x) || !std::isfinite(centre.y) ||
         !std::isfinite(centre.z)) {
         return {camera_target, camera_distance};  // nothing sensible to fit

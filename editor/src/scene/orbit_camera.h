@@ -51,9 +51,10 @@ struct Framing {
     float distance = camera_distance;
 };
 
-// The target and distance at which the orbit camera, at any angles, sees all of `bounds` in a
-// view of `aspect` (width over height), with a small margin. Tiny boxes are framed as a ball of
-// radius 0.25 so that a point does not fill the view.
-Framing frame_bounds(const Bounds& bounds, float aspect);
+// The target and distance at which the orbit camera at `yaw` and `pitch` sees all of `bounds`
+// in a view of `aspect` (width over height), with a small margin: the box's centre, and the
+// closest distance (within [min_distance, max_distance]) at which no corner leaves the view.
+// Boxes are taken as at least half a unit across, so that a point does not fill the view.
+Framing frame_bounds(const Bounds& bounds, float yaw, float pitch, float aspect);
 
 }  // namespace brinmote_editor
