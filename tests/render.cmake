@@ -15,3 +15,4 @@ add_dependencies(mote_render_test mote)
 mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp refusing_allocator.cpp LIBS mote_tools
               LABELS gpu)
 mote_add_test(orbit_camera_test SOURCES orbit_camera_test.cpp LIBS preview_scene)
+mote_add_test(render_options_test SOURCES render_options_test.cpp LIBS mote_tools)

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/src/scene/orbit_camera.h"
 #include "editor/src/scene/preview_scene.h"
 #include "gpu/gpu.h"
 #include "math/matrix4.h"
@@ -27,12 +29,6 @@ constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8UnormSrgb;
 
 void report(std::string_view problem) {
     std::fprintf(stderr, "mote render: %.*s\n", static_cast<int>(problem.size()), problem.data());
-}
-
-// The preview's camera as the editor starts: its orbit at the initial angles.
-matrix4::Matrix4 preview_camera(std::uint32_t width, std::uint32_t height) {
-    using namespace brinmote_editor;
-    return preview_view_projection(orbit_eye(initial_yaw, initial_pitch), {width, height});
 }
 
 // The preview's simulation: one emitter of the effect at the origin, restarted when it ends.
@@ -58,6 +54,52 @@ struct Simulation {
         }
     }
 };
+
+// Warms the simulation up for one second, so the first frame shows the effect running.
+void warm_up(Simulation& simulation, float dt) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(1.0f / dt - 1e-4f)));
+    for (int i = 0; i < steps; ++i) {
+        simulation.step(dt);
+    }
+}
+
+// The box of the effect's particles over every frame the render writes: the same simulation run
+// ahead once. The emitter's shape when no particle is ever alive.
+brinmote_editor::Bounds effect_bounds(const brinmote::ParticleEffect& effect,
+                                      const RenderOptions& options) {
+    Simulation simulation(effect);
+    warm_up(simulation, options.dt);
+    std::optional<brinmote_editor::Bounds> bounds;
+    std::vector<brinmote::EffectDraw> draws;
+    for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+        if (frame > 0) {
+            simulation.step(options.dt);
+        }
+        simulation.system.collect_into(draws);
+        if (const auto seen = brinmote_editor::particle_bounds(draws)) {
+            brinmote_editor::include(bounds, seen->min);
+            brinmote_editor::include(bounds, seen->max);
+        }
+    }
+    return bounds ? *bounds : brinmote_editor::shape_bounds(effect.shape, {});
+}
+
+// The editor's orbit camera as the options place it, or fitted to the effect.
+matrix4::Matrix4 render_camera(const brinmote::ParticleEffect& effect,
+                               const RenderOptions& options) {
+    simple_vectors::Vector target{options.target[0], options.target[1], options.target[2]};
+    float distance = options.distance;
+    if (options.frame_effect) {
+        const brinmote_editor::Framing framing = brinmote_editor::frame_bounds(
+            effect_bounds(effect, options), options.yaw, options.pitch,
+            static_cast<float>(options.width) / static_cast<float>(options.height));
+        target = framing.target;
+        distance = framing.distance;
+    }
+    return brinmote_editor::preview_view_projection(
+        brinmote_editor::orbit_eye(options.yaw, options.pitch, distance, target),
+        {options.width, options.height}, target);
+}
 
 struct Renderer {
     gpu::GpuContext context;
@@ -149,15 +191,10 @@ int render(const RenderOptions& options) {
         report(renderer.error());
         return 2;
     }
-    renderer->particles.set_camera(renderer->context.queue.get(),
-                                   preview_camera(options.width, options.height));
+    renderer->particles.set_camera(renderer->context.queue.get(), render_camera(effect, options));
 
     Simulation simulation(effect);
-    // Warm up for one second, so the first frame shows the effect running.
-    const int warm_up = std::max(1, static_cast<int>(std::ceil(1.0f / options.dt - 1e-4f)));
-    for (int i = 0; i < warm_up; ++i) {
-        simulation.step(options.dt);
-    }
+    warm_up(simulation, options.dt);
 
     std::vector<std::vector<std::uint8_t>> sheet_frames;
     std::vector<brinmote::EffectDraw> draws;

@@ -20,6 +20,14 @@ struct RenderOptions {
     std::uint32_t height = 512;
     std::array<float, 4> background{0.04f, 0.05f, 0.08f, 1.0f};  // straight RGBA
     std::optional<std::array<std::uint32_t, 2>> sheet;           // columns, rows
+    // The editor's orbit camera: angles in radians, the distance from the point it looks at.
+    float yaw = 0.0f;
+    float pitch = 0.35f;
+    float distance = 5.0f;
+    std::array<float, 3> target{0.0f, 0.5f, 0.0f};
+    // Fit the distance and target to the effect's particles over all rendered frames; the
+    // default for --sheet unless --distance or --target is given.
+    bool frame_effect = false;
 };
 
 // Reads the arguments after the subcommand's name. The error is one line naming the problem.
