@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,18 @@ TEST_F(PlaybackControlsTest, TheButtonsPauseStepAndRestart) {
     click("###play_pause");
     EXPECT_FALSE(editor.playback.paused);
     EXPECT_FALSE(editor.playback.step) << "playing drops a step not taken";
+}
+
+TEST_F(PlaybackControlsTest, TheButtonsActWhenPressedNotWhenReleased) {
+    // Under a heavy effect a frame takes long: the button must not wait for a second one.
+    ui.frame();
+    const auto rect = ui.find(UiHarness::host(), id("###play_pause"));
+    ASSERT_TRUE(rect.has_value());
+    ui.frame(rect->GetCenter(), false);
+    ui.frame(rect->GetCenter(), true);
+    EXPECT_TRUE(editor.playback.paused);
+    ui.frame(rect->GetCenter(), false);
+    EXPECT_TRUE(editor.playback.paused);
 }
 
 TEST_F(PlaybackControlsTest, KeysPlayStepRestartAndFrame) {
@@ -156,10 +169,13 @@ TEST(FigureLines, ShowTheFiguresInTheInterfaceLanguage) {
 
     figures.paused = false;
     figures.timing.slow = 0.04f;
+    figures.timing.fps = 0.24f;
     brinmote_editor::set(Language::English);
     std::vector<std::string> lines = brinmote_editor::figure_lines(figures);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "slow: 0.04\u00d7 real time");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "16.7 ms \u00b7 0.2 fps"), lines.end())
+        << "a crawl does not read as 0 fps";
 
     figures.paused = true;
     figures.ended = true;

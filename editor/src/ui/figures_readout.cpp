@@ -52,8 +52,8 @@ std::vector<std::string> figure_lines(const PreviewFigures& figures) {
     lines.push_back(filled("figures_particles",
                            {std::to_string(figures.live), std::to_string(figures.max_particles)}));
     const TimingFigures& timing = figures.timing;
-    lines.push_back(
-        filled("figures_frame", {decimals(timing.frame_ms, 1), decimals(timing.fps, 0)}));
+    lines.push_back(filled("figures_frame", {decimals(timing.frame_ms, 1),
+                                             decimals(timing.fps, timing.fps < 9.95f ? 1 : 0)}));
     lines.push_back(filled("figures_costs",
                            {decimals(timing.simulation_ms, 1), decimals(timing.render_ms, 1)}));
     if (figures.time_scale != 1.0f) {
@@ -68,7 +68,7 @@ std::vector<std::string> figure_lines(const PreviewFigures& figures) {
 void figures_overlay(const PreviewFigures& figures, ImVec2 max) {
     ImGui::SetNextWindowPos(ImVec2(max.x - k_overlay_inset, max.y - k_overlay_inset),
                             ImGuiCond_Always, ImVec2(1.0f, 1.0f));
-    ImGui::SetNextWindowBgAlpha(0.6f);
+    ImGui::SetNextWindowBgAlpha(0.8f);
     ImGui::Begin("##figures", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |

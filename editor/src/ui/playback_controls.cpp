@@ -22,12 +22,14 @@ bool text_field_has_focus() {
     return ImGui::GetIO().WantTextInput || (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId);
 }
 
-// A button that shows greyed out and does nothing while `enabled` is false.
-bool button_if(std::string_view key, bool enabled) {
+// Acts when the button goes down, not when it comes up: under a heavy effect a frame can take
+// long, and waiting for the release frame would double the time the click takes to show.
+bool press_button(const std::string& label, bool enabled = true) {
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = button(key);
+    const bool pressed =
+        ImGui::ButtonEx(label.c_str(), ImVec2(0.0f, 0.0f), ImGuiButtonFlags_PressedOnClick);
     ImGui::EndDisabled();
-    return clicked && enabled;
+    return pressed && enabled;
 }
 
 }  // namespace
@@ -54,23 +56,22 @@ void playback_shortcuts(Editor& editor) {
 
 void playback_buttons(Playback& playback) {
     // One identity for both faces, so the button stays the same widget when it flips.
-    const std::string face = stable_label(t(playback.paused ? "play" : "pause"), "play_pause");
-    if (ImGui::Button(face.c_str())) {
+    if (press_button(stable_label(t(playback.paused ? "play" : "pause"), "play_pause"))) {
         toggle_pause(playback);
     }
     ImGui::SameLine();
-    if (button_if("step", playback.paused)) {
+    if (press_button(localised_label("step"), playback.paused)) {
         request_step(playback);
     }
     ImGui::SameLine();
-    if (button("restart")) {
+    if (press_button(localised_label("restart"))) {
         playback.restart = true;
     }
 }
 
 void playback_overlay(Playback& playback, ImVec2 corner) {
     ImGui::SetNextWindowPos(corner, ImGuiCond_Always);
-    ImGui::SetNextWindowBgAlpha(0.6f);
+    ImGui::SetNextWindowBgAlpha(0.8f);
     ImGui::Begin("##playback", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
