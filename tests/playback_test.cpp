@@ -33,7 +33,7 @@ TEST(Playback, TheStepFollowsPauseStepAndTimeScale) {
         {{}, nan, 0.0f},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(playback_step(c.playback, c.frame_time, 0.1f), c.expected)
+        EXPECT_FLOAT_EQ(playback_step(c.playback, c.frame_time), c.expected)
             << "paused " << c.playback.paused << " step " << c.playback.step << " scale "
             << c.playback.time_scale << " frame " << c.frame_time;
     }

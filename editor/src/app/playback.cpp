@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
+#include "editor/src/app/preview_math.h"
+
 namespace brinmote_editor {
 
-float playback_step(const Playback& playback, float frame_time, float max_step) {
+float playback_step(const Playback& playback, float frame_time) {
     if (playback.paused) {
         return playback.step ? step_seconds : 0.0f;
     }
     const float scale = std::clamp(playback.time_scale, min_time_scale, max_time_scale);
     // Written so that a NaN frame time gives no step rather than a NaN one.
     const float scaled = frame_time * scale;
-    return scaled >= 0.0f ? std::min(scaled, max_step) : 0.0f;
+    return scaled >= 0.0f ? capped_step(scaled) : 0.0f;
 }
 
 void toggle_pause(Playback& playback) {

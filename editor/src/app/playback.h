@@ -19,9 +19,9 @@ struct Playback {
 };
 
 // The simulation step of a frame that took `frame_time` seconds: nothing while paused (one
-// 1/60 s frame when a step was asked for), else the frame time times the time scale, at most
-// `max_step`.
-float playback_step(const Playback& playback, float frame_time, float max_step);
+// 1/60 s frame when a step was asked for), else the frame time times the time scale, capped
+// like every preview step (`capped_step`).
+float playback_step(const Playback& playback, float frame_time);
 
 void toggle_pause(Playback& playback);
 

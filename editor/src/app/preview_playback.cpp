@@ -15,7 +15,7 @@ PlaybackFrame take_playback(Playback& playback, float frame_time) {
     playback.step = false;
     Playback asked = playback;
     asked.step = stepping;
-    return {.dt = playback_step(asked, frame_time, max_step),
+    return {.dt = playback_step(asked, frame_time),
             .advance = !playback.paused || stepping,
             .restart = std::exchange(playback.restart, false)};
 }
