@@ -39,7 +39,11 @@ TEST(RenderOptions, CameraFlagsAreRead) {
         {{"--yaw", "1.5", "--pitch", "-0.5"}, 1.5f, -0.5f, 5.0f, {0.0f, 0.5f, 0.0f}, false},
         {{"--yaw", "-20"}, -20.0f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, false},
         {{"--pitch", "1.4"}, 0.0f, 1.4f, 5.0f, {0.0f, 0.5f, 0.0f}, false},
-        {{"--distance", "12.5", "--target", "1,-2,3.5"}, 0.0f, 0.35f, 12.5f, {1.0f, -2.0f, 3.5f},
+        {{"--distance", "12.5", "--target", "1,-2,3.5"},
+         0.0f,
+         0.35f,
+         12.5f,
+         {1.0f, -2.0f, 3.5f},
          false},
         {{"--frame-effect"}, 0.0f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, true},
         {{"--frame-effect", "--yaw", "0.5"}, 0.5f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, true},
@@ -92,8 +96,8 @@ TEST(RenderOptions, BadCameraFlagsNameTheProblem) {
         }
         const auto parsed = parse(c.args);
         ASSERT_FALSE(parsed.has_value()) << joined;
-        EXPECT_NE(parsed.error().find(c.names), std::string::npos) << joined << ": "
-                                                                   << parsed.error();
+        EXPECT_NE(parsed.error().find(c.names), std::string::npos)
+            << joined << ": " << parsed.error();
     }
 }
 
