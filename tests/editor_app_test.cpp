@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -1011,6 +1012,42 @@ TEST_F(EditorAppTest, FFramesTheLiveParticlesOrTheEmitterShapeWhenThereAreNone) 
     advance_preview(app, still_input(0.0f));
     EXPECT_EQ(app.editor.target, (Vector{0.0f, 0.0f, 0.0f}));
     EXPECT_LT(app.editor.distance, 2.0f);
+}
+
+TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffect) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    // Time set by hand, so that the figures are exact; the costs then read 0.
+    std::chrono::steady_clock::time_point now{};
+    app.clock = [&now] { return now; };
+    app.last_frame = now;
+    const auto frames = [&](int count, std::chrono::milliseconds each) {
+        for (int i = 0; i < count; ++i) {
+            now += each;
+            window.frame(-1.0f);
+        }
+    };
+    // Four frames a second: each step is cut to 0.1 s, 0.4 s of effect per second.
+    frames(3, 250ms);
+    std::vector<std::string> lines = figure_lines(preview_figures(app));
+    const auto shows = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(shows(std::to_string(live_particles(app)) + " / 256 particles"));
+    EXPECT_TRUE(shows("250.0 ms \u00b7 4.0 fps"));
+    EXPECT_TRUE(shows("sim 0.0 ms \u00b7 render 0.0 ms"));
+    EXPECT_TRUE(shows("slow: 0.4\u00d7 real time"));
+
+    // Fast frames at twice the speed: not slow, and the scale is shown.
+    app.editor.playback.time_scale = 2.0f;
+    frames(40, 20ms);
+    lines = figure_lines(preview_figures(app));
+    EXPECT_TRUE(shows("time \u00d72.00"));
+    EXPECT_TRUE(shows("20.0 ms \u00b7 50 fps"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("slow"); }),
+              0);
 }
 
 TEST_F(EditorAppTest, ThePauseButtonOverThePreviewPausesAndTheReadoutSaysSo) {
