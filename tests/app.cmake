@@ -11,3 +11,5 @@ mote_add_test(preview_out_of_memory_test SOURCES preview_out_of_memory_test.cpp 
               LIBS brinmote_editor LABELS gpu)
 mote_add_test(preview_resolution_test SOURCES preview_resolution_test.cpp LIBS brinmote_editor)
 mote_add_test(live_sizes_test SOURCES live_sizes_test.cpp LIBS brinmote_editor)
+mote_add_test(playback_test SOURCES playback_test.cpp LIBS brinmote_editor)
+mote_add_test(live_figures_test SOURCES live_figures_test.cpp LIBS brinmote_editor)

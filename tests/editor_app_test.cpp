@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -18,9 +20,12 @@
 #include "editor/src/app/preview.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_display.h"
+#include "editor/src/app/preview_playback.h"
 #include "editor/src/app/recovery_session.h"
 #include "editor/src/locale/locale.h"
+#include "editor/src/scene/orbit_camera.h"
 #include "editor/src/ui/history_controls.h"
+#include "editor/src/ui/playback_controls.h"
 #include "editor_panels/fonts.h"
 #include "gpu/gpu.h"
 #include "gpu_test_context.h"
@@ -841,6 +846,258 @@ TEST_F(EditorAppTest, RunningOutOfMemoryHalvesTheBudgetAndThePreviewRunsOn) {
     advance_preview(app, still_input(0.02f));
     render_preview(app, {64, 48});
     EXPECT_EQ(live_particles(app), 500u);
+}
+
+// Playback and the camera in the running editor.
+
+constexpr int k_key_space = 32;  // GLFW_KEY_SPACE, as the shell's backend maps ImGuiKey_Space
+
+// One frame with `key` held, then one with it released, each of `dt` seconds.
+void press_key(EditorWindow& window, int key, float dt = 0.02f) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Space] = k_key_space;
+    io.KeysDown[key] = true;
+    window.frame(dt);
+    io.KeysDown[key] = false;
+    window.frame(dt);
+}
+
+float emitter_time(const EditorApp& app) {
+    return app.system.emitters.at(0).emitter.time;
+}
+
+TEST_F(EditorAppTest, PausedTheSimulationHoldsAndAStepAdvancesExactlyOneFrame) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    for (int i = 0; i < 10; ++i) {
+        window.frame(0.02f);
+    }
+    press_key(window, k_key_space);
+    ASSERT_TRUE(app.editor.playback.paused);
+    const float time = emitter_time(app);
+    const std::vector<brinmote::Particle> particles = app.system.emitters[0].emitter.particles;
+    ASSERT_FALSE(particles.empty());
+    for (const float dt : {0.02f, 0.5f, 5.0f}) {
+        window.frame(dt);
+    }
+    EXPECT_EQ(emitter_time(app), time);
+    EXPECT_EQ(app.system.emitters[0].emitter.particles.size(), particles.size());
+    EXPECT_EQ(app.system.emitters[0].emitter.particles[0].position, particles[0].position);
+
+    // One step is one frame of 1/60 s, whatever the frame time.
+    press_key(window, key_code_period, 0.5f);
+    EXPECT_EQ(emitter_time(app), time + step_seconds);
+    window.frame(0.5f);
+    EXPECT_EQ(emitter_time(app), time + step_seconds);
+
+    press_key(window, k_key_space);
+    EXPECT_FALSE(app.editor.playback.paused);
+    EXPECT_GT(emitter_time(app), time + step_seconds);
+}
+
+TEST_F(EditorAppTest, RestartClearsTheParticlesAndStartsTheEmitterAtTimeZero) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.motion = PreviewMotion::Circle;
+    for (int i = 0; i < 10; ++i) {
+        window.frame(0.05f);
+    }
+    const std::uint64_t before = app.emitter;
+    press_key(window, k_key_space);  // paused, so the restart shows as it is
+    press_key(window, key_code_r);
+    ASSERT_EQ(app.system.emitters.size(), 1u);
+    EXPECT_NE(app.emitter, before);
+    EXPECT_EQ(app.system.emitters[0].id, app.emitter);
+    EXPECT_EQ(emitter_time(app), 0.0f);
+    EXPECT_TRUE(app.system.emitters[0].emitter.particles.empty());
+    // Where the preview emitter is on its path.
+    EXPECT_EQ(app.system.emitters[0].position,
+              path_pose(PreviewMotion::Circle, app.phase, 2.0f).position);
+    EXPECT_TRUE(app.editor.playback.paused);
+}
+
+TEST_F(EditorAppTest, ANonLoopingEffectSteppedToItsEndWaitsForRestartOrPlay) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    brinmote::ParticleEffect once = default_effect();
+    once.looping = false;
+    once.duration = 0.05f;
+    once.rate = 0.0f;
+    once.burst = 4;
+    once.lifetime_min = 0.1f;
+    once.lifetime_max = 0.1f;
+    app.editor.document.value_mut() = once;
+    app.register_effect();
+    app.editor.playback.paused = true;
+
+    for (int step = 0; step < 20; ++step) {
+        app.editor.playback.step = true;
+        advance_preview(app, still_input(0.5f));
+    }
+    EXPECT_TRUE(app.system.emitters.empty()) << "it was played again on its own";
+    EXPECT_TRUE(app.editor.playback.ended);
+    EXPECT_EQ(figure_lines(preview_figures(app)).front(), "Ended \u2014 Restart (R)");
+
+    app.editor.playback.paused = false;
+    advance_preview(app, still_input(0.02f));
+    ASSERT_EQ(app.system.emitters.size(), 1u);
+    EXPECT_FALSE(app.editor.playback.ended);
+
+    // Playing, it starts again by itself as before.
+    for (int step = 0; step < 10; ++step) {
+        advance_preview(app, still_input(0.05f));
+        EXPECT_EQ(app.system.emitters.size(), 1u) << "step " << step;
+    }
+}
+
+TEST_F(EditorAppTest, TheTimeScaleSlowsAndSpeedsTheSimulation) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    for (const auto& [scale, expected] :
+         {std::pair{0.5f, 0.02f}, std::pair{4.0f, 0.1f}, std::pair{2.0f, 0.08f}}) {
+        app.editor.playback.time_scale = scale;
+        const float before = emitter_time(app);
+        advance_preview(app, still_input(0.04f));
+        EXPECT_NEAR(emitter_time(app) - before, expected, 1e-6f) << scale;
+    }
+}
+
+TEST_F(EditorAppTest, TheWheelZoomsMiddleDragPansAndResetViewReturns) {
+    EditorWindow window(ImVec2(300, 200));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    ImGuiIO& io = ImGui::GetIO();
+    window.frame(0.02f, ImVec2(150, 100));
+    io.MouseWheel = 2.0f;
+    window.frame(0.02f, ImVec2(150, 100));
+    io.MouseWheel = 0.0f;
+    EXPECT_NEAR(app.editor.distance, 5.0f * 0.85f * 0.85f, 1e-5f);
+
+    // Middle drag, then Shift with the primary button: both pan, neither turns.
+    window.frame(0.02f, ImVec2(150, 100));
+    io.MouseDown[2] = true;
+    window.frame(0.02f, ImVec2(150, 100));
+    window.frame(0.02f, ImVec2(180, 100));
+    io.MouseDown[2] = false;
+    window.frame(0.02f, ImVec2(180, 100));
+    const Vector panned = app.editor.target;
+    EXPECT_LT(panned.x, camera_target.x - 0.1f) << "the scene follows the pointer to the right";
+    io.KeyShift = true;
+    window.frame(0.02f, ImVec2(150, 100), true);
+    window.frame(0.02f, ImVec2(150, 130), true);
+    io.KeyShift = false;
+    window.frame(0.02f, ImVec2(150, 130), false);
+    EXPECT_GT(app.editor.target.y, panned.y + 0.1f) << "dragged down, the target rises";
+    EXPECT_EQ(app.editor.yaw, initial_yaw);
+    EXPECT_EQ(app.editor.pitch, initial_pitch);
+
+    app.editor.reset_view();
+    EXPECT_EQ(app.editor.distance, camera_distance);
+    EXPECT_EQ(app.editor.target, camera_target);
+
+    // The mouse-follow camera does not zoom.
+    app.editor.motion = PreviewMotion::MouseFollow;
+    io.MouseWheel = 3.0f;
+    window.frame(0.02f, ImVec2(150, 100));
+    io.MouseWheel = 0.0f;
+    EXPECT_EQ(app.editor.distance, camera_distance);
+}
+
+TEST_F(EditorAppTest, FFramesTheLiveParticlesOrTheEmitterShapeWhenThereAreNone) {
+    EditorWindow window(ImVec2(300, 200));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    // A tall fountain: particles far above the default view.
+    brinmote::ParticleEffect tall = burst_effect(50, 1000);
+    tall.speed_min = 20.0f;
+    tall.speed_max = 20.0f;
+    tall.gravity = {0.0f, 0.0f, 0.0f};
+    tall.drag = 0.0f;
+    app.editor.document.value_mut() = tall;
+    app.register_effect();
+    for (int i = 0; i < 10; ++i) {
+        window.frame(0.05f);
+    }
+    press_key(window, key_code_f);
+    const std::optional<Bounds> box = particle_bounds(app.draws);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GT(app.editor.target.y, 3.0f);
+    EXPECT_GT(app.editor.distance, camera_distance);
+    EXPECT_FALSE(app.editor.frame_effect);
+
+    // With nothing alive, the emitter's shape (a cone of radius 0.1) is framed closely.
+    app.system.emitters.clear();
+    app.draws.clear();
+    app.editor.document.value_mut().burst = 0;
+    app.register_effect();
+    app.editor.frame_effect = true;
+    advance_preview(app, still_input(0.0f));
+    EXPECT_EQ(app.editor.target, (Vector{0.0f, 0.0f, 0.0f}));
+    EXPECT_LT(app.editor.distance, 2.0f);
+}
+
+TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffect) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    // Time set by hand, so that the figures are exact; the costs then read 0.
+    std::chrono::steady_clock::time_point now{};
+    app.clock = [&now] { return now; };
+    app.last_frame = now;
+    const auto frames = [&](int count, std::chrono::milliseconds each) {
+        for (int i = 0; i < count; ++i) {
+            now += each;
+            window.frame(-1.0f);
+        }
+    };
+    // Four frames a second: each step is cut to 0.1 s, 0.4 s of effect per second.
+    frames(3, 250ms);
+    std::vector<std::string> lines = figure_lines(preview_figures(app));
+    const auto shows = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(shows(std::to_string(live_particles(app)) + " / 256 particles"));
+    EXPECT_TRUE(shows("250.0 ms \u00b7 4.0 fps"));
+    EXPECT_TRUE(shows("sim 0.0 ms \u00b7 render 0.0 ms"));
+    EXPECT_TRUE(shows("slow: 0.4\u00d7 real time"));
+
+    // Fast frames at twice the speed: not slow, and the scale is shown.
+    app.editor.playback.time_scale = 2.0f;
+    frames(40, 20ms);
+    lines = figure_lines(preview_figures(app));
+    EXPECT_TRUE(shows("time \u00d72.00"));
+    EXPECT_TRUE(shows("20.0 ms \u00b7 50 fps"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("slow"); }),
+              0);
+}
+
+TEST_F(EditorAppTest, ThePauseButtonOverThePreviewPausesAndTheReadoutSaysSo) {
+    EditorWindow window(ImVec2(400, 300));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    window.frame();
+    window.frame();
+    const ImGuiWindow* bar = ImGui::FindWindowByName("##playback");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(ImGui::FindWindowByName("##figures"), nullptr);
+    EXPECT_TRUE(ImGui::FindWindowByName("##figures")->Active);
+    // The bar's first button, at the start of its contents.
+    const ImVec2 button(bar->Pos.x + bar->WindowPadding.x + 8.0f,
+                        bar->Pos.y + bar->WindowPadding.y + 6.0f);
+    window.frame(0.02f, button);
+    window.frame(0.02f, button, true);
+    window.frame(0.02f, button, false);
+    EXPECT_TRUE(app.editor.playback.paused);
+    EXPECT_EQ(app.editor.yaw, initial_yaw) << "the click went to the preview as well";
+    EXPECT_EQ(figure_lines(preview_figures(app)).front(), "Paused");
+
+    app.editor.show_figures = false;
+    window.frame();
+    window.frame();
+    EXPECT_FALSE(ImGui::FindWindowByName("##figures")->Active);
 }
 
 // Recovery copies: unsaved changes kept over a close or a crash.

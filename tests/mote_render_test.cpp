@@ -46,14 +46,27 @@ int srgb_byte(double linear) {
     return static_cast<int>(std::lround(std::clamp(c, 0.0, 1.0) * 255.0));
 }
 
-// Where a world point lands in a frame of the given size under the preview's default camera.
-std::array<int, 2> project(simple_vectors::Vector point, int width, int height) {
-    const float pitch = 0.35f;
-    const simple_vectors::Vector eye{0.0f, 0.5f + 5.0f * std::sin(pitch), 5.0f * std::cos(pitch)};
+// The orbit camera: angles, distance and the point it looks at.
+struct Orbit {
+    float yaw = 0.0f;
+    float pitch = 0.35f;
+    float distance = 5.0f;
+    simple_vectors::Vector target{0.0f, 0.5f, 0.0f};
+};
+
+// Where a world point lands in a frame of the given size under the orbit camera (by default the
+// preview's).
+std::array<int, 2> project(simple_vectors::Vector point, int width, int height,
+                           const Orbit& orbit = {}) {
+    const float c = std::cos(orbit.pitch);
+    const simple_vectors::Vector eye =
+        orbit.target + simple_vectors::Vector{orbit.distance * c * std::sin(orbit.yaw),
+                                              orbit.distance * std::sin(orbit.pitch),
+                                              orbit.distance * c * std::cos(orbit.yaw)};
     const matrix4::Matrix4 camera =
         matrix4::Matrix4::perspective(0.7853982f, static_cast<float>(width) / height, 0.1f,
                                       100.0f) *
-        matrix4::Matrix4::look_at(eye, {0.0f, 0.5f, 0.0f}, {0.0f, 1.0f, 0.0f});
+        matrix4::Matrix4::look_at(eye, orbit.target, {0.0f, 1.0f, 0.0f});
     matrix4::Matrix4::Column clip = camera * matrix4::Matrix4::Column{point.x, point.y, point.z, 1};
     return {static_cast<int>((clip[0] / clip[3] + 1.0f) * 0.5f * width),
             static_cast<int>((1.0f - clip[1] / clip[3]) * 0.5f * height)};
@@ -255,6 +268,88 @@ TEST_F(MoteRender, SheetTilesTheFramesIntoOnePng) {
     EXPECT_EQ(png.at(90, 10)[3], 255);  // frame 2
     EXPECT_EQ(png.at(50, 45)[3], 255);  // frame 4
     EXPECT_EQ(png.at(100, 45)[3], 0);   // no sixth frame
+}
+
+TEST_F(MoteRender, CameraFlagsPlaceTheOrbitCamera) {
+    // One second up at 1 unit per second: the particle is at (0, 1, 0).
+    const std::string input = write("rise.particle", single_particle(1.0f));
+    Result result =
+        run({input, "--out", (folder / "side.png").string(), "--size", "160x160", "--yaw",
+             "1.5707964", "--pitch", "0", "--distance", "10", "--target", "0,3,0"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Png png = read_png("side.png");
+    const Orbit side{.yaw = 1.5707964f, .pitch = 0.0f, .distance = 10.0f, .target = {0, 3, 0}};
+    auto [x, y] = project({0, 1, 0}, 160, 160, side);
+    EXPECT_GT(png.at(x, y)[0], 200);
+    // Where the default camera shows it, there is nothing.
+    auto [dx, dy] = project({0, 1, 0}, 160, 160);
+    ASSERT_GT(std::abs(dy - y) + std::abs(dx - x), 30);
+    EXPECT_EQ(png.at(dx, dy)[0], srgb_byte(0.04));
+}
+
+// Bright pixels of a frame (or of a rectangle of a sheet), and whether any touch its border.
+struct Seen {
+    int bright = 0;
+    bool at_border = false;
+};
+Seen bright_pixels(const Png& png, int x0, int y0, int width, int height) {
+    Seen seen;
+    for (int y = y0; y < y0 + height; ++y) {
+        for (int x = x0; x < x0 + width; ++x) {
+            if (png.at(x, y)[0] > 60) {
+                ++seen.bright;
+                seen.at_border |= x == x0 || y == y0 || x == x0 + width - 1 || y == y0 + height - 1;
+            }
+        }
+    }
+    return seen;
+}
+
+TEST_F(MoteRender, FrameEffectKeepsAFastParticleInViewInEveryFrame) {
+    // At 10 units per second the particle is 10, 15 and 20 units up in the three frames: far
+    // above the default view.
+    const std::string input = write("fast.particle", single_particle(10.0f));
+    const std::vector<std::string> common = {input, "--frames", "3",    "--dt",
+                                             "0.5", "--size",   "96x96"};
+    std::vector<std::string> plain = common;
+    plain.insert(plain.end(), {"--out", (folder / "plain_%d.png").string()});
+    ASSERT_EQ(run(plain).status, 0);
+    std::vector<std::string> framed = common;
+    framed.insert(framed.end(), {"--out", (folder / "framed_%d.png").string(), "--frame-effect"});
+    Result result = run(framed);
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::string number = std::to_string(frame);
+        EXPECT_EQ(bright_pixels(read_png("plain_" + number + ".png"), 0, 0, 96, 96).bright, 0)
+            << "frame " << frame;
+        const Seen seen = bright_pixels(read_png("framed_" + number + ".png"), 0, 0, 96, 96);
+        EXPECT_GT(seen.bright, 4) << "frame " << frame;
+        EXPECT_FALSE(seen.at_border) << "frame " << frame << " is cut off";
+    }
+}
+
+TEST_F(MoteRender, ASheetIsFramedUnlessTheCameraIsPlacedByHand) {
+    const std::string input = write("fast.particle", single_particle(10.0f));
+    for (const bool placed : {false, true}) {
+        std::vector<std::string> args = {input,     "--out",  (folder / "sheet.png").string(),
+                                         "--sheet", "3x1",    "--dt",
+                                         "0.5",     "--size", "64x64"};
+        if (placed) {
+            args.insert(args.end(), {"--distance", "5"});
+        }
+        Result result = run(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        Png png = read_png("sheet.png");
+        for (int cell = 0; cell < 3; ++cell) {
+            const Seen seen = bright_pixels(png, cell * 64, 0, 64, 64);
+            if (placed) {
+                EXPECT_EQ(seen.bright, 0) << "cell " << cell;
+            } else {
+                EXPECT_GT(seen.bright, 4) << "cell " << cell;
+                EXPECT_FALSE(seen.at_border) << "cell " << cell;
+            }
+        }
+    }
 }
 
 TEST_F(MoteRender, TransparentBackgroundKeepsStraightAlpha) {

@@ -18,3 +18,5 @@ mote_add_test(image_texture_test SOURCES image_texture_test.cpp LIBS preview_sce
 mote_add_test(outline_geometry_test SOURCES outline_geometry_test.cpp LIBS preview_scene)
 mote_add_test(ground_grid_renderer_test SOURCES ground_grid_renderer_test.cpp LIBS preview_scene LABELS gpu)
 mote_add_test(shape_outline_renderer_test SOURCES shape_outline_renderer_test.cpp LIBS preview_scene LABELS gpu)
+mote_add_test(orbit_camera_test SOURCES orbit_camera_test.cpp LIBS preview_scene)
+mote_add_test(render_options_test SOURCES render_options_test.cpp LIBS mote_tools)

@@ -27,3 +27,5 @@ mote_add_test(ui_lifetime_editors_test SOURCES ui_lifetime_editors_test.cpp
 # The colour strip's pixels, drawn by the GUI renderer on the headless GPU.
 mote_add_test(gradient_strip_test SOURCES gradient_strip_test.cpp
               LIBS brinmote_editor editor_panels gui LABELS gui gpu)
+mote_add_test(ui_playback_controls_test SOURCES ui_playback_controls_test.cpp
+              LIBS brinmote_editor editor_panels LABELS gui)

@@ -273,6 +273,54 @@ class EndToEndTest : public ::testing::Test {
         return blue - red > 0.15;
     }
 
+    // The words tesseract reads in the rectangle (`x`, `y`, `width`, `height`) of the screenshot
+    // `image`, in screen pixels.
+    std::vector<Word> read_region(const std::filesystem::path& image, int x, int y, int width,
+                                  int height) {
+        const std::filesystem::path enlarged = root / "region.png";
+        output_of("convert " + image.string() + " -crop " + std::to_string(width) + "x" +
+                  std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                  " +repage -resize " + std::to_string(k_ocr_scale * 100) +
+                  "% -colorspace gray -negate -threshold 50% " + enlarged.string());
+        std::istringstream tsv(output_of("tesseract " + enlarged.string() +
+                                         " stdout -l eng+deu --psm 11 tsv 2>/dev/null"));
+        std::vector<Word> words;
+        std::string line;
+        std::getline(tsv, line);  // header
+        while (std::getline(tsv, line)) {
+            std::vector<std::string> fields;
+            std::stringstream row(line);
+            for (std::string field; std::getline(row, field, '\t');) {
+                fields.push_back(field);
+            }
+            if (fields.size() < 12 || fields[11].empty()) {
+                continue;
+            }
+            words.push_back({fields[11], x + std::stoi(fields[6]) / k_ocr_scale,
+                             y + std::stoi(fields[7]) / k_ocr_scale,
+                             std::stoi(fields[8]) / k_ocr_scale,
+                             std::stoi(fields[9]) / k_ocr_scale});
+        }
+        return words;
+    }
+
+    // Takes screenshots until a word containing `text` shows in the rectangle, or gives up after
+    // `timeout`.
+    std::optional<Word> wait_in_region(const std::string& text, int x, int y, int width, int height,
+                                       std::chrono::seconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            output_of("import -window root " + shot().string() + " 2>/dev/null");
+            for (const Word& word : read_region(shot(), x, y, width, height)) {
+                if (word.text.find(text) != std::string::npos) {
+                    return word;
+                }
+            }
+            std::this_thread::sleep_for(300ms);
+        }
+        return std::nullopt;
+    }
+
     std::filesystem::path root, work;
     std::string display;
     pid_t xvfb = -1;
@@ -473,6 +521,92 @@ TEST_F(EndToEndTest, ADoubleClickInTheSizeGraphAddsAKeyThatIsSaved) {
     EXPECT_GT(added.x, 0.2f);
     EXPECT_LT(added.x, 0.8f);
     EXPECT_NEAR(added.y, before.sample(added.x), 1e-4f);
+}
+
+// A heavy effect: 100,000 additive sparks, all alive from the first frame, over much of the
+// preview. The pause button over the preview stops it and the readout in the preview's corner
+// says so. How long the click takes to show is measured and printed, never asserted: wall time
+// on a shared machine is no test.
+TEST_F(EndToEndTest, ThePauseButtonStopsAHeavyEffectAndTheReadoutSaysPaused) {
+    brinmote::ParticleEffect heavy = brinmote_editor::default_effect();
+    heavy.max_particles = 100000;
+    heavy.rate = 0.0f;
+    heavy.burst = 100000;
+    heavy.duration = 1000.0f;
+    heavy.lifetime_min = 1000.0f;
+    heavy.lifetime_max = 1000.0f;
+    heavy.speed_min = 0.1f;
+    heavy.speed_max = 0.4f;
+    heavy.gravity = {0.0f, 0.0f, 0.0f};
+    heavy.shape.value = brinmote::EmitterShape::Sphere{1.5f};
+    heavy.size = brinmote::Curve::linear(0.25f, 0.25f);
+    write_text(work / "heavy.particle", brinmote::to_text(heavy));
+
+    start("en_US.UTF-8", {"heavy.particle"});
+    // The playback bar sits in the top left of the preview, right of the 280-point panel; the
+    // readout in its bottom-right corner.
+    constexpr int k_bar_x = 270, k_bar_y = 0, k_bar_width = 420, k_bar_height = 60;
+    constexpr int k_readout_x = 780, k_readout_y = 600, k_readout_width = 500,
+                  k_readout_height = 200;
+    const auto pause = wait_in_region("Pause", k_bar_x, k_bar_y, k_bar_width, k_bar_height, 180s);
+    ASSERT_TRUE(pause.has_value()) << read_text(root / "editor.log");
+    ASSERT_TRUE(wait_in_region("particles", k_readout_x, k_readout_y, k_readout_width,
+                               k_readout_height, 180s)
+                    .has_value())
+        << "no readout";
+
+    output_of("xdotool mousemove " + std::to_string(pause->centre_x()) + " " +
+              std::to_string(pause->centre_y()) + " sleep 0.3");
+    const auto clicked = std::chrono::steady_clock::now();
+    output_of("xdotool mousedown 1 sleep 0.05 mouseup 1");
+
+    // Screenshots as fast as they come, each with its time; read afterwards, so that reading
+    // does not slow the sampling.
+    struct Capture {
+        std::filesystem::path image;
+        std::chrono::steady_clock::duration after;
+    };
+    std::vector<Capture> captures;
+    std::optional<std::size_t> first_paused;
+    const auto shows_paused = [&](const Capture& capture) {
+        for (const Word& word : read_region(capture.image, k_readout_x, k_readout_y,
+                                            k_readout_width, k_readout_height)) {
+            if (word.text.find("Paused") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto give_up = clicked + 180s;
+    while (!first_paused && std::chrono::steady_clock::now() < give_up) {
+        const std::filesystem::path image =
+            root / ("after_" + std::to_string(captures.size()) + ".png");
+        output_of("import -window root " + image.string() + " 2>/dev/null");
+        captures.push_back({image, std::chrono::steady_clock::now() - clicked});
+        // Every fifth screenshot is read at once, to know when to stop.
+        if (captures.size() % 5 == 0 && shows_paused(captures.back())) {
+            first_paused = captures.size() - 1;
+        }
+    }
+    ASSERT_TRUE(first_paused.has_value()) << "the readout never showed Paused";
+    while (*first_paused > 0 && shows_paused(captures[*first_paused - 1])) {
+        --*first_paused;
+    }
+    const auto latency =
+        std::chrono::duration_cast<std::chrono::milliseconds>(captures[*first_paused].after);
+    const auto before = *first_paused > 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                captures[*first_paused - 1].after)
+                                          : 0ms;
+    std::printf(
+        "click to readout showing Paused: at most %lld ms (the screenshot before, at "
+        "%lld ms, did not show it)\n",
+        static_cast<long long>(latency.count()), static_cast<long long>(before.count()));
+    RecordProperty("pause_latency_ms", static_cast<int>(latency.count()));
+
+    // The bar's button now offers Play (read with the pointer off it: hovered, it is lit).
+    output_of("xdotool mousemove 700 400 sleep 0.2");
+    EXPECT_TRUE(
+        wait_in_region("Play", k_bar_x, k_bar_y, k_bar_width, k_bar_height, 60s).has_value());
 }
 
 }  // namespace

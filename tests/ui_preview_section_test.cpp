@@ -105,6 +105,16 @@ TEST_F(PreviewSectionTest, ResetViewRestoresTheStartAngles) {
     }
 }
 
+TEST_F(PreviewSectionTest, ResetViewAlsoBringsBackTheDistanceAndTarget) {
+    editor.distance = 17.0f;
+    editor.target = {1.0f, -2.0f, 3.0f};
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Wheel: zoom. Shift+drag: pan. F: frame."));
+    click({"###reset_view"});
+    EXPECT_EQ(editor.distance, 5.0f);
+    EXPECT_EQ(editor.target, (simple_vectors::Vector{0.0f, 0.5f, 0.0f}));
+}
+
 TEST_F(PreviewSectionTest, TheBackgroundPickerIsOpaqueRgb) {
     ui.frame();
     click({"##background", "##ColorButton"});

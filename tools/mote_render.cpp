@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/src/scene/orbit_camera.h"
 #include "editor/src/scene/preview_scene.h"
 #include "editor/src/textures/image_texture.h"
 #include "gpu/gpu.h"
@@ -32,12 +33,6 @@ constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8UnormSrgb;
 
 void report(std::string_view problem) {
     std::fprintf(stderr, "mote render: %.*s\n", static_cast<int>(problem.size()), problem.data());
-}
-
-// The preview's camera as the editor starts: its orbit at the initial angles.
-matrix4::Matrix4 preview_camera(std::uint32_t width, std::uint32_t height) {
-    using namespace brinmote_editor;
-    return preview_view_projection(orbit_eye(initial_yaw, initial_pitch), {width, height});
 }
 
 // The preview's simulation: one emitter of the effect at the origin, restarted when it ends.
@@ -63,6 +58,59 @@ struct Simulation {
         }
     }
 };
+
+// Warms the simulation up for one second, so the first frame shows the effect running.
+void warm_up(Simulation& simulation, float dt) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(1.0f / dt - 1e-4f)));
+    for (int i = 0; i < steps; ++i) {
+        simulation.step(dt);
+    }
+}
+
+// The box of the effect's particles over every frame the render writes: the same simulation run
+// ahead once. The emitter's shape when no particle is ever alive.
+brinmote_editor::Bounds effect_bounds(const brinmote::ParticleEffect& effect,
+                                      const RenderOptions& options) {
+    Simulation simulation(effect);
+    warm_up(simulation, options.dt);
+    std::optional<brinmote_editor::Bounds> bounds;
+    std::vector<brinmote::EffectDraw> draws;
+    for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+        if (frame > 0) {
+            simulation.step(options.dt);
+        }
+        simulation.system.collect_into(draws);
+        if (const auto seen = brinmote_editor::particle_bounds(draws)) {
+            brinmote_editor::include(bounds, seen->min);
+            brinmote_editor::include(bounds, seen->max);
+        }
+    }
+    return bounds ? *bounds : brinmote_editor::shape_bounds(effect.shape, {});
+}
+
+// The camera the frames are drawn through, with where it stands and how far from its target.
+struct RenderCamera {
+    matrix4::Matrix4 view_projection;
+    simple_vectors::Vector eye;
+    float distance = 0.0f;
+};
+
+// The editor's orbit camera as the options place it, or fitted to the effect.
+RenderCamera render_camera(const brinmote::ParticleEffect& effect, const RenderOptions& options) {
+    simple_vectors::Vector target{options.target[0], options.target[1], options.target[2]};
+    float distance = options.distance;
+    if (options.frame_effect) {
+        const brinmote_editor::Framing framing = brinmote_editor::frame_bounds(
+            effect_bounds(effect, options), options.yaw, options.pitch,
+            static_cast<float>(options.width) / static_cast<float>(options.height));
+        target = framing.target;
+        distance = framing.distance;
+    }
+    const simple_vectors::Vector eye =
+        brinmote_editor::orbit_eye(options.yaw, options.pitch, distance, target);
+    return {brinmote_editor::preview_view_projection(eye, {options.width, options.height}, target),
+            eye, distance};
+}
 
 struct Renderer {
     gpu::GpuContext context;
@@ -105,22 +153,22 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
                     std::move(view),     std::nullopt,         std::nullopt};
 }
 
-// The overlays asked for, aimed through the preview's camera at the emitter at the origin.
-void add_overlays(Renderer& renderer, const RenderOptions& options,
+// The overlays asked for, aimed through the frames' camera at the emitter at the origin.
+void add_overlays(Renderer& renderer, const RenderOptions& options, const RenderCamera& camera,
                   const brinmote::EmitterShape& shape) {
     using namespace brinmote_editor;
     WGPUDevice device = renderer.context.device.get();
     WGPUQueue queue = renderer.context.queue.get();
-    const matrix4::Matrix4 camera = preview_camera(options.width, options.height);
     if (options.grid) {
         renderer.grid.emplace(device, k_format);
-        renderer.grid->set_camera(queue, camera, orbit_eye(initial_yaw, initial_pitch),
-                                  k_grid_fade_factor * camera_distance);
+        renderer.grid->set_camera(queue, camera.view_projection, camera.eye,
+                                  k_grid_fade_factor * camera.distance);
     }
     if (options.outline) {
         renderer.outline.emplace(device, queue, k_format);
         renderer.outline->set_shape(queue, shape);
-        renderer.outline->set_camera(queue, camera, {}, static_cast<float>(options.width),
+        renderer.outline->set_camera(queue, camera.view_projection, {},
+                                     static_cast<float>(options.width),
                                      static_cast<float>(options.height));
     }
 }
@@ -197,16 +245,12 @@ int render(const RenderOptions& options) {
         return 2;
     }
     load_texture_file(*renderer, options.input, effect.texture);
-    renderer->particles.set_camera(renderer->context.queue.get(),
-                                   preview_camera(options.width, options.height));
-    add_overlays(*renderer, options, effect.shape);
+    const RenderCamera camera = render_camera(effect, options);
+    renderer->particles.set_camera(renderer->context.queue.get(), camera.view_projection);
+    add_overlays(*renderer, options, camera, effect.shape);
 
     Simulation simulation(effect);
-    // Warm up for one second, so the first frame shows the effect running.
-    const int warm_up = std::max(1, static_cast<int>(std::ceil(1.0f / options.dt - 1e-4f)));
-    for (int i = 0; i < warm_up; ++i) {
-        simulation.step(options.dt);
-    }
+    warm_up(simulation, options.dt);
 
     std::vector<std::vector<std::uint8_t>> sheet_frames;
     std::vector<brinmote::EffectDraw> draws;

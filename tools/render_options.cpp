@@ -14,6 +14,10 @@ constexpr std::uint32_t k_max_dimension = 8192;
 // A flipbook is one image held in memory and written as one PNG.
 constexpr std::uint64_t k_max_sheet_pixels = std::uint64_t{8192} * 8192;
 constexpr std::uint32_t k_max_frames = 100000;
+// The editor's limits of the orbit camera.
+constexpr float k_pitch_limit = 1.4f;
+constexpr float k_min_distance = 0.5f;
+constexpr float k_max_distance = 50.0f;
 
 std::optional<std::uint32_t> parse_count(std::string_view text) {
     std::uint32_t value = 0;
@@ -76,6 +80,23 @@ std::optional<std::array<float, 4>> parse_colour(std::string_view text) {
     return colour;
 }
 
+// "X,Y,Z": three finite numbers.
+std::optional<std::array<float, 3>> parse_point(std::string_view text) {
+    std::vector<std::string_view> parts = split(text, ',');
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    std::array<float, 3> point{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::optional<float> value = parse_float(parts[i]);
+        if (!value) {
+            return std::nullopt;
+        }
+        point[i] = *value;
+    }
+    return point;
+}
+
 std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -84,9 +105,10 @@ std::string quoted(std::string_view text) {
 
 const std::string_view k_render_usage =
     "usage: mote render FILE --out PATH [--frames N] [--dt S] [--size WxH]\n"
-    "                   [--background R,G,B,A] [--sheet COLSxROWS] [--grid] [--outline]\n"
+    "                   [--background R,G,B,A] [--sheet COLSxROWS] [--yaw RAD] [--pitch RAD]\n"
+    "                   [--distance D] [--target X,Y,Z] [--frame-effect] [--grid] [--outline]\n"
     "Renders a .particle effect headlessly as the editor's preview shows it (emitter at the\n"
-    "origin, default orbit camera) and writes PNG files with straight alpha.\n"
+    "origin, the editor's orbit camera) and writes PNG files with straight alpha.\n"
     "  --out PATH              PNG to write; with several frames PATH holds %d, replaced by\n"
     "                          the frame number (0, 1, ...)\n"
     "  --frames N              frames to write, one simulation step apart (default 1; with\n"
@@ -97,7 +119,15 @@ const std::string_view k_render_usage =
     "                          the GPU's own limit where that is lower)\n"
     "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
     "                          a transparent background\n"
-    "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n"
+    "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG;\n"
+    "                          fits the camera to the effect unless --distance or --target\n"
+    "                          is given\n"
+    "  --yaw RAD               orbit angle around the vertical axis (default 0)\n"
+    "  --pitch RAD             orbit angle above the horizon, -1.4 to 1.4 (default 0.35)\n"
+    "  --distance D            camera distance from the target, 0.5 to 50 (default 5)\n"
+    "  --target X,Y,Z          the point the camera orbits and looks at (default 0,0.5,0)\n"
+    "  --frame-effect          fit distance and target to the effect's particles over all\n"
+    "                          rendered frames, so that nothing is cut off\n"
     "  --grid                  draw the ground grid, lines one unit apart on y = 0\n"
     "  --outline               draw the outline of the emitter's shape\n"
     "An image file named by the effect's texture is read relative to FILE's folder; one that\n"
@@ -108,11 +138,17 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
     RenderOptions options;
     bool frames_given = false;
     bool output_given = false;
+    bool frame_given = false;
+    bool camera_placed = false;  // --distance or --target
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             return std::optional<RenderOptions>{};
+        }
+        if (arg == "--frame-effect") {
+            frame_given = true;
+            continue;
         }
         if (!arg.starts_with("--")) {
             if (!options.input.empty()) {
@@ -176,10 +212,44 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
                                        quoted(value));
             }
             options.sheet = *sheet;
+        } else if (arg == "--yaw") {
+            std::optional<float> yaw = parse_float(value);
+            if (!yaw) {
+                return std::unexpected("--yaw must be a number of radians, not " + quoted(value));
+            }
+            options.yaw = *yaw;
+        } else if (arg == "--pitch") {
+            std::optional<float> pitch = parse_float(value);
+            if (!pitch || *pitch < -k_pitch_limit || *pitch > k_pitch_limit) {
+                return std::unexpected("--pitch must be from -1.4 to 1.4 radians, not " +
+                                       quoted(value));
+            }
+            options.pitch = *pitch;
+        } else if (arg == "--distance") {
+            std::optional<float> distance = parse_float(value);
+            if (!distance || *distance < k_min_distance || *distance > k_max_distance) {
+                return std::unexpected("--distance must be from 0.5 to 50, not " + quoted(value));
+            }
+            options.distance = *distance;
+            camera_placed = true;
+        } else if (arg == "--target") {
+            std::optional<std::array<float, 3>> target = parse_point(value);
+            if (!target) {
+                return std::unexpected("--target must be X,Y,Z, not " + quoted(value));
+            }
+            options.target = *target;
+            camera_placed = true;
         } else {
             return std::unexpected("unknown option " + quoted(arg));
         }
     }
+    if (frame_given && camera_placed) {
+        return std::unexpected(
+            std::string("--frame-effect chooses the distance and target: leave out --distance "
+                        "and --target"));
+    }
+    // A cropped flipbook is spoilt, so a sheet is framed unless the camera was placed by hand.
+    options.frame_effect = frame_given || (options.sheet.has_value() && !camera_placed);
 
     if (options.input.empty()) {
         return std::unexpected(std::string("missing the input FILE"));

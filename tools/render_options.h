@@ -22,6 +22,14 @@ struct RenderOptions {
     std::optional<std::array<std::uint32_t, 2>> sheet;           // columns, rows
     bool grid = false;     // draw the ground grid under the effect
     bool outline = false;  // draw the emitter shape's outline at the emitter
+    // The editor's orbit camera: angles in radians, the distance from the point it looks at.
+    float yaw = 0.0f;
+    float pitch = 0.35f;
+    float distance = 5.0f;
+    std::array<float, 3> target{0.0f, 0.5f, 0.0f};
+    // Fit the distance and target to the effect's particles over all rendered frames; the
+    // default for --sheet unless --distance or --target is given.
+    bool frame_effect = false;
 };
 
 // Reads the arguments after the subcommand's name. The error is one line naming the problem.

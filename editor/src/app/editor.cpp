@@ -181,6 +181,8 @@ void Editor::redo() {
 void Editor::reset_view() {
     yaw = initial_yaw;
     pitch = initial_pitch;
+    distance = camera_distance;
+    target = camera_target;
 }
 
 }  // namespace brinmote_editor

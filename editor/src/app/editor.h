@@ -8,6 +8,7 @@
 
 #include "document_state/document.h"
 #include "editor/src/app/history.h"
+#include "editor/src/app/playback.h"
 #include "editor/src/app/preview_resolution.h"
 #include "editor/src/scene/preview_scene.h"
 #include "editor/src/ui/list_edit_state.h"
@@ -57,6 +58,11 @@ struct Editor {
     std::array<float, 3> background = {0.04f, 0.05f, 0.08f};  // RGB
     float yaw = initial_yaw;                                  // radians
     float pitch = initial_pitch;                              // radians, within [-1.4, 1.4]
+    float distance = camera_distance;                         // of the orbit camera from its target
+    simple_vectors::Vector target = camera_target;
+    bool frame_effect = false;  // asked: fit the camera to the effect in the next preview frame
+    Playback playback;
+    bool show_figures = true;  // the live figures in a corner of the preview
     bool show_controls = true;
     bool show_axes = true;
     bool show_grid = false;     // the ground grid under the effect
@@ -107,7 +113,7 @@ struct Editor {
     void undo();
     void redo();
 
-    // Puts the orbit camera back to its start angles.
+    // Puts the orbit camera back to its start angles, distance and target.
     void reset_view();
 };
 

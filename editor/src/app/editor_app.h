@@ -12,6 +12,7 @@
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/editor.h"
+#include "editor/src/app/live_figures.h"
 #include "editor/src/app/live_sizes.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
@@ -90,6 +91,9 @@ struct EditorApp {
     std::optional<std::chrono::steady_clock::time_point> preview_submitted;
     // What finding the live particles for the size graph costs; too much turns them off.
     LiveSizesCost live_sizes_cost;
+    // The last preview frame's step and costs, and their averages for the readout.
+    FrameSample sample;
+    FigureAverager figures;
 };
 
 // Seconds from `earlier` to `now`, as the frame time.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "editor/src/app/preview_display.h"
+#include "editor/src/app/preview_playback.h"
+#include "editor/src/ui/playback_controls.h"
 #include "gpu/gpu.h"
 #include "gui/paint_callback.h"
 
@@ -28,7 +30,8 @@ void run_preview(EditorApp& app, float frame_time) {
     if (space.x < 1.0f || space.y < 1.0f) {
         return;  // no room: the preview pauses for this frame
     }
-    ImGui::InvisibleButton("preview", space, ImGuiButtonFlags_MouseButtonLeft);
+    ImGui::InvisibleButton("preview", space,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     const ImGuiIO& io = ImGui::GetIO();
@@ -36,9 +39,17 @@ void run_preview(EditorApp& app, float frame_time) {
 
     PreviewInput input;
     input.size = pixel_size(max.x - min.x, max.y - min.y, scale);
+    input.points_high = max.y - min.y;
     input.frame_time = frame_time;
+    const std::array<float, 2> delta{io.MouseDelta.x, io.MouseDelta.y};
     if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-        input.drag = std::array<float, 2>{io.MouseDelta.x, io.MouseDelta.y};
+        (io.KeyShift ? input.pan : input.drag) = delta;
+    }
+    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Middle)) {
+        input.pan = delta;
+    }
+    if (ImGui::IsItemHovered()) {
+        input.wheel = io.MouseWheel;
     }
     if (ImGui::IsItemHovered() && ImGui::IsMousePosValid()) {
         input.hover =
@@ -46,28 +57,34 @@ void run_preview(EditorApp& app, float frame_time) {
     }
 
     advance_preview(app, input);
+    const auto render_start = app.clock();
     render_preview(app, input.size);
+    app.sample.render += seconds_between(render_start, app.clock());
+    app.sample.frame_time = frame_time;
+    add_frame(app.figures, app.sample);
 
     motestudio::add_paint_callback(
         ImGui::GetWindowDrawList(), min, max,
         std::make_shared<BlitCallback>(app.blit.pipeline, app.offscreen->bind_group));
+    // The bar first, so that the readout shows a click on it in the same frame. Top left,
+    // clear of the axes in the top-right corner and of the panel's reopen button.
+    const float bar_inset = app.editor.show_controls ? 8.0f : 48.0f;
+    playback_overlay(app.editor.playback, ImVec2(min.x + bar_inset, min.y + 8.0f));
+    if (app.editor.show_figures) {
+        figures_overlay(preview_figures(app), max);
+    }
 }
 
 void advance_preview(EditorApp& app, const PreviewInput& input) {
     Editor& editor = app.editor;
-    // The mouse-follow camera does not orbit: there the drag steers nothing.
-    if (input.drag && editor.motion != PreviewMotion::MouseFollow) {
-        const OrbitAngles angles =
-            orbit(editor.yaw, editor.pitch, (*input.drag)[0], (*input.drag)[1]);
-        editor.yaw = angles.yaw;
-        editor.pitch = angles.pitch;
-    }
+    const PlaybackFrame play = take_playback(editor.playback, input.frame_time);
+    const float dt = play.dt;
 
-    const float dt = capped_step(input.frame_time);
     MotionState motion{app.phase, app.follow_position};
     const EmitterPose pose = advance_motion(motion, editor, dt, input.hover, input.size);
     app.phase = motion.phase;
     app.follow_position = motion.follow_position;
+    move_camera(app, input, pose.position);
 
     const Vector wind = to_vector(editor.wind);
     app.system.wind = wind;
@@ -84,29 +101,30 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
             shed_particles(app);
         }
     };
-    within_memory([&] {
-        app.system.update(dt);
-        if (app.system.emitters.empty()) {
-            // A non-looping effect has finished: play it again from where the emitter is now.
-            app.emitter = app.system.spawn(preview_effect_name, pose.position);
-        }
-    });
+    const auto simulation_start = app.clock();
+    within_memory([&] { play_frame(app, play, pose.position); });
+    app.sample = frame_sample(editor.playback, play, input.frame_time);
+    app.sample.simulation = seconds_between(simulation_start, app.clock());
 
     WGPUQueue queue = app.queue.get();
-    const Vector eye = camera_eye(editor.motion, editor.yaw, editor.pitch);
-    const matrix4::Matrix4 view_projection = preview_view_projection(eye, input.size);
+    const Vector eye =
+        camera_eye(editor.motion, editor.yaw, editor.pitch, editor.distance, editor.target);
+    const Vector look_at = camera_look_at(editor.motion, editor.target);
+    const matrix4::Matrix4 view_projection = preview_view_projection(eye, input.size, look_at);
     app.renderer.set_camera(queue, view_projection);
-    aim_display_overlays(app, view_projection, eye, pose.position, input.size);
+    aim_display_overlays(app, view_projection, eye, look_at, pose.position, input.size);
     app.axes.set_camera(queue,
                         axes_view_projection(axes_offset(editor.motion, editor.yaw, editor.pitch)));
     const float aspect =
         static_cast<float>(input.size.width) / static_cast<float>(input.size.height);
     app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
 
+    const auto render_start = app.clock();
     within_memory([&] {
         app.system.collect_into(app.draws);
         app.renderer.prepare(app.device.get(), queue, app.draws);
     });
+    app.sample.render = seconds_between(render_start, app.clock());
 }
 
 void shed_particles(EditorApp& app) {

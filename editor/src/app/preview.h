@@ -13,7 +13,10 @@ namespace brinmote_editor {
 // What the preview reads from the GUI in one frame.
 struct PreviewInput {
     PixelSize size;                             // of the preview, physical pixels
+    float points_high = 1.0f;                   // the preview's height in points
     std::optional<std::array<float, 2>> drag;   // primary-button drag this frame, points
+    std::optional<std::array<float, 2>> pan;    // middle or Shift+primary drag, points
+    float wheel = 0.0f;                         // wheel notches over the preview
     std::optional<std::array<float, 2>> hover;  // cursor, physical pixels from the top-left
     float frame_time = 0.0f;                    // seconds since the previous frame
 };
@@ -22,8 +25,9 @@ struct PreviewInput {
 // when the space is under 1 point in either direction.
 void run_preview(EditorApp& app, float frame_time);
 
-// Orbit, emitter motion, wind, the simulation step (with the respawn of a finished emitter),
-// the cameras and overlays' state, and the particle renderer's preparation.
+// Orbit, zoom, pan and framing, the playback requests, emitter motion, wind, the simulation
+// step (with the respawn of a finished emitter unless paused), the cameras and overlays' state,
+// and the particle renderer's preparation. Records the step and its cost in `app.sample`.
 void advance_preview(EditorApp& app, const PreviewInput& input);
 
 // After memory ran out in the simulation or the renderer's preparation: lowers the particle

@@ -27,12 +27,12 @@ float preview_scale(const EditorApp& app) {
 }
 
 void aim_display_overlays(EditorApp& app, const matrix4::Matrix4& view_projection, Vector eye,
-                          Vector emitter, PixelSize size) {
+                          Vector look_at, Vector emitter, PixelSize size) {
     const float scale = preview_scale(app);
     const PixelSize target = scaled_size(size, scale);
     WGPUQueue queue = app.queue.get();
     if (app.editor.show_grid) {
-        const float eye_distance = length(eye - Vector{0.0f, camera_height, 0.0f});
+        const float eye_distance = length(eye - look_at);
         app.grid.set_camera(queue, view_projection, eye, k_grid_fade_factor * eye_distance, scale);
     }
     if (app.editor.show_outline) {

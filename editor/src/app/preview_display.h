@@ -16,9 +16,10 @@ void judge_resolution(EditorApp& app, float frame_time);
 float preview_scale(const EditorApp& app);
 
 // Writes the grid's and the outline's uniforms for a frame seen through `view_projection` from
-// `eye`, with the emitter at `emitter`, in a preview of `size` (before scaling). The outline
-// takes the document's shape.
+// `eye` towards `look_at`, with the emitter at `emitter`, in a preview of `size` (before
+// scaling). The grid fades with the distance from the eye to what it looks at; the outline takes
+// the document's shape.
 void aim_display_overlays(EditorApp& app, const matrix4::Matrix4& view_projection, Vector eye,
-                          Vector emitter, PixelSize size);
+                          Vector look_at, Vector emitter, PixelSize size);
 
 }  // namespace brinmote_editor

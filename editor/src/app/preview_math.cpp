@@ -109,11 +109,15 @@ EmitterPose advance_motion(MotionState& state, const Editor& editor, float dt,
     return {};
 }
 
-Vector camera_eye(PreviewMotion motion, float yaw, float pitch) {
+Vector camera_eye(PreviewMotion motion, float yaw, float pitch, float distance, Vector target) {
     if (motion == PreviewMotion::MouseFollow) {
         return {0.0f, camera_height, camera_distance};
     }
-    return orbit_eye(yaw, pitch);
+    return orbit_eye(yaw, pitch, distance, target);
+}
+
+Vector camera_look_at(PreviewMotion motion, Vector target) {
+    return motion == PreviewMotion::MouseFollow ? camera_target : target;
 }
 
 Vector axes_offset(PreviewMotion motion, float yaw, float pitch) {

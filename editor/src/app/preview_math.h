@@ -72,11 +72,16 @@ struct MotionState {
 EmitterPose advance_motion(MotionState& state, const Editor& editor, float dt,
                            std::optional<std::array<float, 2>> hover, PixelSize size);
 
-// The camera's eye: fixed at (0, 0.5, 5) for mouse-follow, else on the orbit sphere of radius 5
-// around (0, 0.5, 0) at the given angles.
-Vector camera_eye(PreviewMotion motion, float yaw, float pitch);
+// The camera's eye: fixed at (0, 0.5, 5) for mouse-follow, else on the orbit sphere of radius
+// `distance` around `target` at the given angles.
+Vector camera_eye(PreviewMotion motion, float yaw, float pitch, float distance = camera_distance,
+                  Vector target = camera_target);
 
-// The direction the axes gizmo is seen from: the eye relative to the look-at point.
+// The point the camera looks at: (0, 0.5, 0) for mouse-follow, else the orbit's target.
+Vector camera_look_at(PreviewMotion motion, Vector target);
+
+// The direction the axes gizmo is seen from: the eye relative to the look-at point, at the
+// default distance whatever the zoom, so the gizmo never leaves its fixed projection.
 Vector axes_offset(PreviewMotion motion, float yaw, float pitch);
 
 // The gizmo's fixed orthographic projection: half extent 1.4, near 0.1, far 10, depth 0 to 1.

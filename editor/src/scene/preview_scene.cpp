@@ -16,18 +16,19 @@ brinmote::ParticleRenderer make_preview_renderer(WGPUDevice device, WGPUQueue qu
     return renderer;
 }
 
-simple_vectors::Vector orbit_eye(float yaw, float pitch) {
+simple_vectors::Vector orbit_eye(float yaw, float pitch, float distance,
+                                 simple_vectors::Vector target) {
     const float c = std::cos(pitch);
-    return {camera_distance * c * std::sin(yaw), camera_height + camera_distance * std::sin(pitch),
-            camera_distance * c * std::cos(yaw)};
+    return {target.x + distance * c * std::sin(yaw), target.y + distance * std::sin(pitch),
+            target.z + distance * c * std::cos(yaw)};
 }
 
-matrix4::Matrix4 preview_view_projection(simple_vectors::Vector eye, PixelSize size) {
+matrix4::Matrix4 preview_view_projection(simple_vectors::Vector eye, PixelSize size,
+                                         simple_vectors::Vector target) {
     const float aspect = static_cast<float>(size.width) / static_cast<float>(size.height);
     const matrix4::Matrix4 projection =
         matrix4::Matrix4::perspective(fov_y, aspect, near_plane, far_plane);
-    const matrix4::Matrix4 view =
-        matrix4::Matrix4::look_at(eye, {0.0f, camera_height, 0.0f}, {0.0f, 1.0f, 0.0f});
+    const matrix4::Matrix4 view = matrix4::Matrix4::look_at(eye, target, {0.0f, 1.0f, 0.0f});
     return projection * view;
 }
 

@@ -24,7 +24,8 @@ inline constexpr float max_step = 0.1f;  // seconds; a stalled frame never jumps
 
 inline constexpr float camera_distance = 5.0f;
 inline constexpr float camera_height = 0.5f;  // the camera looks at (0, 0.5, 0)
-inline constexpr float fov_y = 0.7853982f;    // pi / 4
+inline constexpr simple_vectors::Vector camera_target{0.0f, camera_height, 0.0f};
+inline constexpr float fov_y = 0.7853982f;  // pi / 4
 inline constexpr float near_plane = 0.1f;
 inline constexpr float far_plane = 100.0f;
 
@@ -44,11 +45,13 @@ struct PixelSize {
 brinmote::ParticleRenderer make_preview_renderer(WGPUDevice device, WGPUQueue queue,
                                                  WGPUTextureFormat format);
 
-// The orbit camera's eye on the sphere of radius 5 around (0, 0.5, 0) at the given angles.
-simple_vectors::Vector orbit_eye(float yaw, float pitch);
+// The orbit camera's eye on the sphere of radius `distance` around `target` at the given angles.
+simple_vectors::Vector orbit_eye(float yaw, float pitch, float distance = camera_distance,
+                                 simple_vectors::Vector target = camera_target);
 
-// Projection times view of the preview camera at `eye`.
-matrix4::Matrix4 preview_view_projection(simple_vectors::Vector eye, PixelSize size);
+// Projection times view of the preview camera at `eye`, looking at `target`.
+matrix4::Matrix4 preview_view_projection(simple_vectors::Vector eye, PixelSize size,
+                                         simple_vectors::Vector target = camera_target);
 
 // The overlays a preview frame draws with the particles; a null one is left out.
 struct PreviewOverlays {

@@ -9,6 +9,7 @@
 #include "editor/src/ui/file_section.h"
 #include "editor/src/ui/history_controls.h"
 #include "editor/src/ui/parameter_section.h"
+#include "editor/src/ui/playback_controls.h"
 #include "editor/src/ui/preview_section.h"
 #include "editor_panels/side_panel.h"
 
@@ -62,6 +63,7 @@ void reopen_button(Editor& editor) {
 
 bool build_ui(Editor& editor) {
     shortcuts(editor);
+    playback_shortcuts(editor);
     bool changed = false;
     if (editor.show_controls) {
         changed = controls_panel(editor);

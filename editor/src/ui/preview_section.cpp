@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editor/src/locale/locale.h"
+#include "editor/src/ui/playback_controls.h"
 #include "editor/src/ui/preview_display.h"
 #include "editor/src/ui/widgets.h"
 
@@ -62,10 +63,12 @@ void preview_section(Editor& editor) {
 
     checkbox("show_axes", editor.show_axes);
     preview_display_controls(editor);
+    playback_settings(editor);
 
     // The mouse-follow camera does not orbit.
     if (editor.motion != PreviewMotion::MouseFollow) {
         label("orbit_hint");
+        label("camera_hint");
         if (button("reset_view")) {
             editor.reset_view();
         }

@@ -1,0 +1,54 @@
+#include "editor/src/app/live_figures.h"
+
+#include <cmath>
+
+namespace brinmote_editor {
+
+namespace {
+
+// Below this share of the asked-for time the cap is what slowed the effect, not rounding.
+constexpr float slow_share = 0.99f;
+
+float finite_or_zero(float value) {
+    return std::isfinite(value) && value > 0.0f ? value : 0.0f;
+}
+
+TimingFigures average(const FigureAverager& sums) {
+    TimingFigures figures;
+    if (sums.frames == 0) {
+        return figures;
+    }
+    const float frames = static_cast<float>(sums.frames);
+    figures.frame_ms = sums.real / frames * 1000.0f;
+    figures.fps = sums.real > 0.0f ? frames / sums.real : 0.0f;
+    figures.simulation_ms = sums.simulation / frames * 1000.0f;
+    figures.render_ms = sums.render / frames * 1000.0f;
+    if (sums.running_real > 0.0f && sums.simulated < sums.intended * slow_share) {
+        figures.slow = sums.simulated / sums.running_real;
+    }
+    return figures;
+}
+
+}  // namespace
+
+void add_frame(FigureAverager& averager, const FrameSample& sample) {
+    const float real = finite_or_zero(sample.frame_time);
+    ++averager.frames;
+    averager.real += real;
+    averager.simulation += finite_or_zero(sample.simulation);
+    averager.render += finite_or_zero(sample.render);
+    if (sample.running) {
+        averager.running_real += real;
+        averager.simulated += finite_or_zero(sample.simulated);
+        averager.intended += finite_or_zero(sample.intended);
+    }
+    if (averager.real >= figures_window) {
+        averager = {.reading = average(averager)};
+    }
+}
+
+TimingFigures current_figures(const FigureAverager& averager) {
+    return averager.reading ? *averager.reading : average(averager);
+}
+
+}  // namespace brinmote_editor

@@ -1,0 +1,52 @@
+#pragma once
+// The timing figures of the preview's readout, averaged over about half a second so that they
+// can be read: frame time and rate, the simulation's and the renderer's share, and how fast the
+// effect runs against real time when the longest step holds it back. Pure arithmetic.
+
+#include <optional>
+
+namespace brinmote_editor {
+
+inline constexpr float figures_window = 0.5f;  // seconds of frames behind one reading
+
+// What one frame measured, in seconds.
+struct FrameSample {
+    float frame_time = 0.0f;  // real time since the previous frame
+    float simulated = 0.0f;   // simulation time the frame advanced
+    float intended = 0.0f;    // what it would have advanced without the longest-step cap
+    float simulation = 0.0f;  // spent stepping the simulation
+    float render = 0.0f;      // spent preparing and submitting the preview pass
+    bool running = false;     // not paused
+};
+
+// One reading of the readout.
+struct TimingFigures {
+    float frame_ms = 0.0f;
+    float fps = 0.0f;
+    float simulation_ms = 0.0f;
+    float render_ms = 0.0f;
+    // Simulated seconds per real second, when the cap made the effect run slower than asked.
+    std::optional<float> slow;
+
+    friend bool operator==(const TimingFigures&, const TimingFigures&) = default;
+};
+
+// Sums of the frames since the last reading, and that reading.
+struct FigureAverager {
+    int frames = 0;
+    float real = 0.0f;
+    float simulation = 0.0f;
+    float render = 0.0f;
+    float running_real = 0.0f;  // real time of the frames that ran
+    float simulated = 0.0f;
+    float intended = 0.0f;
+    std::optional<TimingFigures> reading;
+};
+
+// Adds a frame; once the frames add up to half a second they become the new reading.
+void add_frame(FigureAverager& averager, const FrameSample& sample);
+
+// The reading to show: the last one, or until there is one, the frames so far.
+TimingFigures current_figures(const FigureAverager& averager);
+
+}  // namespace brinmote_editor

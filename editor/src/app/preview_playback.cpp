@@ -1,0 +1,106 @@
+#include "editor/src/app/preview_playback.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "editor/src/app/preview.h"
+#include "editor/src/app/preview_display.h"
+#include "editor/src/scene/orbit_camera.h"
+
+namespace brinmote_editor {
+
+PlaybackFrame take_playback(Playback& playback, float frame_time) {
+    // A step asked for while playing is dropped.
+    const bool stepping = playback.paused && std::exchange(playback.step, false);
+    playback.step = false;
+    Playback asked = playback;
+    asked.step = stepping;
+    return {.dt = playback_step(asked, frame_time),
+            .advance = !playback.paused || stepping,
+            .restart = std::exchange(playback.restart, false)};
+}
+
+void play_frame(EditorApp& app, const PlaybackFrame& play, Vector position) {
+    Playback& playback = app.editor.playback;
+    if (play.restart) {
+        // From the start: no particles, the emitter at time 0 where the preview emitter is.
+        app.system.emitters.clear();
+        app.emitter = app.system.spawn(preview_effect_name, position);
+        playback.ended = false;
+        return;
+    }
+    if (!play.advance) {
+        return;
+    }
+    app.system.update(play.dt);
+    if (!app.system.emitters.empty()) {
+        return;
+    }
+    if (playback.paused) {
+        playback.ended = true;
+        return;
+    }
+    // A non-looping effect has finished: play it again from where the emitter is now.
+    app.emitter = app.system.spawn(preview_effect_name, position);
+    playback.ended = false;
+}
+
+FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, float frame_time) {
+    return {
+        .frame_time = frame_time,
+        .simulated = play.advance ? play.dt : 0.0f,
+        .intended = frame_time * std::clamp(playback.time_scale, min_time_scale, max_time_scale),
+        .running = !playback.paused};
+}
+
+void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_position) {
+    Editor& editor = app.editor;
+    const bool frame_effect = std::exchange(editor.frame_effect, false);
+    if (editor.motion == PreviewMotion::MouseFollow) {
+        return;
+    }
+    if (input.drag) {
+        const OrbitAngles angles =
+            orbit(editor.yaw, editor.pitch, (*input.drag)[0], (*input.drag)[1]);
+        editor.yaw = angles.yaw;
+        editor.pitch = angles.pitch;
+    }
+    if (input.pan) {
+        editor.target = pan(editor.target, editor.yaw, editor.pitch, editor.distance,
+                            (*input.pan)[0], (*input.pan)[1], input.points_high);
+    }
+    if (input.wheel != 0.0f) {
+        editor.distance = zoom(editor.distance, input.wheel);
+    }
+    if (frame_effect) {
+        const std::optional<Bounds> particles = particle_bounds(app.draws);
+        const Bounds box =
+            particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
+        const Framing framing = frame_bounds(
+            box, editor.yaw, editor.pitch,
+            static_cast<float>(input.size.width) / static_cast<float>(input.size.height));
+        editor.target = framing.target;
+        editor.distance = framing.distance;
+    }
+}
+
+PreviewFigures preview_figures(const EditorApp& app) {
+    PreviewFigures figures;
+    for (const brinmote::ActiveEmitter& running : app.system.emitters) {
+        figures.live += running.emitter.particles.size();
+    }
+    if (const auto effect = app.system.effects.find(std::string(preview_effect_name));
+        effect != app.system.effects.end()) {
+        figures.max_particles = effect->second.max_particles;
+    }
+    figures.timing = current_figures(app.figures);
+    const Playback& playback = app.editor.playback;
+    figures.time_scale = playback.time_scale;
+    figures.resolution_scale = preview_scale(app);
+    figures.paused = playback.paused;
+    figures.ended = playback.ended;
+    return figures;
+}
+
+}  // namespace brinmote_editor

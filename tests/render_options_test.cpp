@@ -1,0 +1,105 @@
+// The options of `mote render`, parsed in-process: the camera flags and what they default to.
+#include "tools/render_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mote_tool {
+namespace {
+
+std::expected<std::optional<RenderOptions>, std::string> parse(
+    std::vector<std::string_view> extra) {
+    std::vector<std::string_view> args = {"in.particle", "--out", "out.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return parse_render_options(args);
+}
+
+TEST(RenderOptions, TheCameraDefaultsToTheEditorsStartingView) {
+    const auto parsed = parse({});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    const RenderOptions& options = **parsed;
+    EXPECT_EQ(options.yaw, 0.0f);
+    EXPECT_EQ(options.pitch, 0.35f);
+    EXPECT_EQ(options.distance, 5.0f);
+    EXPECT_EQ(options.target, (std::array<float, 3>{0.0f, 0.5f, 0.0f}));
+    EXPECT_FALSE(options.frame_effect);
+}
+
+TEST(RenderOptions, CameraFlagsAreRead) {
+    struct Case {
+        std::vector<std::string_view> args;
+        float yaw, pitch, distance;
+        std::array<float, 3> target;
+        bool frame_effect;
+    };
+    const std::vector<Case> cases = {
+        {{"--yaw", "1.5", "--pitch", "-0.5"}, 1.5f, -0.5f, 5.0f, {0.0f, 0.5f, 0.0f}, false},
+        {{"--yaw", "-20"}, -20.0f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, false},
+        {{"--pitch", "1.4"}, 0.0f, 1.4f, 5.0f, {0.0f, 0.5f, 0.0f}, false},
+        {{"--distance", "12.5", "--target", "1,-2,3.5"},
+         0.0f,
+         0.35f,
+         12.5f,
+         {1.0f, -2.0f, 3.5f},
+         false},
+        {{"--frame-effect"}, 0.0f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, true},
+        {{"--frame-effect", "--yaw", "0.5"}, 0.5f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, true},
+        // A sheet is framed unless the camera is placed by hand.
+        {{"--sheet", "2x2"}, 0.0f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, true},
+        {{"--sheet", "2x2", "--frame-effect"}, 0.0f, 0.35f, 5.0f, {0.0f, 0.5f, 0.0f}, true},
+        {{"--sheet", "2x2", "--distance", "8"}, 0.0f, 0.35f, 8.0f, {0.0f, 0.5f, 0.0f}, false},
+        {{"--sheet", "2x2", "--target", "0,0,0"}, 0.0f, 0.35f, 5.0f, {0.0f, 0.0f, 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (std::string_view arg : c.args) {
+            joined += " " + std::string(arg);
+        }
+        const auto parsed = parse(c.args);
+        ASSERT_TRUE(parsed.has_value()) << joined << ": " << parsed.error();
+        const RenderOptions& options = **parsed;
+        EXPECT_EQ(options.yaw, c.yaw) << joined;
+        EXPECT_EQ(options.pitch, c.pitch) << joined;
+        EXPECT_EQ(options.distance, c.distance) << joined;
+        EXPECT_EQ(options.target, c.target) << joined;
+        EXPECT_EQ(options.frame_effect, c.frame_effect) << joined;
+    }
+}
+
+TEST(RenderOptions, BadCameraFlagsNameTheProblem) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string names;
+    };
+    const std::vector<Case> cases = {
+        {{"--yaw", "left"}, "--yaw must be a number of radians, not \"left\""},
+        {{"--yaw", "inf"}, "--yaw"},
+        {{"--yaw"}, "--yaw needs a value"},
+        {{"--pitch", "1.5"}, "--pitch must be from -1.4 to 1.4 radians, not \"1.5\""},
+        {{"--pitch", "nan"}, "--pitch"},
+        {{"--distance", "0.1"}, "--distance must be from 0.5 to 50, not \"0.1\""},
+        {{"--distance", "51"}, "--distance"},
+        {{"--target", "1,2"}, "--target must be X,Y,Z, not \"1,2\""},
+        {{"--target", "1,2,3,4"}, "--target"},
+        {{"--target", "1,,3"}, "--target"},
+        {{"--target", "1,2,nan"}, "--target"},
+        {{"--frame-effect", "--distance", "3"}, "--frame-effect chooses the distance"},
+        {{"--target", "0,0,0", "--frame-effect"}, "--frame-effect chooses the distance"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (std::string_view arg : c.args) {
+            joined += " " + std::string(arg);
+        }
+        const auto parsed = parse(c.args);
+        ASSERT_FALSE(parsed.has_value()) << joined;
+        EXPECT_NE(parsed.error().find(c.names), std::string::npos)
+            << joined << ": " << parsed.error();
+    }
+}
+
+}  // namespace
+}  // namespace mote_tool
