@@ -9,3 +9,5 @@ mote_add_test(simulation_alloc_test SOURCES simulation_alloc_test.cpp LIBS brinm
 mote_add_test(mote_sim_test SOURCES mote_sim_test.cpp LIBS brinmote)
 target_compile_definitions(mote_sim_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
 add_dependencies(mote_sim_test mote)
+# The threaded update and collect against the single-threaded ones, bit for bit.
+mote_add_test(particle_threads_test SOURCES particle_threads_test.cpp LIBS brinmote)

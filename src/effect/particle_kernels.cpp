@@ -57,6 +57,32 @@ template <bool Hardware>
     return count;
 }
 
+// The same steps on every particle where it is: the dead keep their state and only their
+// indices are written out.
+template <bool Hardware>
+[[gnu::always_inline]] inline std::size_t integrate_marking(Particle* particles, std::size_t count,
+                                                            float dt, Vector step, float damping,
+                                                            std::size_t first, std::size_t* dead) {
+    std::size_t dead_count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Particle& p = particles[i];
+        const float age = p.age + dt;
+        if (!(age < p.lifetime)) {
+            dead[dead_count++] = first + i;
+            continue;
+        }
+        p.age = age;
+        p.velocity.x = (p.velocity.x + step.x) * damping;
+        p.velocity.y = (p.velocity.y + step.y) * damping;
+        p.velocity.z = (p.velocity.z + step.z) * damping;
+        p.position.x = p.position.x + p.velocity.x * dt;
+        p.position.y = p.position.y + p.velocity.y * dt;
+        p.position.z = p.position.z + p.velocity.z * dt;
+        p.rotation = fused<Hardware>(p.spin, dt, p.rotation);
+    }
+    return dead_count;
+}
+
 // Particles are drawn in blocks: the normalised ages of a block first, then each curve and
 // gradient sampled for the whole block, then the records. Every lane computes exactly what
 // Curve::sample and Gradient::sample compute for its age (the same operations in the same
@@ -130,16 +156,11 @@ template <bool Hardware, std::size_t Channels, typename X, typename Y>
     }
 }
 
-template <bool Hardware>
+// Hands the draw record of particle i to `put(i, record)`, in order.
+template <bool Hardware, typename Put>
 [[gnu::always_inline]] inline void render(const Particle* particles, std::size_t count,
                                           const Curve& size, const Gradient& color,
-                                          const Color& tint, std::vector<ParticleRender>& output) {
-    // Grow geometrically: an exact reservation would move the whole list again each time the
-    // particle count reaches a new high.
-    const std::size_t needed = output.size() + count;
-    if (output.capacity() < needed) {
-        output.reserve(std::max(needed, output.capacity() + output.capacity() / 2));
-    }
+                                          const Color& tint, Put put) {
     const auto& keys = size.keys;
     const auto& stops = color.stops;
     alignas(32) float age[block_size];
@@ -167,15 +188,24 @@ template <bool Hardware>
             stops.size(), [&](std::size_t k) { return stops[k].t; },
             [&](std::size_t k, std::size_t c) { return stops[k].color[c]; }, life, w, colors);
         for (std::size_t j = 0; j < w; ++j) {
-            output.push_back(ParticleRender{
-                .color = {colors.value[0][j] * tint[0], colors.value[1][j] * tint[1],
-                          colors.value[2][j] * tint[2], colors.value[3][j] * tint[3]},
-                .position = block[j].position,
-                .size = sizes.value[0][j],
-                .rotation = block[j].rotation,
-                .life = life[j],
-            });
+            put(base + j, ParticleRender{
+                              .color = {colors.value[0][j] * tint[0], colors.value[1][j] * tint[1],
+                                        colors.value[2][j] * tint[2], colors.value[3][j] * tint[3]},
+                              .position = block[j].position,
+                              .size = sizes.value[0][j],
+                              .rotation = block[j].rotation,
+                              .life = life[j],
+                          });
         }
+    }
+}
+
+// Grows geometrically: an exact reservation would move the whole list again each time the
+// particle count reaches a new high.
+void reserve_for(std::vector<ParticleRender>& output, std::size_t count) {
+    const std::size_t needed = output.size() + count;
+    if (output.capacity() < needed) {
+        output.reserve(std::max(needed, output.capacity() + output.capacity() / 2));
     }
 }
 
@@ -201,16 +231,48 @@ MOTE_TARGET_FMA std::size_t integrate_fma(Particle* particles, std::size_t count
     return integrate<MOTE_HAVE_FMA_BUILD != 0>(particles, count, dt, step, damping);
 }
 
+std::size_t integrate_marking_portable(Particle* particles, std::size_t count, float dt,
+                                       Vector step, float damping, std::size_t first,
+                                       std::size_t* dead) {
+    return integrate_marking<false>(particles, count, dt, step, damping, first, dead);
+}
+
+MOTE_TARGET_FMA std::size_t integrate_marking_fma(Particle* particles, std::size_t count, float dt,
+                                                  Vector step, float damping, std::size_t first,
+                                                  std::size_t* dead) {
+    return integrate_marking<MOTE_HAVE_FMA_BUILD != 0>(particles, count, dt, step, damping, first,
+                                                       dead);
+}
+
 void render_portable(const Particle* particles, std::size_t count, const Curve& size,
                      const Gradient& color, const Color& tint,
                      std::vector<ParticleRender>& output) {
-    render<false>(particles, count, size, color, tint, output);
+    reserve_for(output, count);
+    render<false>(particles, count, size, color, tint,
+                  [&output](std::size_t, const ParticleRender& r) { output.push_back(r); });
 }
 
 MOTE_TARGET_FMA void render_fma(const Particle* particles, std::size_t count, const Curve& size,
                                 const Gradient& color, const Color& tint,
                                 std::vector<ParticleRender>& output) {
-    render<MOTE_HAVE_FMA_BUILD != 0>(particles, count, size, color, tint, output);
+    reserve_for(output, count);
+    render<MOTE_HAVE_FMA_BUILD != 0>(
+        particles, count, size, color, tint,
+        [&output](std::size_t, const ParticleRender& r) { output.push_back(r); });
+}
+
+void render_to_portable(const Particle* particles, std::size_t count, const Curve& size,
+                        const Gradient& color, const Color& tint, ParticleRender* output) {
+    render<false>(particles, count, size, color, tint,
+                  [output](std::size_t i, const ParticleRender& r) { output[i] = r; });
+}
+
+MOTE_TARGET_FMA void render_to_fma(const Particle* particles, std::size_t count, const Curve& size,
+                                   const Gradient& color, const Color& tint,
+                                   ParticleRender* output) {
+    render<MOTE_HAVE_FMA_BUILD != 0>(
+        particles, count, size, color, tint,
+        [output](std::size_t i, const ParticleRender& r) { output[i] = r; });
 }
 
 }  // namespace kernel_builds
@@ -230,6 +292,45 @@ void render_particles(const Particle* particles, std::size_t count, const Curve&
         kernel_builds::render_fma(particles, count, size, color, tint, output);
     } else {
         kernel_builds::render_portable(particles, count, size, color, tint, output);
+    }
+}
+
+std::size_t integrate_particles_marking(Particle* particles, std::size_t count, float dt,
+                                        Vector step, float damping, std::size_t first,
+                                        std::size_t* dead) {
+    if (kernel_builds::cpu_has_fma()) {
+        return kernel_builds::integrate_marking_fma(particles, count, dt, step, damping, first,
+                                                    dead);
+    }
+    return kernel_builds::integrate_marking_portable(particles, count, dt, step, damping, first,
+                                                     dead);
+}
+
+std::size_t remove_marked(Particle* particles, std::size_t count, std::span<const std::size_t> dead,
+                          std::size_t first) {
+    // Swap removal fills the dead slots below the final count, in increasing order, with the
+    // live particles above it, taken from the end downwards; the dead above it just go.
+    // There are as many of those dead slots as of these live particles.
+    const std::size_t kept = count - dead.size();
+    std::size_t top = dead.size();  // dead[top - 1] is the highest dead slot not yet passed
+    std::size_t from = count;       // the particles at and above `from` are placed or dead
+    for (std::size_t hole = 0; hole < dead.size() && dead[hole] - first < kept; ++hole) {
+        --from;
+        while (top > 0 && dead[top - 1] - first == from) {
+            --top;
+            --from;
+        }
+        particles[dead[hole] - first] = particles[from];
+    }
+    return kept;
+}
+
+void render_particles_to(const Particle* particles, std::size_t count, const Curve& size,
+                         const Gradient& color, const Color& tint, ParticleRender* output) {
+    if (kernel_builds::cpu_has_fma()) {
+        kernel_builds::render_to_fma(particles, count, size, color, tint, output);
+    } else {
+        kernel_builds::render_to_portable(particles, count, size, color, tint, output);
     }
 }
 

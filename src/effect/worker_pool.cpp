@@ -1,0 +1,67 @@
+#include "src/effect/worker_pool.h"
+
+#include <system_error>
+
+namespace brinmote {
+
+WorkerPool::WorkerPool(std::size_t threads) {
+    const std::size_t workers = threads > 1 ? threads - 1 : 0;
+    workers_.reserve(workers);
+    for (std::size_t k = 1; k <= workers; ++k) {
+        try {
+            workers_.emplace_back([this, k] { work(k); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads give the same results, only later
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    stopping_ = true;
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+void WorkerPool::run_erased(void* context, Entry entry) {
+    if (workers_.empty()) {
+        entry(context, 0);
+        return;
+    }
+    context_ = context;
+    entry_ = entry;
+    pending_.store(workers_.size(), std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    entry(context, 0);
+    for (std::size_t left = pending_.load(std::memory_order_acquire); left != 0;
+         left = pending_.load(std::memory_order_acquire)) {
+        pending_.wait(left, std::memory_order_acquire);
+    }
+}
+
+void WorkerPool::work(std::size_t k) {
+    // The caller waits for every worker before it publishes the next job, so a worker never
+    // misses a generation: the one it wakes to is the one after the last it ran.
+    std::uint32_t seen = 0;
+    for (;;) {
+        generation_.wait(seen, std::memory_order_acquire);
+        seen = generation_.load(std::memory_order_acquire);
+        if (stopping_) {
+            return;
+        }
+        entry_(context_, k);
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            pending_.notify_one();
+        }
+    }
+}
+
+std::size_t hardware_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+}  // namespace brinmote
