@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "src/render/instance_raw.h"
 
 namespace brinmote {
@@ -16,6 +17,10 @@ inline constexpr std::uint64_t k_initial_instance_capacity = 1024 * sizeof(Insta
 // vectors keep their capacity from frame to frame.
 void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
                    std::vector<Batch>& batches);
+
+// The same, with the instances written by `threads`.
+void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
+                   std::vector<Batch>& batches, ParticleThreads& threads);
 
 // Size in bytes of the instance buffer needed for `needed_bytes`: the current capacity when it is
 // enough (the buffer never shrinks), otherwise the smallest power of two not below the need.

@@ -151,6 +151,23 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, std::string_view label,
     return gpu::RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &descriptor));
 }
 
+// Grows the instance buffer when needed and uploads the renderer's instances.
+void upload_instances(ParticleRenderer& renderer, WGPUDevice device, WGPUQueue queue) {
+    if (renderer.instances.empty()) {
+        return;
+    }
+    const std::uint64_t needed = renderer.instances.size() * sizeof(InstanceRaw);
+    const std::uint64_t capacity = grown_instance_capacity(renderer.instance_capacity, needed);
+    if (capacity != renderer.instance_capacity) {
+        renderer.instance_buffer =
+            gpu::create_buffer(device, "particle_instance_buffer",
+                               WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, capacity);
+        renderer.instance_capacity = capacity;
+    }
+    wgpuQueueWriteBuffer(queue, renderer.instance_buffer.get(), 0, renderer.instances.data(),
+                         needed);
+}
+
 }  // namespace
 
 ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
@@ -285,18 +302,13 @@ void ParticleRenderer::set_soft_particles(WGPUDevice device, WGPUQueue queue,
 void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue,
                                std::span<const EffectDraw> draws) {
     build_batches(draws, instances, batches);
-    if (instances.empty()) {
-        return;
-    }
-    const std::uint64_t needed = instances.size() * sizeof(InstanceRaw);
-    const std::uint64_t capacity = grown_instance_capacity(instance_capacity, needed);
-    if (capacity != instance_capacity) {
-        instance_buffer =
-            gpu::create_buffer(device, "particle_instance_buffer",
-                               WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, capacity);
-        instance_capacity = capacity;
-    }
-    wgpuQueueWriteBuffer(queue, instance_buffer.get(), 0, instances.data(), needed);
+    upload_instances(*this, device, queue);
+}
+
+void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue,
+                               std::span<const EffectDraw> draws, ParticleThreads& threads) {
+    build_batches(draws, instances, batches, threads);
+    upload_instances(*this, device, queue);
 }
 
 void ParticleRenderer::draw(WGPURenderPassEncoder pass) const {

@@ -11,6 +11,7 @@
 #include "gpu/handles.h"
 #include "math/matrix4.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "src/render/instance_raw.h"
 
 namespace brinmote {
@@ -46,6 +47,9 @@ struct ParticleRenderer {
     // Rebuilds instances and batches from `draws`, grows the instance buffer when needed and
     // uploads the instances.
     void prepare(WGPUDevice device, WGPUQueue queue, std::span<const EffectDraw> draws);
+    // The same, with the instances written by `threads`.
+    void prepare(WGPUDevice device, WGPUQueue queue, std::span<const EffectDraw> draws,
+                 ParticleThreads& threads);
 
     // Records the last `prepare`'s batches into `pass`.
     void draw(WGPURenderPassEncoder pass) const;
