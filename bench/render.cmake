@@ -1,2 +1,5 @@
 # ParticleRenderer::prepare (instance building and upload) against copying the same bytes.
 mote_add_bench(particle_prepare_bench SOURCES particle_prepare_bench.cpp LIBS brinmote_render)
+# The CPU side of a preview frame (update, collect, prepare) on one thread and on all, against
+# copying the bytes it writes with the same threads.
+mote_add_bench(particle_frame_bench SOURCES particle_frame_bench.cpp LIBS brinmote_render)

@@ -13,6 +13,7 @@
 #include "math/matrix4.h"
 #include "src/effect/particle_file_format.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "src/render/particle_renderer.h"
 #include "tools/file_text.h"
 #include "tools/png_output.h"
@@ -39,9 +40,11 @@ matrix4::Matrix4 preview_camera(std::uint32_t width, std::uint32_t height) {
 // Steps longer than the preview's longest are split, so every frame is simulated in full.
 struct Simulation {
     brinmote::ParticleSystem system;
+    brinmote::ParticleThreads threads;
     std::uint64_t emitter = 0;
 
-    explicit Simulation(const brinmote::ParticleEffect& effect) {
+    Simulation(const brinmote::ParticleEffect& effect, std::size_t thread_count)
+        : threads(thread_count) {
         system.register_effect(brinmote_editor::preview_effect_name, effect);
         emitter = system.spawn(brinmote_editor::preview_effect_name, {});
     }
@@ -51,7 +54,7 @@ struct Simulation {
         const float part = dt / static_cast<float>(parts);
         for (int i = 0; i < parts; ++i) {
             system.set_emitter_motion(emitter, {}, {});
-            system.update(part);
+            system.update(part, threads);
             if (system.emitters.empty()) {
                 emitter = system.spawn(brinmote_editor::preview_effect_name, {});
             }
@@ -99,12 +102,12 @@ std::expected<Renderer, std::string> create_renderer(std::uint32_t width, std::u
 
 // Draws the current particles over the background and reads the frame back with straight alpha.
 std::expected<std::vector<std::uint8_t>, std::string> render_frame(
-    Renderer& renderer, const brinmote::ParticleSystem& system,
-    std::vector<brinmote::EffectDraw>& draws, const std::array<float, 4>& background) {
+    Renderer& renderer, Simulation& simulation, std::vector<brinmote::EffectDraw>& draws,
+    const std::array<float, 4>& background) {
     WGPUDevice device = renderer.context.device.get();
     WGPUQueue queue = renderer.context.queue.get();
-    system.collect_into(draws);
-    renderer.particles.prepare(device, queue, draws);
+    simulation.system.collect_into(draws, simulation.threads);
+    renderer.particles.prepare(device, queue, draws, simulation.threads);
 
     // The target holds premultiplied colour; so must the clear value. No overlays: the frames
     // show the effect alone.
@@ -152,7 +155,8 @@ int render(const RenderOptions& options) {
     renderer->particles.set_camera(renderer->context.queue.get(),
                                    preview_camera(options.width, options.height));
 
-    Simulation simulation(effect);
+    Simulation simulation(effect,
+                          options.threads == 0 ? brinmote::hardware_threads() : options.threads);
     // Warm up for one second, so the first frame shows the effect running.
     const int warm_up = std::max(1, static_cast<int>(std::ceil(1.0f / options.dt - 1e-4f)));
     for (int i = 0; i < warm_up; ++i) {
@@ -165,7 +169,7 @@ int render(const RenderOptions& options) {
         if (frame > 0) {
             simulation.step(options.dt);
         }
-        auto pixels = render_frame(*renderer, simulation.system, draws, options.background);
+        auto pixels = render_frame(*renderer, simulation, draws, options.background);
         if (!pixels) {
             report(pixels.error());
             return 2;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/step_option.h"
+#include "tools/thread_option.h"
 
 namespace mote_tool {
 namespace {
@@ -84,7 +85,7 @@ std::string quoted(std::string_view text) {
 
 const std::string_view k_render_usage =
     "usage: mote render FILE --out PATH [--frames N] [--dt S] [--size WxH]\n"
-    "                   [--background R,G,B,A] [--sheet COLSxROWS]\n"
+    "                   [--background R,G,B,A] [--sheet COLSxROWS] [--threads N]\n"
     "Renders a .particle effect headlessly as the editor's preview shows it (emitter at the\n"
     "origin, default orbit camera) and writes PNG files with straight alpha.\n"
     "  --out PATH              PNG to write; with several frames PATH holds %d, replaced by\n"
@@ -97,7 +98,9 @@ const std::string_view k_render_usage =
     "                          the GPU's own limit where that is lower)\n"
     "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
     "                          a transparent background\n"
-    "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n";
+    "  --sheet COLSxROWS       tile all frames left to right, top to bottom into one PNG\n"
+    "  --threads N             threads sharing the particle work, 1 to 256 (default: one per\n"
+    "                          core); every count draws the same frames\n";
 
 std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
     std::span<const std::string_view> args) {
@@ -164,6 +167,12 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
                                        quoted(value));
             }
             options.sheet = *sheet;
+        } else if (arg == "--threads") {
+            const std::optional<std::size_t> threads = read_threads(value);
+            if (!threads) {
+                return std::unexpected(std::string(k_threads_rule) + ", not " + quoted(value));
+            }
+            options.threads = *threads;
         } else {
             return std::unexpected("unknown option " + quoted(arg));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -20,6 +21,7 @@ struct RenderOptions {
     std::uint32_t height = 512;
     std::array<float, 4> background{0.04f, 0.05f, 0.08f, 1.0f};  // straight RGBA
     std::optional<std::array<std::uint32_t, 2>> sheet;           // columns, rows
+    std::size_t threads = 0;  // sharing the particle work; 0: one per core
 };
 
 // Reads the arguments after the subcommand's name. The error is one line naming the problem.

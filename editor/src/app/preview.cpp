@@ -83,7 +83,7 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
         }
     };
     within_memory([&] {
-        app.system.update(dt);
+        app.system.update(dt, app.threads);
         if (app.system.emitters.empty()) {
             // A non-looping effect has finished: play it again from where the emitter is now.
             app.emitter = app.system.spawn(preview_effect_name, pose.position);
@@ -100,8 +100,8 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
     app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
 
     within_memory([&] {
-        app.system.collect_into(app.draws);
-        app.renderer.prepare(app.device.get(), queue, app.draws);
+        app.system.collect_into(app.draws, app.threads);
+        app.renderer.prepare(app.device.get(), queue, app.draws, app.threads);
     });
 }
 
