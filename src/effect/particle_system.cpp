@@ -243,23 +243,15 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
     emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(kept), emitters.end());
 }
 
-void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {
-    std::size_t total = 0;
-    for (const ActiveEmitter& running : emitters) {
-        total += running.emitter.particles.size();
-    }
-    if (threads.pool.size() == 1 || total < threads.parallel_from) {
-        collect_into(draws);
-        return;
-    }
-    // Each group's list is sized once and then filled in place: emptied and appended to, it
-    // would be written twice, and a list only grows by the particles it gained.
+std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
     std::vector<EmitterRange>& ranges = threads.ranges;
     std::vector<std::size_t>& group_sizes = threads.group_sizes;
+    std::vector<const ParticleEffect*>& group_effects = threads.group_effects;
     ranges.clear();
     group_sizes.clear();
+    group_effects.clear();
     GroupIndex groups;
-    total = 0;
+    std::size_t total = 0;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
         const ActiveEmitter& running = emitters[i];
         const auto effect = effects.find(running.name);
@@ -267,17 +259,9 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThread
             continue;
         }
         const auto [group, added] = groups.find_or_add(running.name);
-        if (group == draws.size()) {
-            draws.emplace_back();
-        }
         if (added) {
-            EffectDraw& draw = draws[group];
-            const ParticleEffect& drawn = effect->second;
-            draw.texture = drawn.texture;
-            draw.sheet_columns = drawn.sheet_columns;
-            draw.sheet_rows = drawn.sheet_rows;
-            draw.blend = drawn.blend;
             group_sizes.push_back(0);
+            group_effects.push_back(&effect->second);
         }
         const std::size_t count = running.emitter.particles.size();
         ranges.push_back(EmitterRange{
@@ -292,13 +276,35 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThread
         group_sizes[group] += count;
         total += count;
     }
-    draws.resize(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        draws[g].particles.resize(group_sizes[g]);
+    return total;
+}
+
+void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {
+    std::size_t total = 0;
+    for (const ActiveEmitter& running : emitters) {
+        total += running.emitter.particles.size();
+    }
+    if (threads.pool.size() == 1 || total < threads.parallel_from) {
+        collect_into(draws);
+        return;
+    }
+    total = plan_draws(threads);
+    // Each group's list is sized once and then filled in place: emptied and appended to, it
+    // would be written twice, and a list only grows by the particles it gained.
+    const std::size_t groups = threads.group_sizes.size();
+    draws.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        EffectDraw& draw = draws[g];
+        const ParticleEffect& drawn = *threads.group_effects[g];
+        draw.texture = drawn.texture;
+        draw.sheet_columns = drawn.sheet_columns;
+        draw.sheet_rows = drawn.sheet_rows;
+        draw.blend = drawn.blend;
+        draw.particles.resize(threads.group_sizes[g]);
     }
     const std::size_t n = threads.pool.size();
     auto job = [&](std::size_t k) {
-        for_each_part(ranges, slice_of(total, k, n),
+        for_each_part(threads.ranges, slice_of(total, k, n),
                       [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
                           const Emitter& emitter = emitters[range.emitter].emitter;
                           ParticleRender* records =

@@ -76,6 +76,12 @@ struct ParticleSystem {
     void collect_into(std::vector<EffectDraw>& draws) const;
     // The same, with the draw records written by `threads`.
     void collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const;
+
+    // The layout `collect_into` fills, without writing a record, for writers of the same
+    // records in another form: `threads.ranges` gets each drawn emitter's particles with their
+    // group and their offset in it, `threads.group_sizes` and `threads.group_effects` each
+    // group's count and effect, in the order of the groups. Returns the particles drawn.
+    std::size_t plan_draws(ParticleThreads& threads) const;
 };
 
 }  // namespace brinmote

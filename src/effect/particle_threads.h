@@ -43,6 +43,7 @@ struct ParticleThreads {
     std::vector<std::size_t> dead;         // indices of the particles that died, by range
     std::vector<std::size_t> dead_counts;  // how many each thread found
     std::vector<std::size_t> group_sizes;  // collect: records per draw group
+    std::vector<const ParticleEffect*> group_effects;  // collect: the effect of each group
 };
 
 // Thread k's part [begin, end) of `total` items shared by `threads` threads.
