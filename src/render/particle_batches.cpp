@@ -7,10 +7,8 @@ namespace brinmote {
 
 namespace {
 
-// A sheet dimension of 0 means "no sheet": one frame.
 std::array<float, 2> sheet_of(const EffectDraw& draw) {
-    return {static_cast<float>(draw.sheet_columns == 0 ? 1 : draw.sheet_columns),
-            static_cast<float>(draw.sheet_rows == 0 ? 1 : draw.sheet_rows)};
+    return instance_sheet(draw.sheet_columns, draw.sheet_rows);
 }
 
 InstanceRaw instance_of(const ParticleRender& particle, std::array<float, 2> sheet) {
@@ -25,6 +23,11 @@ InstanceRaw instance_of(const ParticleRender& particle, std::array<float, 2> she
 }
 
 }  // namespace
+
+std::array<float, 2> instance_sheet(std::uint32_t columns, std::uint32_t rows) {
+    return {static_cast<float>(columns == 0 ? 1 : columns),
+            static_cast<float>(rows == 0 ? 1 : rows)};
+}
 
 void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
                    std::vector<Batch>& batches) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,6 +12,9 @@
 namespace brinmote {
 
 inline constexpr std::uint64_t k_initial_instance_capacity = 1024 * sizeof(InstanceRaw);
+
+// The sheet an instance carries: columns and rows, a dimension of 0 meaning "no sheet" (one).
+std::array<float, 2> instance_sheet(std::uint32_t columns, std::uint32_t rows);
 
 // The CPU half of `ParticleRenderer::prepare`: refills `instances` and `batches` from the draw
 // list, one batch per draw that has particles, in list order (never merged, never sorted). The

@@ -13,6 +13,7 @@
 #include "src/effect/particle_system.h"
 #include "src/effect/particle_threads.h"
 #include "src/render/instance_raw.h"
+#include "src/render/instance_uploads.h"
 
 namespace brinmote {
 
@@ -51,6 +52,14 @@ struct ParticleRenderer {
     void prepare(WGPUDevice device, WGPUQueue queue, std::span<const EffectDraw> draws,
                  ParticleThreads& threads);
 
+    // The same as the threaded `collect_into` of `system` followed by the `prepare` above,
+    // without the draw records in between: the threads write each particle's instance straight
+    // into upload memory, which the GPU copies into the instance buffer. The same batches and
+    // instance bytes. `instances` holds them only when no upload memory was free (every slot
+    // still in flight); otherwise it is left empty.
+    void prepare(WGPUDevice device, WGPUQueue queue, const ParticleSystem& system,
+                 ParticleThreads& threads);
+
     // Records the last `prepare`'s batches into `pass`.
     void draw(WGPURenderPassEncoder pass) const;
 
@@ -67,6 +76,7 @@ struct ParticleRenderer {
     std::unordered_map<std::string, gpu::BindGroup> textures;
     gpu::Buffer instance_buffer;
     std::uint64_t instance_capacity = 0;
+    UploadSlots uploads;
 };
 
 }  // namespace brinmote
