@@ -1,11 +1,13 @@
 // The CPU side of a preview frame at steady state, on one thread and shared by the machine's
-// threads: update, collect and prepare (instances and their upload), each and together, for
-// 100,000 and 1,000,000 live particles. The baseline, measured in the same run with the same
-// threads, copies the bytes the frame writes: a Particle (update), a ParticleRender
-// (collect), an InstanceRaw (prepare) and the InstanceRaw again (the upload), per particle.
-// Times are wall-clock, since the threads' CPU times add up to more than the frame takes.
+// threads, for 100,000 and 1,000,000 live particles: update, collect and prepare (instances and
+// their upload), each and together; and the editor's path, update and prepare straight from the
+// particles into upload memory. The baseline, measured in the same run with the same threads,
+// copies the bytes the frame writes: per particle a Particle (update), then a ParticleRender
+// (collect), an InstanceRaw (prepare) and the InstanceRaw again (the queue's copy), or on the
+// editor's path one InstanceRaw. Times are wall-clock, since the threads' CPU times add up to
+// more than the frame takes.
 //
-//   --benchmark_filter=BM_CpuFrame/1000000   the million-particle figures alone
+//   --benchmark_filter=live:1000000   the million-particle figures alone
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@ using bench_support::wall_ns;
 
 constexpr std::size_t bytes_written_per_particle =
     sizeof(Particle) + sizeof(ParticleRender) + 2 * sizeof(InstanceRaw);
+constexpr std::size_t bytes_written_per_particle_direct = sizeof(Particle) + sizeof(InstanceRaw);
 
 struct Gpu {
     gpu::GpuContext context;
@@ -58,10 +61,12 @@ void submit_frame(const gpu::GpuContext& context) {
     WGPUCommandBuffer raw = commands.get();
     wgpuQueueSubmit(context.queue.get(), 1, &raw);
     (void)gpu::wait_for_queue(context.instance.get(), context.queue.get());
+    gpu::process_events(context.instance.get());
 }
 
-// Arguments: live particles, threads (0: the machine's).
+// Arguments: live particles, threads (0: the machine's), direct (1: the editor's path).
 void BM_CpuFrame(benchmark::State& state) {
+    const bool direct = state.range(2) != 0;
     Gpu& g = shared_gpu();
     WGPUDevice device = g.context.device.get();
     WGPUQueue queue = g.context.queue.get();
@@ -71,15 +76,23 @@ void BM_CpuFrame(benchmark::State& state) {
     ParticleSystem system;
     bench_support::start_steady(system, state.range(0));
     std::vector<EffectDraw> draws;
+    auto prepare = [&] {
+        if (direct) {
+            g.renderer.prepare(device, queue, system, workers);
+        } else {
+            system.collect_into(draws, workers);
+            g.renderer.prepare(device, queue, draws, workers);
+        }
+    };
     for (int k = 0; k < 10; ++k) {
         system.update(frame_dt, workers);
-        system.collect_into(draws, workers);
-        g.renderer.prepare(device, queue, draws, workers);
+        prepare();
         submit_frame(g.context);
     }
 
     const std::size_t live = bench_support::live_particles(system);
-    std::vector<char> from(live * bytes_written_per_particle, 1);
+    std::vector<char> from(
+        live * (direct ? bytes_written_per_particle_direct : bytes_written_per_particle), 1);
     std::vector<char> to(from.size(), 0);
     auto copy = [&](std::size_t k) {
         const Slice slice = slice_of(from.size(), k, workers.pool.size());
@@ -93,9 +106,15 @@ void BM_CpuFrame(benchmark::State& state) {
         const double start = wall_ns();
         system.update(frame_dt, workers);
         const double updated = wall_ns();
-        system.collect_into(draws, workers);
+        if (!direct) {
+            system.collect_into(draws, workers);
+        }
         const double collected = wall_ns();
-        g.renderer.prepare(device, queue, draws, workers);
+        if (direct) {
+            g.renderer.prepare(device, queue, system, workers);
+        } else {
+            g.renderer.prepare(device, queue, draws, workers);
+        }
         const double prepared = wall_ns();
         submit_frame(g.context);
         update_ns += updated - start;
@@ -122,11 +141,8 @@ void BM_CpuFrame(benchmark::State& state) {
     state.counters["x_copy"] = frame_ns / copy_ns;
 }
 BENCHMARK(BM_CpuFrame)
-    ->ArgNames({"live", "threads"})
-    ->Args({100'000, 1})
-    ->Args({100'000, 0})
-    ->Args({1'000'000, 1})
-    ->Args({1'000'000, 0})
+    ->ArgNames({"live", "threads", "direct"})
+    ->ArgsProduct({{100'000, 1'000'000}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -71,8 +71,6 @@ struct EditorApp {
     WGPUTextureFormat format;
     float phase = 0.0f;
     Vector follow_position;
-    // Reused every frame so that collecting the draw list allocates nothing once warm.
-    std::vector<brinmote::EffectDraw> draws;
     // The machine's threads, sharing the preview's per-particle work; parked between frames.
     brinmote::ParticleThreads threads;
     // The live particles the preview allows: the device's limit, lowered when memory runs out.

@@ -100,8 +100,8 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
     app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
 
     within_memory([&] {
-        app.system.collect_into(app.draws, app.threads);
-        app.renderer.prepare(app.device.get(), queue, app.draws, app.threads);
+        // Straight from the particles to the instances: nothing else reads the draw records.
+        app.renderer.prepare(app.device.get(), queue, app.system, app.threads);
     });
 }
 
@@ -118,7 +118,7 @@ void shed_particles(EditorApp& app) {
         particles.resize(kept);
         room -= kept;
     }
-    app.draws = {};
+    app.renderer.instances = {};
     app.register_effect();
 }
 
