@@ -146,5 +146,39 @@ BENCHMARK(BM_CpuFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Where sharing starts to pay: the editor's frame (update, then prepare straight from the
+// particles) at small counts, on one thread and split over the machine's threads whatever the
+// count. k_parallel_from lies where the split's wall time drops below one thread's.
+// Arguments: live particles, threads (0: the machine's).
+void BM_SplitFrom(benchmark::State& state) {
+    Gpu& g = shared_gpu();
+    WGPUDevice device = g.context.device.get();
+    WGPUQueue queue = g.context.queue.get();
+    const std::size_t threads =
+        state.range(1) == 0 ? hardware_threads() : static_cast<std::size_t>(state.range(1));
+    ParticleThreads workers(threads);
+    workers.parallel_from = 0;
+    ParticleSystem system;
+    bench_support::start_steady(system, state.range(0));
+    for (int k = 0; k < 10; ++k) {
+        system.update(frame_dt, workers);
+        g.renderer.prepare(device, queue, system, workers);
+        submit_frame(g.context);
+    }
+    double frame_ns = 0.0;
+    for (auto _ : state) {
+        const double start = wall_ns();
+        system.update(frame_dt, workers);
+        g.renderer.prepare(device, queue, system, workers);
+        frame_ns += wall_ns() - start;
+        submit_frame(g.context);
+    }
+    state.counters["frame_us"] = frame_ns / static_cast<double>(state.iterations()) / 1e3;
+}
+BENCHMARK(BM_SplitFrom)
+    ->ArgNames({"live", "threads"})
+    ->ArgsProduct({{2'000, 4'000, 8'000, 16'000, 32'000, 64'000}, {1, 0}})
+    ->UseRealTime();
+
 }  // namespace
 }  // namespace brinmote

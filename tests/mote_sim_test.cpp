@@ -13,6 +13,7 @@
 #include "src/effect/float_text.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "test_files.h"
 
 namespace brinmote {
@@ -192,7 +193,7 @@ TEST_F(MoteSim, RandomEffectsDumpTheSameForEveryThreadCount) {
         const SimRun one = sim(file + " --steps 20 --dump --threads 1");
         ASSERT_EQ(one.status, 0);
         // "1 LIVE": enough particles after the first step to be shared out.
-        ASSERT_GT(std::stoul(one.out.substr(2)), 16384u);
+        ASSERT_GT(std::stoul(one.out.substr(2)), brinmote::k_parallel_from);
         for (const char* threads : {"2", "3", "8"}) {
             const SimRun run = sim(file + " --steps 20 --dump --threads " + threads);
             EXPECT_EQ(run.status, 0);

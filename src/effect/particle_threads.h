@@ -12,10 +12,11 @@
 
 namespace brinmote {
 
-// Below this many particles a frame's steps run on the calling thread alone: waking the workers
-// and joining their ranges costs more than the split saves (measured with the simulation and
-// prepare benchmarks on two cores).
-inline constexpr std::size_t k_parallel_from = 16384;
+// Below this many particles a frame's steps run on the calling thread alone: handing out the
+// ranges and joining them costs more than the split saves. Measured on two shared cores with
+// BM_SplitFrom in bench/particle_frame_bench.cpp: up to a few thousand particles one thread is
+// as fast or faster, depending on the load; from 8,000 on two are clearly ahead.
+inline constexpr std::size_t k_parallel_from = 8192;
 
 // One emitter's share of a threaded step: its particles numbered from `first` in the frame.
 struct EmitterRange {

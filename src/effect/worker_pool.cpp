@@ -1,10 +1,28 @@
 #include "src/effect/worker_pool.h"
 
+#include <chrono>
 #include <system_error>
 
-namespace brinmote {
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
-WorkerPool::WorkerPool(std::size_t threads) {
+namespace brinmote {
+namespace {
+
+constexpr std::chrono::microseconds k_spin{50};
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(std::size_t threads) : spin_(threads <= hardware_threads()) {
     const std::size_t workers = threads > 1 ? threads - 1 : 0;
     workers_.reserve(workers);
     for (std::size_t k = 1; k <= workers; ++k) {
@@ -47,6 +65,15 @@ void WorkerPool::work(std::size_t k) {
     // misses a generation: the one it wakes to is the one after the last it ran.
     std::uint32_t seen = 0;
     for (;;) {
+        // A frame hands out its jobs back to back: a short spin catches the next one without
+        // the sleep and wake-up, which cost more than a small job.
+        // With more threads than cores a spinning worker would only hold back a working one.
+        const auto spin_until =
+            std::chrono::steady_clock::now() + (spin_ ? k_spin : std::chrono::microseconds{0});
+        while (generation_.load(std::memory_order_acquire) == seen &&
+               std::chrono::steady_clock::now() < spin_until) {
+            pause();
+        }
         generation_.wait(seen, std::memory_order_acquire);
         seen = generation_.load(std::memory_order_acquire);
         if (stopping_) {

@@ -43,6 +43,7 @@ class WorkerPool {
     void* context_ = nullptr;
     Entry entry_ = nullptr;
     bool stopping_ = false;
+    const bool spin_;                           // workers spin a little before they sleep
     std::atomic<std::uint32_t> generation_{0};  // one more per job; the workers wait on it
     std::atomic<std::size_t> pending_{0};       // workers still inside the current job
 };
