@@ -53,6 +53,28 @@ TEST(WorkerPool, EveryThreadRunsEachJobOnceAndTheCallerSeesItsWrites) {
     }
 }
 
+TEST(WorkerPool, AMovedPoolKeepsItsThreadsAndAnAssignedOneStopsItsOwn) {
+    WorkerPool first(3);
+    WorkerPool moved(std::move(first));
+    EXPECT_EQ(moved.size(), 3u);
+    WorkerPool assigned(2);
+    assigned = std::move(moved);
+    ASSERT_EQ(assigned.size(), 3u);
+    std::vector<std::thread::id> ran_on(3);
+    auto job = [&](std::size_t k) { ran_on[k] = std::this_thread::get_id(); };
+    assigned.run(job);
+    EXPECT_EQ(ran_on[0], std::this_thread::get_id());
+    EXPECT_NE(ran_on[1], ran_on[0]);
+    EXPECT_NE(ran_on[2], ran_on[0]);
+    EXPECT_NE(ran_on[1], ran_on[2]);
+    // What is left behind runs a job on the caller alone.
+    EXPECT_EQ(first.size(), 1u);
+    std::size_t calls = 0;
+    auto count = [&](std::size_t) { ++calls; };
+    first.run(count);
+    EXPECT_EQ(calls, 1u);
+}
+
 TEST(WorkerPool, NoThreadsMeansTheCallerAlone) {
     WorkerPool pool(0);
     EXPECT_EQ(pool.size(), 1u);
