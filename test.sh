@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UBSan, runs every test.
-#   ./test.sh                 the fuzz run and every test
+#   ./test.sh                 the fuzz run, every test, and the simulation's tests again under
+#                             ThreadSanitizer
 #   ./test.sh ARGS...         only the tests ctest selects with ARGS (e.g. -L gpu, -R Format);
-#                             the fuzz run is skipped
+#                             the fuzz run and the ThreadSanitizer run are skipped
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,5 +25,13 @@ if (($# == 0)) && [ -x tests/fuzz/run.sh ] && command -v clang++ >/dev/null 2>&1
 fi
 
 ctest --preset asan -j "$jobs" --timeout 600 "$@" || status=$?
+
+# ThreadSanitizer cannot share a build with AddressSanitizer: the simulation's own tests (label
+# tsan) get a build of their own, which leaves out everything else to keep the run short.
+if (($# == 0)); then
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$jobs"
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --preset tsan -j "$jobs" --timeout 600 || status=$?
+fi
 
 exit $status

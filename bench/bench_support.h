@@ -14,4 +14,12 @@ inline double thread_ns() {
     return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
+// Wall-clock time in nanoseconds, for work shared among threads: their CPU times add up to more
+// than the frame takes.
+inline double wall_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
 }  // namespace bench_support

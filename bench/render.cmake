@@ -2,3 +2,6 @@
 mote_add_bench(particle_prepare_bench SOURCES particle_prepare_bench.cpp LIBS brinmote_render)
 # The preview pass at many particles against a trivial shader drawing the same quads.
 mote_add_bench(preview_pass_bench SOURCES preview_pass_bench.cpp LIBS brinmote_editor)
+# The CPU side of a preview frame (update, collect, prepare) on one thread and on all, against
+# copying the bytes it writes with the same threads.
+mote_add_bench(particle_frame_bench SOURCES particle_frame_bench.cpp LIBS brinmote_render)

@@ -6,45 +6,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/steady_particles.h"
 #include "src/effect/particle_kernels.h"
 #include "src/effect/particle_system.h"
 
 namespace brinmote {
 namespace {
 
-constexpr float frame_dt = 1.0f / 60.0f;
-
-// A cone effect like the editor's default, with a rate that keeps `live` particles alive
-// (mean lifetime 1 s) and interpolated size and colour.
-ParticleEffect steady_effect(std::int64_t live) {
-    ParticleEffect effect;
-    effect.rate = static_cast<float>(live);
-    effect.max_particles = static_cast<std::uint64_t>(live) * 2;
-    effect.shape = {EmitterShape::Cone{0.1f, 28.0f}};
-    effect.lifetime_min = 0.8f;
-    effect.lifetime_max = 1.2f;
-    effect.speed_min = 2.0f;
-    effect.speed_max = 3.5f;
-    effect.spin_min = -2.0f;
-    effect.spin_max = 2.0f;
-    effect.gravity = {0.0f, -2.0f, 0.0f};
-    effect.drag = 0.1f;
-    effect.size = Curve::linear(0.3f, 0.0f);
-    effect.color = Gradient::linear({1.0f, 0.85f, 0.4f, 1.0f}, {1.0f, 0.3f, 0.1f, 0.0f});
-    return effect;
-}
-
-std::size_t live_particles(const ParticleSystem& system) {
-    std::size_t n = 0;
-    for (const ActiveEmitter& e : system.emitters) {
-        n += e.emitter.particles.size();
-    }
-    return n;
-}
+using bench_support::frame_dt;
+using bench_support::live_particles;
+using bench_support::steady_effect;
 
 // Per particle a frame reads and writes each Particle once (update) and reads it again and
 // writes one ParticleRender (collect).
@@ -70,22 +44,9 @@ double copy_ns_per_particle(std::size_t particles, int rounds) {
 
 void BM_UpdateCollect(benchmark::State& state) {
     ParticleSystem system;
-    system.register_effect("steady", steady_effect(state.range(0)));
-    system.spawn("steady", {});
+    bench_support::start_steady(system, state.range(0));
     std::vector<EffectDraw> draws;
-    // Start in the steady state rather than simulating into it (slow in a debug build): the
-    // live particles of a steady emitter, at ages spread evenly over their lifetimes. A few
-    // frames then settle the lists.
-    system.update(frame_dt);
-    const ParticleEffect& effect = system.effects.at("steady");
-    Emitter& emitter = system.emitters[0].emitter;
-    std::minstd_rand random(7);
-    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
-    while (emitter.particles.size() < static_cast<std::size_t>(state.range(0))) {
-        emitter.spawn(effect, {});
-        Particle& p = emitter.particles.back();
-        p.age = p.lifetime * fraction(random);
-    }
+    // A few frames settle the lists.
     for (int k = 0; k < 10; ++k) {
         system.update(frame_dt);
         system.collect_into(draws);

@@ -124,6 +124,9 @@ void wgpuQuerySetRelease(WGPUQuerySet querySet);
 // Command encoder and command buffer
 WGPURenderPassEncoder wgpuCommandEncoderBeginRenderPass(WGPUCommandEncoder commandEncoder,
                                                         WGPURenderPassDescriptor const* descriptor);
+void wgpuCommandEncoderCopyBufferToBuffer(WGPUCommandEncoder commandEncoder, WGPUBuffer source,
+                                          uint64_t sourceOffset, WGPUBuffer destination,
+                                          uint64_t destinationOffset, uint64_t size);
 void wgpuCommandEncoderCopyTextureToBuffer(WGPUCommandEncoder commandEncoder,
                                            WGPUTexelCopyTextureInfo const* source,
                                            WGPUTexelCopyBufferInfo const* destination,

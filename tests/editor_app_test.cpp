@@ -1021,15 +1021,15 @@ TEST_F(EditorAppTest, FFramesTheLiveParticlesOrTheEmitterShapeWhenThereAreNone) 
         window.frame(0.05f);
     }
     press_key(window, key_code_f);
-    const std::optional<Bounds> box = particle_bounds(app.draws);
-    ASSERT_TRUE(box.has_value());
+    std::vector<brinmote::EffectDraw> draws;
+    app.system.collect_into(draws);
+    ASSERT_TRUE(particle_bounds(draws).has_value());
     EXPECT_GT(app.editor.target.y, 3.0f);
     EXPECT_GT(app.editor.distance, camera_distance);
     EXPECT_FALSE(app.editor.frame_effect);
 
     // With nothing alive, the emitter's shape (a cone of radius 0.1) is framed closely.
     app.system.emitters.clear();
-    app.draws.clear();
     app.editor.document.value_mut().burst = 0;
     app.register_effect();
     app.editor.frame_effect = true;

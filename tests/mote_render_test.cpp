@@ -373,6 +373,32 @@ TEST_F(MoteRender, TransparentBackgroundKeepsStraightAlpha) {
     EXPECT_GT(translucent, 50);
 }
 
+TEST_F(MoteRender, EveryThreadCountDrawsTheSameFrames) {
+    // Enough particles that their work is shared out, dying and moving every step.
+    const std::string input =
+        write("crowd.particle",
+              "max_particles 30000\nloop true\n\n# emit\nburst 20000\nrate 3000\nshape sphere\n"
+              "radius 1\n\n# life\nlifetime 0.5 3\nspeed 0 0.5\ngravity 0 -0.5 0\n\n"
+              "# size\ncurve 0:0.1 1:0\n\n# color\ngradient 0:#ff8040ff 1:#2040ff00\n");
+    std::string one;
+    for (const char* threads : {"1", "2", "3", "8"}) {
+        SCOPED_TRACE(threads);
+        const std::string name = std::string("crowd_") + threads + ".png";
+        const Result result = run({input, "--out", (folder / name).string(), "--size", "64x64",
+                                   "--dt", "0.1", "--threads", threads});
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::ifstream in(folder / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        if (one.empty()) {
+            one = bytes.str();
+            ASSERT_FALSE(one.empty());
+        } else {
+            EXPECT_TRUE(bytes.str() == one);
+        }
+    }
+}
+
 TEST_F(MoteRender, BadArgumentsAndFilesFailWithOneLine) {
     const std::string input = write("still.particle", "");
     const std::string out = (folder / "out.png").string();
@@ -396,6 +422,8 @@ TEST_F(MoteRender, BadArgumentsAndFilesFailWithOneLine) {
         {{input, "--out", out, "--sheet", "2x2", "--frames", "5"}, "2x2"},
         {{input, "--out", out, "--bogus", "1"}, "--bogus"},
         {{input, "--out", out, "--grid", "yes"}, "unexpected argument"},
+        {{input, "--out", out, "--threads", "0"}, "--threads"},
+        {{input, "--out", out, "--threads", "many"}, "--threads"},
         {{input, input, "--out", out}, "unexpected argument"},
         {{(folder / "missing.particle").string(), "--out", out}, "missing.particle"},
         {{input, "--out", (folder / "no_folder" / "out.png").string()}, "no_folder/out.png"},

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "src/effect/float_text.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "test_files.h"
 
 namespace brinmote {
@@ -137,6 +139,69 @@ TEST_F(MoteSim, StepAndTimeOptionsTakeTheFileNumberSyntax) {
     EXPECT_EQ(sim(file + " --steps 3 --steps 1").out, "1 1\n");
 }
 
+TEST_F(MoteSim, ExactCasesPrintTheSameForEveryThreadCount) {
+    const std::string riser = write("riser.particle", single_riser);
+    const std::string stream =
+        write("stream.particle",
+              "max_particles 1000\nloop true\n# emit\nrate 60\n# life\nlifetime 100\nspeed 1\n");
+    for (const char* threads : {"1", "2", "3", "8"}) {
+        SCOPED_TRACE(threads);
+        const std::string option = std::string(" --threads ") + threads;
+        EXPECT_EQ(sim(riser + " --steps 2 --dt 0.5 --dump" + option).out,
+                  "1 1\n2 1\n0 2 0 0 2 0 1 10 1 1\n");
+        EXPECT_EQ(sim(stream + " --steps 1 --dump" + option).out,
+                  "1 1\n0 0.016666668 0 0 1 0 0.016666668 100 0 0\n");
+    }
+}
+
+// Effects drawn at random with tens of thousands of live particles from the first step on, so
+// that the work is shared out, and particles dying every step.
+std::string random_crowd(std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto between = [&](float low, float high) { return low + (high - low) * unit(random); };
+    ParticleEffect effect;
+    const EmitterShape::Value shapes[] = {
+        EmitterShape::Point{},
+        EmitterShape::Sphere{between(0.0f, 2.0f)},
+        EmitterShape::Cone{between(0.0f, 1.0f), between(0.0f, 90.0f)},
+        EmitterShape::Box{{between(0.0f, 2.0f), between(0.0f, 2.0f), between(0.0f, 2.0f)}},
+        EmitterShape::Ring{between(0.0f, 2.0f)},
+    };
+    effect.shape.value = shapes[random() % std::size(shapes)];
+    effect.max_particles = 40000;
+    effect.burst = 17000 + static_cast<std::uint32_t>(random() % 13000);
+    effect.rate = between(0.0f, 20000.0f);
+    effect.looping = random() % 2 == 0;
+    effect.duration = between(0.1f, 0.5f);
+    effect.lifetime_min = between(0.0f, 0.4f);
+    effect.lifetime_max = between(effect.lifetime_min, 2.0f);
+    effect.speed_min = between(0.0f, 2.0f);
+    effect.speed_max = between(effect.speed_min, 5.0f);
+    effect.spin_min = between(-3.0f, 0.0f);
+    effect.spin_max = between(0.0f, 3.0f);
+    effect.gravity = {between(-1.0f, 1.0f), between(-10.0f, 0.0f), 0.0f};
+    effect.drag = between(0.0f, 2.0f);
+    return to_text(effect);
+}
+
+TEST_F(MoteSim, RandomEffectsDumpTheSameForEveryThreadCount) {
+    std::mt19937 random(2024);
+    for (int k = 0; k < 3; ++k) {
+        const std::string text = random_crowd(random);
+        SCOPED_TRACE(text);
+        const std::string file = write("crowd.particle", text);
+        const SimRun one = sim(file + " --steps 20 --dump --threads 1");
+        ASSERT_EQ(one.status, 0);
+        // "1 LIVE": enough particles after the first step to be shared out.
+        ASSERT_GT(std::stoul(one.out.substr(2)), brinmote::k_parallel_from);
+        for (const char* threads : {"2", "3", "8"}) {
+            const SimRun run = sim(file + " --steps 20 --dump --threads " + threads);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(run.out == one.out) << threads << " threads differ";
+        }
+    }
+}
+
 TEST_F(MoteSim, BadArgumentsAndUnreadableFilesExitWithTwo) {
     const std::string file = write("riser.particle", single_riser);
     const std::vector<std::string> bad = {
@@ -149,6 +214,11 @@ TEST_F(MoteSim, BadArgumentsAndUnreadableFilesExitWithTwo) {
         file + " --dt 1s",
         file + " --dt 0x1p-4",
         file + " --bogus",
+        file + " --threads",
+        file + " --threads 0",
+        file + " --threads 257",
+        file + " --threads two",
+        file + " --threads -2",
         file + " " + file,
         (folder / "missing.particle").string(),
         folder.string(),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace brinmote {
 namespace {
 
@@ -115,6 +117,44 @@ TEST(BuildBatches, KeepsCapacityAcrossFrames) {
     EXPECT_EQ(instances.size(), 3u);
     EXPECT_EQ(instances.capacity(), capacity);
     EXPECT_EQ(instances.data(), storage);
+}
+
+TEST(BuildBatches, ThreadsWriteTheSameInstancesAndBatches) {
+    // Empty draws between full ones, sheets of 0, both blends, records that differ in every
+    // field, and lists left over from a larger frame.
+    std::vector<EffectDraw> draws{
+        draw_of("a", 37, BlendMode::Additive, 0, 3), draw_of("", 0),  draw_of("b", 1),
+        draw_of("a", 250, BlendMode::Alpha, 4, 0),   draw_of("c", 0), draw_of("d", 9)};
+    float f = 0.0f;
+    for (EffectDraw& draw : draws) {
+        for (ParticleRender& p : draw.particles) {
+            p = {{f, f + 0.1f, f + 0.2f, f + 0.3f}, {f, -f, 2.0f * f}, f + 0.4f, f + 0.5f, f};
+            f += 1.0f;
+        }
+    }
+    std::vector<InstanceRaw> expected;
+    std::vector<Batch> expected_batches;
+    build_batches(draws, expected, expected_batches);
+    for (const std::size_t threads : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        ParticleThreads workers(threads);
+        workers.parallel_from = 0;
+        std::vector<InstanceRaw> instances(1000,
+                                           InstanceRaw{{9, 9, 9}, 9, {9, 9, 9, 9}, 9, 9, {9, 9}});
+        std::vector<Batch> batches(7, Batch{.texture = "stale", .start = 3, .count = 4});
+        build_batches(draws, instances, batches, workers);
+        ASSERT_EQ(instances.size(), expected.size());
+        EXPECT_EQ(
+            std::memcmp(instances.data(), expected.data(), expected.size() * sizeof(InstanceRaw)),
+            0);
+        ASSERT_EQ(batches.size(), expected_batches.size());
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+            EXPECT_EQ(batches[b].texture, expected_batches[b].texture) << b;
+            EXPECT_EQ(batches[b].start, expected_batches[b].start) << b;
+            EXPECT_EQ(batches[b].count, expected_batches[b].count) << b;
+            EXPECT_EQ(batches[b].additive, expected_batches[b].additive) << b;
+        }
+    }
 }
 
 TEST(InstanceCapacity, GrowsToPowersOfTwoAndNeverShrinks) {

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
 #include "editor/src/textures/grid_sheet.h"
+#include "gpu/buffer.h"
 #include "render_test_support.h"
 #include "src/render/circle_texture.h"
 #include "src/render/particle_shader.h"
@@ -496,6 +498,111 @@ TEST_F(ParticleRendererTest, ShaderVariantFollowsTheFeatureLevel) {
         }
     }
     EXPECT_EQ(device_feature_level(device()), context().feature_level);
+}
+
+// The first `bytes` of `buffer` (which takes copies from), copied out and read back.
+std::vector<std::uint8_t> read_buffer(const gpu::GpuContext& context, WGPUBuffer buffer,
+                                      std::uint64_t bytes) {
+    gpu::Buffer readback =
+        gpu::create_buffer(context.device.get(), "instance_readback",
+                           WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, bytes);
+    gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(context.device.get(), nullptr));
+    wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), buffer, 0, readback.get(), 0, bytes);
+    gpu::CommandBuffer commands =
+        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    WGPUCommandBuffer raw = commands.get();
+    wgpuQueueSubmit(context.queue.get(), 1, &raw);
+    auto mapped =
+        gpu::map_buffer(context.instance.get(), readback.get(), WGPUMapMode_Read, 0, bytes);
+    EXPECT_TRUE(mapped.has_value()) << mapped.error();
+    if (!mapped) {
+        return {};
+    }
+    const auto* data =
+        static_cast<const std::uint8_t*>(wgpuBufferGetConstMappedRange(readback.get(), 0, bytes));
+    std::vector<std::uint8_t> copy(data, data + bytes);
+    wgpuBufferUnmap(readback.get());
+    return copy;
+}
+
+// Three effects drawn differently (texture, blend, sheet, size and colour keys) from five
+// emitters, one tinted, in an order that interleaves the groups.
+ParticleSystem mixed_system() {
+    ParticleSystem system;
+    ParticleEffect a;
+    a.texture = "a";
+    a.sheet_columns = 0;
+    a.sheet_rows = 3;
+    a.rate = 900.0f;
+    a.max_particles = 5000;
+    a.lifetime_min = 0.2f;
+    a.lifetime_max = 1.0f;
+    a.speed_max = 2.0f;
+    a.shape = {EmitterShape::Sphere{1.0f}};
+    a.size = Curve::from_keys({{0.0f, 0.1f}, {0.3f, 0.5f}, {1.0f, 0.0f}});
+    a.color = Gradient::linear({1.0f, 0.5f, 0.25f, 1.0f}, {0.0f, 0.25f, 1.0f, 0.0f});
+    ParticleEffect b = a;
+    b.texture = "";
+    b.blend = BlendMode::Additive;
+    b.sheet_columns = 4;
+    b.sheet_rows = 4;
+    b.rate = 400.0f;
+    b.burst = 300;
+    b.shape = {EmitterShape::Cone{0.2f, 40.0f}};
+    ParticleEffect c = b;
+    c.texture = "b";
+    c.rate = 0.0f;
+    c.burst = 0;  // its group stays empty: no batch
+    system.register_effect("a", a);
+    system.register_effect("b", b);
+    system.register_effect("c", c);
+    system.spawn("a", {});
+    system.spawn("c", {});
+    system.spawn("b", {1.0f, 0.0f, 0.0f});
+    system.spawn_tinted("a", {0.0f, 1.0f, 0.0f}, {0.5f, 0.25f, 1.0f, 0.5f});
+    system.spawn("b", {});
+    return system;
+}
+
+TEST_F(ParticleRendererTest, PreparingStraightFromTheSystemWritesTheSameInstancesAndBatches) {
+    for (const std::size_t threads : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ParticleSystem system = mixed_system();
+        ParticleThreads workers(threads);
+        workers.parallel_from = 0;
+        ParticleRenderer expected = make_renderer();
+        ParticleRenderer fused = make_renderer();
+        std::vector<EffectDraw> draws;
+        bool queue_path = false;
+        for (int frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE(frame);
+            system.update(1.0f / 30.0f);
+            system.collect_into(draws);
+            expected.prepare(device(), queue(), draws);
+            fused.prepare(device(), queue(), system, workers);
+            // Frames 4 to 7 give the GPU no time: every upload slot is in flight by the last.
+            if (frame < 4 || frame >= 8) {
+                gpu::process_events(context().instance.get());
+            }
+            queue_path = queue_path || !fused.instances.empty();
+
+            ASSERT_EQ(fused.batches.size(), expected.batches.size());
+            for (std::size_t b = 0; b < expected.batches.size(); ++b) {
+                EXPECT_EQ(fused.batches[b].texture, expected.batches[b].texture);
+                EXPECT_EQ(fused.batches[b].start, expected.batches[b].start);
+                EXPECT_EQ(fused.batches[b].count, expected.batches[b].count);
+                EXPECT_EQ(fused.batches[b].additive, expected.batches[b].additive);
+            }
+            const std::uint64_t bytes = expected.instances.size() * sizeof(InstanceRaw);
+            ASSERT_GT(bytes, 0u);
+            const std::vector<std::uint8_t> written =
+                read_buffer(context(), fused.instance_buffer.get(), bytes);
+            ASSERT_EQ(written.size(), bytes);
+            EXPECT_EQ(std::memcmp(written.data(), expected.instances.data(), bytes), 0);
+        }
+        EXPECT_TRUE(queue_path) << "no frame found every upload slot in flight";
+    }
 }
 
 }  // namespace

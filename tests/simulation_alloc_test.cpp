@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ ParticleEffect busy_effect(float rate, EmitterShape shape) {
     return effect;
 }
 
-TEST(SimulationAllocations, SteadyStateUpdateAndCollectIntoAllocateNothing) {
+// Steps a busy system into its steady state, then counts the allocations of 300 more frames,
+// on the calling thread alone or shared by `threads`.
+long steady_state_allocations(ParticleThreads* threads) {
     ParticleSystem system;
     system.register_effect("cone", busy_effect(800.0f, {EmitterShape::Cone{0.1f, 28.0f}}));
     system.register_effect("sphere", busy_effect(500.0f, {EmitterShape::Sphere{1.0f}}));
@@ -78,20 +81,37 @@ TEST(SimulationAllocations, SteadyStateUpdateAndCollectIntoAllocateNothing) {
     auto frame = [&](int k) {
         const float phase = static_cast<float>(k) * dt;
         system.set_emitter_motion(moving, {phase, 0.0f, 0.0f}, {1.0f, 0.0f, 0.5f});
-        system.update(dt);
-        system.collect_into(draws);
+        if (threads != nullptr) {
+            system.update(dt, *threads);
+            system.collect_into(draws, *threads);
+        } else {
+            system.update(dt);
+            system.collect_into(draws);
+        }
     };
     for (int k = 0; k < 600; ++k) {  // ten seconds: every list has reached its size
         frame(k);
     }
-    ASSERT_EQ(draws.size(), 2u);
-    ASSERT_GT(draws[0].particles.size() + draws[1].particles.size(), 1000u);
+    EXPECT_EQ(draws.size(), 2u);
+    EXPECT_GT(draws[0].particles.size() + draws[1].particles.size(), 1000u);
 
     const long before = allocations.load();
     for (int k = 600; k < 900; ++k) {
         frame(k);
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    return allocations.load() - before;
+}
+
+TEST(SimulationAllocations, SteadyStateUpdateAndCollectIntoAllocateNothing) {
+    EXPECT_EQ(steady_state_allocations(nullptr), 0);
+}
+
+TEST(SimulationAllocations, ThreadedSteadyStateAllocatesNothing) {
+    for (const std::size_t count : {2u, 3u, 8u}) {
+        ParticleThreads threads(count);
+        threads.parallel_from = 0;  // every frame split, whatever the machine
+        EXPECT_EQ(steady_state_allocations(&threads), 0) << count << " threads";
+    }
 }
 
 TEST(SimulationAllocations, CounterSeesAllocations) {

@@ -19,6 +19,7 @@
 #include "math/matrix4.h"
 #include "src/effect/particle_file_format.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "src/render/particle_renderer.h"
 #include "tools/file_text.h"
 #include "tools/png_output.h"
@@ -39,9 +40,11 @@ void report(std::string_view problem) {
 // Steps longer than the preview's longest are split, so every frame is simulated in full.
 struct Simulation {
     brinmote::ParticleSystem system;
+    brinmote::ParticleThreads threads;
     std::uint64_t emitter = 0;
 
-    explicit Simulation(const brinmote::ParticleEffect& effect) {
+    Simulation(const brinmote::ParticleEffect& effect, std::size_t thread_count)
+        : threads(thread_count) {
         system.register_effect(brinmote_editor::preview_effect_name, effect);
         emitter = system.spawn(brinmote_editor::preview_effect_name, {});
     }
@@ -51,13 +54,18 @@ struct Simulation {
         const float part = dt / static_cast<float>(parts);
         for (int i = 0; i < parts; ++i) {
             system.set_emitter_motion(emitter, {}, {});
-            system.update(part);
+            system.update(part, threads);
             if (system.emitters.empty()) {
                 emitter = system.spawn(brinmote_editor::preview_effect_name, {});
             }
         }
     }
 };
+
+// The threads the options ask for; 0 means one per core.
+std::size_t thread_count(const RenderOptions& options) {
+    return options.threads == 0 ? brinmote::hardware_threads() : options.threads;
+}
 
 // Warms the simulation up for one second, so the first frame shows the effect running.
 void warm_up(Simulation& simulation, float dt) {
@@ -71,7 +79,7 @@ void warm_up(Simulation& simulation, float dt) {
 // ahead once. The emitter's shape when no particle is ever alive.
 brinmote_editor::Bounds effect_bounds(const brinmote::ParticleEffect& effect,
                                       const RenderOptions& options) {
-    Simulation simulation(effect);
+    Simulation simulation(effect, thread_count(options));
     warm_up(simulation, options.dt);
     std::optional<brinmote_editor::Bounds> bounds;
     std::vector<brinmote::EffectDraw> draws;
@@ -79,7 +87,7 @@ brinmote_editor::Bounds effect_bounds(const brinmote::ParticleEffect& effect,
         if (frame > 0) {
             simulation.step(options.dt);
         }
-        simulation.system.collect_into(draws);
+        simulation.system.collect_into(draws, simulation.threads);
         if (const auto seen = brinmote_editor::particle_bounds(draws)) {
             brinmote_editor::include(bounds, seen->min);
             brinmote_editor::include(bounds, seen->max);
@@ -192,12 +200,12 @@ void load_texture_file(Renderer& renderer, const std::string& input, const std::
 
 // Draws the current particles over the background and reads the frame back with straight alpha.
 std::expected<std::vector<std::uint8_t>, std::string> render_frame(
-    Renderer& renderer, const brinmote::ParticleSystem& system,
-    std::vector<brinmote::EffectDraw>& draws, const std::array<float, 4>& background) {
+    Renderer& renderer, Simulation& simulation, std::vector<brinmote::EffectDraw>& draws,
+    const std::array<float, 4>& background) {
     WGPUDevice device = renderer.context.device.get();
     WGPUQueue queue = renderer.context.queue.get();
-    system.collect_into(draws);
-    renderer.particles.prepare(device, queue, draws);
+    simulation.system.collect_into(draws, simulation.threads);
+    renderer.particles.prepare(device, queue, draws, simulation.threads);
 
     // The target holds premultiplied colour; so must the clear value. Only the overlays asked
     // for: by default the frames show the effect alone.
@@ -249,7 +257,7 @@ int render(const RenderOptions& options) {
     renderer->particles.set_camera(renderer->context.queue.get(), camera.view_projection);
     add_overlays(*renderer, options, camera, effect.shape);
 
-    Simulation simulation(effect);
+    Simulation simulation(effect, thread_count(options));
     warm_up(simulation, options.dt);
 
     std::vector<std::vector<std::uint8_t>> sheet_frames;
@@ -258,7 +266,7 @@ int render(const RenderOptions& options) {
         if (frame > 0) {
             simulation.step(options.dt);
         }
-        auto pixels = render_frame(*renderer, simulation.system, draws, options.background);
+        auto pixels = render_frame(*renderer, simulation, draws, options.background);
         if (!pixels) {
             report(pixels.error());
             return 2;

@@ -11,15 +11,17 @@
 #include "src/effect/float_text.h"
 #include "src/effect/particle_file_format.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "tools/file_text.h"
 #include "tools/step_option.h"
 #include "tools/subcommands.h"
+#include "tools/thread_option.h"
 
 namespace mote_tool {
 namespace {
 
 constexpr std::string_view sim_usage =
-    "usage: mote sim FILE [--steps N] [--dt S] [--dump]\n"
+    "usage: mote sim FILE [--steps N] [--dt S] [--dump] [--threads N]\n"
     "\n"
     "Registers the effect in FILE as \"preview\", starts one emitter of it at the origin\n"
     "(no wind, no motion) and advances it N times by S seconds, printing \"STEP LIVE\" after\n"
@@ -29,6 +31,8 @@ constexpr std::string_view sim_usage =
     "  --dt S      seconds per step, a .particle float from 0.0001 to 10 (default 1/60)\n"
     "  --dump      then print every live particle, one line each:\n"
     "              px py pz vx vy vz age lifetime rotation spin\n"
+    "  --threads N threads sharing the particle work, 1 to 256 (default: one per core);\n"
+    "              every count gives the same numbers\n"
     "\n"
     "Bad arguments or an unreadable file: exit status 2.\n";
 
@@ -37,6 +41,7 @@ struct SimOptions {
     std::uint64_t steps = 60;
     float dt = 1.0f / 60.0f;
     bool dump = false;
+    std::size_t threads = brinmote::hardware_threads();
 };
 
 void usage_error(std::string_view what, std::string_view arg) {
@@ -51,7 +56,7 @@ std::optional<SimOptions> parse_options(std::span<char* const> args) {
     bool have_file = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--steps" || arg == "--dt") {
+        if (arg == "--steps" || arg == "--dt" || arg == "--threads") {
             if (i + 1 == args.size()) {
                 usage_error("missing value after", arg);
                 return std::nullopt;
@@ -64,6 +69,13 @@ std::optional<SimOptions> parse_options(std::span<char* const> args) {
                     return std::nullopt;
                 }
                 options.steps = *steps;
+            } else if (arg == "--threads") {
+                const auto threads = read_threads(value);
+                if (!threads) {
+                    usage_error(std::string(k_threads_rule) + ", not", value);
+                    return std::nullopt;
+                }
+                options.threads = *threads;
             } else {
                 const auto dt = brinmote::read_float(value);
                 if (!dt || !is_valid_step(*dt)) {
@@ -108,10 +120,11 @@ int simulate(const SimOptions& options, const brinmote::ParticleEffect& effect) 
     brinmote::ParticleSystem system;
     system.register_effect("preview", effect);
     system.spawn("preview", {0.0f, 0.0f, 0.0f});
+    brinmote::ParticleThreads threads(options.threads);
 
     std::string out;
     for (std::uint64_t step = 1; step <= options.steps; ++step) {
-        system.update(options.dt);
+        system.update(options.dt, threads);
         std::size_t live = 0;
         for (const brinmote::ActiveEmitter& running : system.emitters) {
             live += running.emitter.particles.size();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/step_option.h"
+#include "tools/thread_option.h"
 
 namespace mote_tool {
 namespace {
@@ -107,6 +108,7 @@ const std::string_view k_render_usage =
     "usage: mote render FILE --out PATH [--frames N] [--dt S] [--size WxH]\n"
     "                   [--background R,G,B,A] [--sheet COLSxROWS] [--yaw RAD] [--pitch RAD]\n"
     "                   [--distance D] [--target X,Y,Z] [--frame-effect] [--grid] [--outline]\n"
+    "                   [--threads N]\n"
     "Renders a .particle effect headlessly as the editor's preview shows it (emitter at the\n"
     "origin, the editor's orbit camera) and writes PNG files with straight alpha.\n"
     "  --out PATH              PNG to write; with several frames PATH holds %d, replaced by\n"
@@ -130,6 +132,8 @@ const std::string_view k_render_usage =
     "                          rendered frames, so that nothing is cut off\n"
     "  --grid                  draw the ground grid, lines one unit apart on y = 0\n"
     "  --outline               draw the outline of the emitter's shape\n"
+    "  --threads N             threads sharing the particle work, 1 to 256 (default: one per\n"
+    "                          core); every count draws the same frames\n"
     "An image file named by the effect's texture is read relative to FILE's folder; one that\n"
     "cannot be used is reported on standard error and drawn as \"circle\".\n";
 
@@ -239,6 +243,12 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
             }
             options.target = *target;
             camera_placed = true;
+        } else if (arg == "--threads") {
+            const std::optional<std::size_t> threads = read_threads(value);
+            if (!threads) {
+                return std::unexpected(std::string(k_threads_rule) + ", not " + quoted(value));
+            }
+            options.threads = *threads;
         } else {
             return std::unexpected("unknown option " + quoted(arg));
         }

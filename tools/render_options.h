@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -30,6 +31,7 @@ struct RenderOptions {
     // Fit the distance and target to the effect's particles over all rendered frames; the
     // default for --sheet unless --distance or --target is given.
     bool frame_effect = false;
+    std::size_t threads = 0;  // sharing the particle work; 0: one per core
 };
 
 // Reads the arguments after the subcommand's name. The error is one line naming the problem.

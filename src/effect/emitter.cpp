@@ -41,6 +41,16 @@ void spawn_many(Emitter& emitter, const ParticleEffect& effect, Vector origin,
 
 void Emitter::update(const ParticleEffect& effect, float dt, Vector position, Vector velocity,
                      Vector wind) {
+    const ParticleStep motion = emit(effect, dt, position, velocity, wind);
+    if (particles.empty()) {
+        return;
+    }
+    particles.resize(integrate_particles(particles.data(), particles.size(), motion.dt, motion.step,
+                                         motion.damping));
+}
+
+ParticleStep Emitter::emit(const ParticleEffect& effect, float dt, Vector position, Vector velocity,
+                           Vector wind) {
     const float previous = time;
     time = previous + dt;
     if (active) {
@@ -59,14 +69,12 @@ void Emitter::update(const ParticleEffect& effect, float dt, Vector position, Ve
             active = false;
         }
     }
-
-    float damping = fused_multiply_add(-effect.drag, dt, 1.0f);
-    const Vector step = (effect.gravity + wind) * dt;
-    if (particles.empty()) {
-        return;
-    }
-    damping = damping > 0.0f ? damping : 0.0f;  // NaN too
-    particles.resize(integrate_particles(particles.data(), particles.size(), dt, step, damping));
+    const float damping = fused_multiply_add(-effect.drag, dt, 1.0f);
+    return {
+        .dt = dt,
+        .step = (effect.gravity + wind) * dt,
+        .damping = damping > 0.0f ? damping : 0.0f,  // NaN too
+    };
 }
 
 void Emitter::render_into(const ParticleEffect& effect, std::vector<ParticleRender>& output) const {

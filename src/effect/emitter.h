@@ -10,6 +10,13 @@
 
 namespace brinmote {
 
+// How one update moves the particles of an emitter.
+struct ParticleStep {
+    float dt = 0.0f;
+    simple_vectors::Vector step;  // velocity added before damping: (gravity + wind) * dt
+    float damping = 1.0f;         // velocity factor, at least 0
+};
+
 // The running state of one emitter: its particles and what it carries between updates.
 struct Emitter {
     std::vector<Particle> particles;    // unordered; the dead leave by swap removal
@@ -25,6 +32,11 @@ struct Emitter {
     // `velocity` is the emitter's own motion and only counts distance travelled.
     void update(const ParticleEffect& effect, float dt, simple_vectors::Vector position,
                 simple_vectors::Vector velocity, simple_vectors::Vector wind);
+
+    // The first half of `update`: the emission and the end of a non-looping emitter. Returns
+    // how the second half ages, removes and integrates the particles.
+    ParticleStep emit(const ParticleEffect& effect, float dt, simple_vectors::Vector position,
+                      simple_vectors::Vector velocity, simple_vectors::Vector wind);
 
     // Appends one particle born at `origin`, unless the emitter already holds `max_particles`
     // (then nothing changes, the random state included). Returns whether it appended.

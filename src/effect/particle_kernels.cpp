@@ -4,33 +4,20 @@
 #include <cstdint>
 
 #include "src/effect/fused_multiply_add.h"
+#include "src/effect/particle_render_loop.h"
 
 // The loops are written once as always-inlined templates and instantiated inside two entry
 // points, one compiled for the FMA instruction set. std::fma without that instruction is a
 // library call; the portable build uses an exact replacement instead, so both give the same
-// bits and both are fast.
-
-#if defined(__x86_64__) || defined(__i386__)
-#define MOTE_HAVE_FMA_BUILD 1
-#define MOTE_TARGET_FMA __attribute__((target("fma")))
-#else
-#define MOTE_HAVE_FMA_BUILD 0
-#define MOTE_TARGET_FMA
-#endif
+// bits and both are fast. The draw-record loop lives in particle_render_loop.h, where the
+// renderer instantiates it too.
 
 namespace brinmote {
 namespace {
 
+using render_loop::fused;
+using render_loop::render;
 using simple_vectors::Vector;
-
-template <bool Hardware>
-[[gnu::always_inline]] inline float fused(float a, float b, float c) {
-    if constexpr (Hardware) {
-        return __builtin_fmaf(a, b, c);
-    } else {
-        return fused_multiply_add_portable(a, b, c);
-    }
-}
 
 template <bool Hardware>
 [[gnu::always_inline]] inline std::size_t integrate(Particle* particles, std::size_t count,
@@ -57,125 +44,38 @@ template <bool Hardware>
     return count;
 }
 
-// Particles are drawn in blocks: the normalised ages of a block first, then each curve and
-// gradient sampled for the whole block, then the records. Every lane computes exactly what
-// Curve::sample and Gradient::sample compute for its age (the same operations in the same
-// order, selected rather than branched to), so the loops vectorise and the bits stay the same.
-constexpr std::size_t block_size = 64;
-
-// One lane value per channel of a key list: `channels` floats per key.
-template <std::size_t Channels>
-struct BlockSamples {
-    float value[Channels][block_size];
-};
-
-// Samples `count` keys, key k at position `x(k)` with values `y(k, c)`, at the ages `t` of a
-// block of `w` lanes into `out`. With no keys every channel is 1.
-template <bool Hardware, std::size_t Channels, typename X, typename Y>
-[[gnu::always_inline]] inline void sample_block(std::size_t count, X x, Y y, const float* t,
-                                                std::size_t w, BlockSamples<Channels>& out) {
-    if (count == 0) {
-        for (std::size_t c = 0; c < Channels; ++c) {
-            std::fill_n(out.value[c], w, 1.0f);
+// The same steps on every particle where it is: the dead keep their state and only their
+// indices are written out.
+template <bool Hardware>
+[[gnu::always_inline]] inline std::size_t integrate_marking(Particle* particles, std::size_t count,
+                                                            float dt, Vector step, float damping,
+                                                            std::size_t first, std::size_t* dead) {
+    std::size_t dead_count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Particle& p = particles[i];
+        const float age = p.age + dt;
+        if (!(age < p.lifetime)) {
+            dead[dead_count++] = first + i;
+            continue;
         }
-        return;
+        p.age = age;
+        p.velocity.x = (p.velocity.x + step.x) * damping;
+        p.velocity.y = (p.velocity.y + step.y) * damping;
+        p.velocity.z = (p.velocity.z + step.z) * damping;
+        p.position.x = p.position.x + p.velocity.x * dt;
+        p.position.y = p.position.y + p.velocity.y * dt;
+        p.position.z = p.position.z + p.velocity.z * dt;
+        p.rotation = fused<Hardware>(p.spin, dt, p.rotation);
     }
-    // Ends: at or before the first key its value, at or after the last key (or for a NaN age)
-    // the last value.
-    const float first_x = x(0);
-    const float last_x = x(count - 1);
-    alignas(32) std::int32_t open[block_size];   // the lane's segment is still to be found
-    alignas(32) std::int32_t taken[block_size];  // the lane's segment ends at this key
-    alignas(32) float f[block_size];             // the fraction of the way along the segment
-    for (std::size_t c = 0; c < Channels; ++c) {
-        const float first_y = y(0, c);
-        const float last_y = y(count - 1, c);
-        for (std::size_t j = 0; j < w; ++j) {
-            out.value[c][j] = first_x >= t[j] ? first_y : last_y;
-        }
-    }
-    std::int32_t any_open = 0;
-    for (std::size_t j = 0; j < w; ++j) {
-        open[j] = !(first_x >= t[j]) & !(t[j] >= last_x) ? 1 : 0;
-        any_open |= open[j];
-    }
-    // Inside: the first key at or after the age ends the lane's segment.
-    for (std::size_t k = 1; k < count && any_open != 0; ++k) {
-        const float a_x = x(k - 1);
-        const float b_x = x(k);
-        const float span = b_x - a_x;
-        const bool spread = span > 0.000001f;
-        float a_y[Channels];
-        float rise[Channels];
-        for (std::size_t c = 0; c < Channels; ++c) {
-            a_y[c] = y(k - 1, c);
-            rise[c] = y(k, c) - a_y[c];
-        }
-        any_open = 0;
-        for (std::size_t j = 0; j < w; ++j) {
-            const float along = (t[j] - a_x) / span;  // unconditional, so it vectorises
-            f[j] = spread ? along : 0.0f;
-            const bool take = (open[j] != 0) & (b_x >= t[j]);
-            taken[j] = take ? 1 : 0;
-            open[j] = take ? 0 : open[j];
-            any_open |= open[j];
-        }
-        for (std::size_t c = 0; c < Channels; ++c) {
-            float* value = out.value[c];
-            for (std::size_t j = 0; j < w; ++j) {
-                const float v = fused<Hardware>(rise[c], f[j], a_y[c]);
-                value[j] = taken[j] != 0 ? v : value[j];
-            }
-        }
-    }
+    return dead_count;
 }
 
-template <bool Hardware>
-[[gnu::always_inline]] inline void render(const Particle* particles, std::size_t count,
-                                          const Curve& size, const Gradient& color,
-                                          const Color& tint, std::vector<ParticleRender>& output) {
-    // Grow geometrically: an exact reservation would move the whole list again each time the
-    // particle count reaches a new high.
+// Grows geometrically: an exact reservation would move the whole list again each time the
+// particle count reaches a new high.
+void reserve_for(std::vector<ParticleRender>& output, std::size_t count) {
     const std::size_t needed = output.size() + count;
     if (output.capacity() < needed) {
         output.reserve(std::max(needed, output.capacity() + output.capacity() / 2));
-    }
-    const auto& keys = size.keys;
-    const auto& stops = color.stops;
-    alignas(32) float age[block_size];
-    alignas(32) float lifetime[block_size];
-    alignas(32) float life[block_size];
-    BlockSamples<1> sizes;
-    BlockSamples<4> colors;
-    for (std::size_t base = 0; base < count; base += block_size) {
-        const Particle* block = particles + base;
-        const std::size_t w = std::min(block_size, count - base);
-        // Gathered first: the vectoriser cannot load every tenth float itself.
-        for (std::size_t j = 0; j < w; ++j) {
-            age[j] = block[j].age;
-            lifetime[j] = block[j].lifetime;
-        }
-        for (std::size_t j = 0; j < w; ++j) {
-            const float q = age[j] / lifetime[j];
-            const float at_least_zero = 0.0f < q ? q : 0.0f;  // std::max(0, q): 0 for NaN
-            life[j] = at_least_zero < 1.0f ? at_least_zero : 1.0f;
-        }
-        sample_block<Hardware, 1>(
-            keys.size(), [&](std::size_t k) { return keys[k].x; },
-            [&](std::size_t k, std::size_t) { return keys[k].y; }, life, w, sizes);
-        sample_block<Hardware, 4>(
-            stops.size(), [&](std::size_t k) { return stops[k].t; },
-            [&](std::size_t k, std::size_t c) { return stops[k].color[c]; }, life, w, colors);
-        for (std::size_t j = 0; j < w; ++j) {
-            output.push_back(ParticleRender{
-                .color = {colors.value[0][j] * tint[0], colors.value[1][j] * tint[1],
-                          colors.value[2][j] * tint[2], colors.value[3][j] * tint[3]},
-                .position = block[j].position,
-                .size = sizes.value[0][j],
-                .rotation = block[j].rotation,
-                .life = life[j],
-            });
-        }
     }
 }
 
@@ -201,16 +101,48 @@ MOTE_TARGET_FMA std::size_t integrate_fma(Particle* particles, std::size_t count
     return integrate<MOTE_HAVE_FMA_BUILD != 0>(particles, count, dt, step, damping);
 }
 
+std::size_t integrate_marking_portable(Particle* particles, std::size_t count, float dt,
+                                       Vector step, float damping, std::size_t first,
+                                       std::size_t* dead) {
+    return integrate_marking<false>(particles, count, dt, step, damping, first, dead);
+}
+
+MOTE_TARGET_FMA std::size_t integrate_marking_fma(Particle* particles, std::size_t count, float dt,
+                                                  Vector step, float damping, std::size_t first,
+                                                  std::size_t* dead) {
+    return integrate_marking<MOTE_HAVE_FMA_BUILD != 0>(particles, count, dt, step, damping, first,
+                                                       dead);
+}
+
 void render_portable(const Particle* particles, std::size_t count, const Curve& size,
                      const Gradient& color, const Color& tint,
                      std::vector<ParticleRender>& output) {
-    render<false>(particles, count, size, color, tint, output);
+    reserve_for(output, count);
+    render<false>(particles, count, size, color, tint,
+                  [&output](std::size_t, const ParticleRender& r) { output.push_back(r); });
 }
 
 MOTE_TARGET_FMA void render_fma(const Particle* particles, std::size_t count, const Curve& size,
                                 const Gradient& color, const Color& tint,
                                 std::vector<ParticleRender>& output) {
-    render<MOTE_HAVE_FMA_BUILD != 0>(particles, count, size, color, tint, output);
+    reserve_for(output, count);
+    render<MOTE_HAVE_FMA_BUILD != 0>(
+        particles, count, size, color, tint,
+        [&output](std::size_t, const ParticleRender& r) { output.push_back(r); });
+}
+
+void render_to_portable(const Particle* particles, std::size_t count, const Curve& size,
+                        const Gradient& color, const Color& tint, ParticleRender* output) {
+    render<false>(particles, count, size, color, tint,
+                  [output](std::size_t i, const ParticleRender& r) { output[i] = r; });
+}
+
+MOTE_TARGET_FMA void render_to_fma(const Particle* particles, std::size_t count, const Curve& size,
+                                   const Gradient& color, const Color& tint,
+                                   ParticleRender* output) {
+    render<MOTE_HAVE_FMA_BUILD != 0>(
+        particles, count, size, color, tint,
+        [output](std::size_t i, const ParticleRender& r) { output[i] = r; });
 }
 
 }  // namespace kernel_builds
@@ -230,6 +162,45 @@ void render_particles(const Particle* particles, std::size_t count, const Curve&
         kernel_builds::render_fma(particles, count, size, color, tint, output);
     } else {
         kernel_builds::render_portable(particles, count, size, color, tint, output);
+    }
+}
+
+std::size_t integrate_particles_marking(Particle* particles, std::size_t count, float dt,
+                                        Vector step, float damping, std::size_t first,
+                                        std::size_t* dead) {
+    if (kernel_builds::cpu_has_fma()) {
+        return kernel_builds::integrate_marking_fma(particles, count, dt, step, damping, first,
+                                                    dead);
+    }
+    return kernel_builds::integrate_marking_portable(particles, count, dt, step, damping, first,
+                                                     dead);
+}
+
+std::size_t remove_marked(Particle* particles, std::size_t count, std::span<const std::size_t> dead,
+                          std::size_t first) {
+    // Swap removal fills the dead slots below the final count, in increasing order, with the
+    // live particles above it, taken from the end downwards; the dead above it just go.
+    // There are as many of those dead slots as of these live particles.
+    const std::size_t kept = count - dead.size();
+    std::size_t top = dead.size();  // dead[top - 1] is the highest dead slot not yet passed
+    std::size_t from = count;       // the particles at and above `from` are placed or dead
+    for (std::size_t hole = 0; hole < dead.size() && dead[hole] - first < kept; ++hole) {
+        --from;
+        while (top > 0 && dead[top - 1] - first == from) {
+            --top;
+            --from;
+        }
+        particles[dead[hole] - first] = particles[from];
+    }
+    return kept;
+}
+
+void render_particles_to(const Particle* particles, std::size_t count, const Curve& size,
+                         const Gradient& color, const Color& tint, ParticleRender* output) {
+    if (kernel_builds::cpu_has_fma()) {
+        kernel_builds::render_to_fma(particles, count, size, color, tint, output);
+    } else {
+        kernel_builds::render_to_portable(particles, count, size, color, tint, output);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "math/simple_vectors.h"
@@ -26,6 +27,22 @@ void render_particles(const Particle* particles, std::size_t count, const Curve&
                       const Gradient& color, const Color& tint,
                       std::vector<ParticleRender>& output);
 
+// The parts of `integrate_particles` for particles split into ranges that run at the same time.
+// Ages and integrates every live particle where it is, leaves the dead as they are and writes
+// their indices plus `first` to `dead`, in increasing order. Returns how many died.
+std::size_t integrate_particles_marking(Particle* particles, std::size_t count, float dt,
+                                        simple_vectors::Vector step, float damping,
+                                        std::size_t first, std::size_t* dead);
+
+// Then removes the dead, given by their indices plus `first` in increasing order, and leaves
+// the survivors in exactly the order `integrate_particles` leaves them. Returns the new count.
+std::size_t remove_marked(Particle* particles, std::size_t count, std::span<const std::size_t> dead,
+                          std::size_t first);
+
+// Writes the draw record of each particle to `output[i]`, as `render_particles` appends it.
+void render_particles_to(const Particle* particles, std::size_t count, const Curve& size,
+                         const Gradient& color, const Color& tint, ParticleRender* output);
+
 // Both builds, callable directly so that tests and benchmarks can compare them. The FMA
 // build may only run where `cpu_has_fma()` is true.
 namespace kernel_builds {
@@ -37,10 +54,21 @@ std::size_t integrate_portable(Particle* particles, std::size_t count, float dt,
 std::size_t integrate_fma(Particle* particles, std::size_t count, float dt,
                           simple_vectors::Vector step, float damping);
 
+std::size_t integrate_marking_portable(Particle* particles, std::size_t count, float dt,
+                                       simple_vectors::Vector step, float damping,
+                                       std::size_t first, std::size_t* dead);
+std::size_t integrate_marking_fma(Particle* particles, std::size_t count, float dt,
+                                  simple_vectors::Vector step, float damping, std::size_t first,
+                                  std::size_t* dead);
+
 void render_portable(const Particle* particles, std::size_t count, const Curve& size,
                      const Gradient& color, const Color& tint, std::vector<ParticleRender>& output);
 void render_fma(const Particle* particles, std::size_t count, const Curve& size,
                 const Gradient& color, const Color& tint, std::vector<ParticleRender>& output);
+void render_to_portable(const Particle* particles, std::size_t count, const Curve& size,
+                        const Gradient& color, const Color& tint, ParticleRender* output);
+void render_to_fma(const Particle* particles, std::size_t count, const Curve& size,
+                   const Gradient& color, const Color& tint, ParticleRender* output);
 
 }  // namespace kernel_builds
 

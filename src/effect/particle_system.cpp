@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
+#include "src/effect/particle_kernels.h"
+#include "src/effect/particle_threads.h"
 #include "src/effect/random.h"
 
 namespace brinmote {
@@ -141,6 +145,176 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws) const {
         running.emitter.render_into(effect->second, draw.particles);
     }
     draws.resize(groups.size());
+}
+
+void ParticleSystem::update(float dt, ParticleThreads& threads) {
+    if (threads.pool.size() == 1) {
+        update(dt);
+        return;
+    }
+    std::vector<EmitterRange>& ranges = threads.ranges;
+    ranges.clear();
+    ranges.reserve(emitters.size());  // before anything changes, should it run out of memory
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < emitters.size(); ++i) {
+        ActiveEmitter& running = emitters[i];
+        const auto effect = effects.find(running.name);
+        EmitterRange range{
+            .emitter = i, .first = total, .count = 0, .effect = nullptr, .motion = {}};
+        if (effect != effects.end()) {
+            range.effect = &effect->second;
+            range.motion =
+                running.emitter.emit(effect->second, dt, running.position, running.velocity, wind);
+            range.count = running.emitter.particles.size();
+        }
+        ranges.push_back(range);
+        total += range.count;
+    }
+
+    bool split = total >= threads.parallel_from;
+    if (split && threads.dead.size() < total) {
+        try {
+            threads.dead.resize(total);
+        } catch (const std::bad_alloc&) {
+            split = false;  // then on this thread alone, which needs no list
+        }
+    }
+    if (split) {
+        const std::size_t n = threads.pool.size();
+        auto job = [&](std::size_t k) {
+            const Slice slice = slice_of(total, k, n);
+            std::size_t* dead = threads.dead.data() + slice.begin;
+            std::size_t found = 0;
+            for_each_part(
+                ranges, slice, [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
+                    Particle* particles = emitters[range.emitter].emitter.particles.data();
+                    found += integrate_particles_marking(
+                        particles + begin, end - begin, range.motion.dt, range.motion.step,
+                        range.motion.damping, range.first + begin, dead + found);
+                });
+            threads.dead_counts[k] = found;
+        };
+        threads.pool.run(job);
+        // The threads' lists joined in thread order are every dead index in increasing order.
+        std::size_t joined = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t* from = threads.dead.data() + slice_of(total, k, n).begin;
+            std::copy(from, from + threads.dead_counts[k], threads.dead.data() + joined);
+            joined += threads.dead_counts[k];
+        }
+        std::size_t next = 0;
+        for (const EmitterRange& range : ranges) {
+            if (range.effect == nullptr) {
+                continue;
+            }
+            std::size_t end = next;
+            while (end < joined && threads.dead[end] < range.first + range.count) {
+                ++end;
+            }
+            std::vector<Particle>& particles = emitters[range.emitter].emitter.particles;
+            const std::span<const std::size_t> died(threads.dead.data() + next, end - next);
+            particles.resize(remove_marked(particles.data(), particles.size(), died, range.first));
+            next = end;
+        }
+    } else {
+        for (const EmitterRange& range : ranges) {
+            std::vector<Particle>& particles = emitters[range.emitter].emitter.particles;
+            if (range.effect != nullptr && !particles.empty()) {
+                particles.resize(integrate_particles(particles.data(), particles.size(),
+                                                     range.motion.dt, range.motion.step,
+                                                     range.motion.damping));
+            }
+        }
+    }
+
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < emitters.size(); ++i) {
+        ActiveEmitter& running = emitters[i];
+        if (ranges[i].effect == nullptr) {
+            continue;
+        }
+        if (running.emitter.active || !running.emitter.particles.empty()) {
+            if (kept != i) {
+                emitters[kept] = std::move(running);
+            }
+            ++kept;
+        }
+    }
+    emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(kept), emitters.end());
+}
+
+std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
+    std::vector<EmitterRange>& ranges = threads.ranges;
+    std::vector<std::size_t>& group_sizes = threads.group_sizes;
+    std::vector<const ParticleEffect*>& group_effects = threads.group_effects;
+    ranges.clear();
+    group_sizes.clear();
+    group_effects.clear();
+    GroupIndex groups;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < emitters.size(); ++i) {
+        const ActiveEmitter& running = emitters[i];
+        const auto effect = effects.find(running.name);
+        if (effect == effects.end()) {
+            continue;
+        }
+        const auto [group, added] = groups.find_or_add(running.name);
+        if (added) {
+            group_sizes.push_back(0);
+            group_effects.push_back(&effect->second);
+        }
+        const std::size_t count = running.emitter.particles.size();
+        ranges.push_back(EmitterRange{
+            .emitter = i,
+            .first = total,
+            .count = count,
+            .effect = &effect->second,
+            .motion = {},
+            .group = group,
+            .offset = group_sizes[group],
+        });
+        group_sizes[group] += count;
+        total += count;
+    }
+    return total;
+}
+
+void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {
+    std::size_t total = 0;
+    for (const ActiveEmitter& running : emitters) {
+        total += running.emitter.particles.size();
+    }
+    if (threads.pool.size() == 1 || total < threads.parallel_from) {
+        collect_into(draws);
+        return;
+    }
+    total = plan_draws(threads);
+    // Each group's list is sized once and then filled in place: emptied and appended to, it
+    // would be written twice, and a list only grows by the particles it gained.
+    const std::size_t groups = threads.group_sizes.size();
+    draws.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        EffectDraw& draw = draws[g];
+        const ParticleEffect& drawn = *threads.group_effects[g];
+        draw.texture = drawn.texture;
+        draw.sheet_columns = drawn.sheet_columns;
+        draw.sheet_rows = drawn.sheet_rows;
+        draw.blend = drawn.blend;
+        draw.particles.resize(threads.group_sizes[g]);
+    }
+    const std::size_t n = threads.pool.size();
+    auto job = [&](std::size_t k) {
+        for_each_part(threads.ranges, slice_of(total, k, n),
+                      [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
+                          const Emitter& emitter = emitters[range.emitter].emitter;
+                          ParticleRender* records =
+                              draws[range.group].particles.data() + range.offset;
+                          render_particles_to(emitter.particles.data() + begin, end - begin,
+                                              range.effect->size, range.effect->color, emitter.tint,
+                                              records + begin);
+                      });
+    };
+    threads.pool.run(job);
 }
 
 }  // namespace brinmote

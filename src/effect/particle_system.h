@@ -35,7 +35,10 @@ struct EffectDraw {
 
 // Runs effects: effects are registered by name, emitters of them are started at a position,
 // moved, advanced by the frame time, and collected as one draw group per effect.
-// Single-threaded. The same calls give the same particles, bit for bit, on every build.
+// The same calls give the same particles, bit for bit, on every build and for every number of
+// threads the per-particle work is shared by.
+struct ParticleThreads;
+
 struct ParticleSystem {
     std::vector<ActiveEmitter> emitters;  // in the order they were started
     std::map<std::string, ParticleEffect, std::less<>> effects;
@@ -60,6 +63,9 @@ struct ParticleSystem {
     // Advances every emitter by `dt` seconds. Emitters whose effect is no longer registered
     // and emitters that have stopped and have no particles left are removed.
     void update(float dt);
+    // The same, with the particles' ageing, removal and motion shared by `threads`; emission
+    // stays in order on the calling thread.
+    void update(float dt, ParticleThreads& threads);
 
     // One draw group per effect that has running emitters: their particles in emitter order
     // and, within an emitter, in particle order. The order of the groups is unspecified.
@@ -68,6 +74,14 @@ struct ParticleSystem {
     // The same into `draws`, reusing the storage it already holds: no allocation once the
     // groups are as large as before.
     void collect_into(std::vector<EffectDraw>& draws) const;
+    // The same, with the draw records written by `threads`.
+    void collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const;
+
+    // The layout `collect_into` fills, without writing a record, for writers of the same
+    // records in another form: `threads.ranges` gets each drawn emitter's particles with their
+    // group and their offset in it, `threads.group_sizes` and `threads.group_effects` each
+    // group's count and effect, in the order of the groups. Returns the particles drawn.
+    std::size_t plan_draws(ParticleThreads& threads) const;
 };
 
 }  // namespace brinmote

@@ -1,8 +1,33 @@
 #include "src/render/particle_batches.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace brinmote {
+
+namespace {
+
+std::array<float, 2> sheet_of(const EffectDraw& draw) {
+    return instance_sheet(draw.sheet_columns, draw.sheet_rows);
+}
+
+InstanceRaw instance_of(const ParticleRender& particle, std::array<float, 2> sheet) {
+    return InstanceRaw{
+        .position = {particle.position[0], particle.position[1], particle.position[2]},
+        .size = particle.size,
+        .color = {particle.color[0], particle.color[1], particle.color[2], particle.color[3]},
+        .rotation = particle.rotation,
+        .life = particle.life,
+        .sheet = sheet,
+    };
+}
+
+}  // namespace
+
+std::array<float, 2> instance_sheet(std::uint32_t columns, std::uint32_t rows) {
+    return {static_cast<float>(columns == 0 ? 1 : columns),
+            static_cast<float>(rows == 0 ? 1 : rows)};
+}
 
 void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
                    std::vector<Batch>& batches) {
@@ -20,20 +45,9 @@ void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& 
             continue;
         }
         auto start = static_cast<std::uint32_t>(instances.size());
-        // A sheet dimension of 0 means "no sheet": one frame.
-        std::array<float, 2> sheet{
-            static_cast<float>(draw.sheet_columns == 0 ? 1 : draw.sheet_columns),
-            static_cast<float>(draw.sheet_rows == 0 ? 1 : draw.sheet_rows)};
+        const std::array<float, 2> sheet = sheet_of(draw);
         for (const ParticleRender& particle : draw.particles) {
-            instances.push_back(InstanceRaw{
-                .position = {particle.position[0], particle.position[1], particle.position[2]},
-                .size = particle.size,
-                .color = {particle.color[0], particle.color[1], particle.color[2],
-                          particle.color[3]},
-                .rotation = particle.rotation,
-                .life = particle.life,
-                .sheet = sheet,
-            });
+            instances.push_back(instance_of(particle, sheet));
         }
         batches.push_back(Batch{
             .texture = draw.texture,
@@ -42,6 +56,52 @@ void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& 
             .additive = draw.blend == BlendMode::Additive,
         });
     }
+}
+
+void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
+                   std::vector<Batch>& batches, ParticleThreads& threads) {
+    std::size_t total = 0;
+    for (const EffectDraw& draw : draws) {
+        total += draw.particles.size();
+    }
+    if (threads.pool.size() == 1 || total < threads.parallel_from) {
+        build_batches(draws, instances, batches);
+        return;
+    }
+    batches.clear();
+    std::uint32_t start = 0;
+    for (const EffectDraw& draw : draws) {
+        if (!draw.particles.empty()) {
+            const auto count = static_cast<std::uint32_t>(draw.particles.size());
+            batches.push_back(Batch{
+                .texture = draw.texture,
+                .start = start,
+                .count = count,
+                .additive = draw.blend == BlendMode::Additive,
+            });
+            start += count;
+        }
+    }
+    // Sized, not emptied and refilled: then only the instances gained are written twice.
+    instances.resize(total);
+    const std::size_t n = threads.pool.size();
+    auto job = [&](std::size_t k) {
+        const Slice slice = slice_of(total, k, n);
+        std::size_t first = 0;  // of the draw's instances
+        for (const EffectDraw& draw : draws) {
+            const std::size_t count = draw.particles.size();
+            const std::size_t begin = std::max(slice.begin, first);
+            const std::size_t end = std::min(slice.end, first + count);
+            if (begin < end) {
+                const std::array<float, 2> sheet = sheet_of(draw);
+                for (std::size_t i = begin; i < end; ++i) {
+                    instances[i] = instance_of(draw.particles[i - first], sheet);
+                }
+            }
+            first += count;
+        }
+    };
+    threads.pool.run(job);
 }
 
 std::uint64_t grown_instance_capacity(std::uint64_t capacity, std::uint64_t needed_bytes) {

@@ -1,21 +1,30 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "src/render/instance_raw.h"
 
 namespace brinmote {
 
 inline constexpr std::uint64_t k_initial_instance_capacity = 1024 * sizeof(InstanceRaw);
 
+// The sheet an instance carries: columns and rows, a dimension of 0 meaning "no sheet" (one).
+std::array<float, 2> instance_sheet(std::uint32_t columns, std::uint32_t rows);
+
 // The CPU half of `ParticleRenderer::prepare`: refills `instances` and `batches` from the draw
 // list, one batch per draw that has particles, in list order (never merged, never sorted). The
 // vectors keep their capacity from frame to frame.
 void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
                    std::vector<Batch>& batches);
+
+// The same, with the instances written by `threads`.
+void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
+                   std::vector<Batch>& batches, ParticleThreads& threads);
 
 // Size in bytes of the instance buffer needed for `needed_bytes`: the current capacity when it is
 // enough (the buffer never shrinks), otherwise the smallest power of two not below the need.

@@ -10,6 +10,7 @@
 #include "gpu/gpu.h"
 #include "src/render/camera_uniform.h"
 #include "src/render/circle_texture.h"
+#include "src/render/instance_writer.h"
 #include "src/render/particle_batches.h"
 #include "src/render/particle_shader.h"
 
@@ -158,6 +159,32 @@ gpu::RenderPipeline create_pipeline(WGPUDevice device, std::string_view label,
     return gpu::RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &descriptor));
 }
 
+// Copies out of the instance buffer let its contents be compared with what was written.
+constexpr WGPUBufferUsage k_instance_usage =
+    WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst | WGPUBufferUsage_CopySrc;
+
+// Grows the instance buffer to hold `needed` bytes.
+void grow_instance_buffer(ParticleRenderer& renderer, WGPUDevice device, std::uint64_t needed) {
+    const std::uint64_t capacity = grown_instance_capacity(renderer.instance_capacity, needed);
+    if (capacity != renderer.instance_capacity) {
+        renderer.instance_buffer =
+            gpu::create_buffer(device, "particle_instance_buffer",
+                               k_instance_usage, capacity);
+        renderer.instance_capacity = capacity;
+    }
+}
+
+// Grows the instance buffer when needed and uploads the renderer's instances.
+void upload_instances(ParticleRenderer& renderer, WGPUDevice device, WGPUQueue queue) {
+    if (renderer.instances.empty()) {
+        return;
+    }
+    const std::uint64_t needed = renderer.instances.size() * sizeof(InstanceRaw);
+    grow_instance_buffer(renderer, device, needed);
+    wgpuQueueWriteBuffer(queue, renderer.instance_buffer.get(), 0, renderer.instances.data(),
+                         needed);
+}
+
 }  // namespace
 
 ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
@@ -251,7 +278,7 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
     instance_capacity = k_initial_instance_capacity;
     instance_buffer =
         gpu::create_buffer(device, "particle_instance_buffer",
-                           WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, instance_capacity);
+                           k_instance_usage, instance_capacity);
 }
 
 void ParticleRenderer::register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
@@ -315,18 +342,78 @@ void ParticleRenderer::set_soft_particles(WGPUDevice device, WGPUQueue queue,
 void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue,
                                std::span<const EffectDraw> draws) {
     build_batches(draws, instances, batches);
-    if (instances.empty()) {
+    upload_instances(*this, device, queue);
+}
+
+void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue,
+                               std::span<const EffectDraw> draws, ParticleThreads& threads) {
+    build_batches(draws, instances, batches, threads);
+    upload_instances(*this, device, queue);
+}
+
+void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue, const ParticleSystem& system,
+                               ParticleThreads& threads) {
+    const std::size_t total = system.plan_draws(threads);
+    // One batch per group with particles, as `build_batches` makes them from the draw list;
+    // the group sizes become the groups' first instances.
+    batches.clear();
+    std::vector<std::size_t>& starts = threads.group_sizes;
+    std::uint32_t start = 0;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        const auto count = static_cast<std::uint32_t>(starts[g]);
+        if (count > 0) {
+            const ParticleEffect& effect = *threads.group_effects[g];
+            batches.push_back(Batch{
+                .texture = effect.texture,
+                .start = start,
+                .count = count,
+                .additive = effect.blend == BlendMode::Additive,
+            });
+        }
+        starts[g] = start;
+        start += count;
+    }
+    instances.clear();
+    if (total == 0) {
         return;
     }
-    const std::uint64_t needed = instances.size() * sizeof(InstanceRaw);
-    const std::uint64_t capacity = grown_instance_capacity(instance_capacity, needed);
-    if (capacity != instance_capacity) {
-        instance_buffer =
-            gpu::create_buffer(device, "particle_instance_buffer",
-                               WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, capacity);
-        instance_capacity = capacity;
+    const std::uint64_t needed = total * sizeof(InstanceRaw);
+    grow_instance_buffer(*this, device, needed);
+    UploadSlot* slot = mapped_upload_slot(uploads, device, needed);
+    InstanceRaw* output = nullptr;
+    if (slot != nullptr) {
+        output =
+            static_cast<InstanceRaw*>(wgpuBufferGetMappedRange(slot->buffer.get(), 0, slot->size));
     }
-    wgpuQueueWriteBuffer(queue, instance_buffer.get(), 0, instances.data(), needed);
+    if (output == nullptr) {
+        slot = nullptr;
+        instances.resize(total);
+        output = instances.data();
+    }
+
+    const std::size_t n = total < threads.parallel_from ? 1 : threads.pool.size();
+    auto job = [&](std::size_t k) {
+        for_each_part(threads.ranges, slice_of(total, k, n),
+                      [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
+                          const Emitter& emitter = system.emitters[range.emitter].emitter;
+                          const ParticleEffect& effect = *range.effect;
+                          write_instances(emitter.particles.data() + begin, end - begin,
+                                          effect.size, effect.color, emitter.tint,
+                                          instance_sheet(effect.sheet_columns, effect.sheet_rows),
+                                          output + starts[range.group] + range.offset + begin);
+                      });
+    };
+    if (n == 1) {
+        job(0);
+    } else {
+        threads.pool.run(job);
+    }
+
+    if (slot != nullptr) {
+        copy_from_slot(*slot, device, queue, instance_buffer.get(), needed);
+    } else {
+        wgpuQueueWriteBuffer(queue, instance_buffer.get(), 0, instances.data(), needed);
+    }
 }
 
 void ParticleRenderer::draw(WGPURenderPassEncoder pass) const {

@@ -11,7 +11,9 @@
 #include "gpu/handles.h"
 #include "math/matrix4.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "src/render/instance_raw.h"
+#include "src/render/instance_uploads.h"
 
 namespace brinmote {
 
@@ -62,6 +64,17 @@ struct ParticleRenderer {
     // Rebuilds instances and batches from `draws`, grows the instance buffer when needed and
     // uploads the instances.
     void prepare(WGPUDevice device, WGPUQueue queue, std::span<const EffectDraw> draws);
+    // The same, with the instances written by `threads`.
+    void prepare(WGPUDevice device, WGPUQueue queue, std::span<const EffectDraw> draws,
+                 ParticleThreads& threads);
+
+    // The same as the threaded `collect_into` of `system` followed by the `prepare` above,
+    // without the draw records in between: the threads write each particle's instance straight
+    // into upload memory, which the GPU copies into the instance buffer. The same batches and
+    // instance bytes. `instances` holds them only when no upload memory was free (every slot
+    // still in flight); otherwise it is left empty.
+    void prepare(WGPUDevice device, WGPUQueue queue, const ParticleSystem& system,
+                 ParticleThreads& threads);
 
     // Records the last `prepare`'s batches into `pass`.
     void draw(WGPURenderPassEncoder pass) const;
@@ -79,6 +92,7 @@ struct ParticleRenderer {
     std::unordered_map<std::string, gpu::BindGroup> textures;
     gpu::Buffer instance_buffer;
     std::uint64_t instance_capacity = 0;
+    UploadSlots uploads;
 };
 
 }  // namespace brinmote

@@ -25,6 +25,7 @@
 #include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
 #include "src/render/particle_renderer.h"
 
 namespace brinmote_editor {
@@ -78,8 +79,8 @@ struct EditorApp {
     WGPUTextureFormat format;
     float phase = 0.0f;
     Vector follow_position;
-    // Reused every frame so that collecting the draw list allocates nothing once warm.
-    std::vector<brinmote::EffectDraw> draws;
+    // The machine's threads, sharing the preview's per-particle work; parked between frames.
+    brinmote::ParticleThreads threads;
     // The live particles the preview allows: the device's limit, lowered when memory runs out.
     PreviewBudget budget;
     // Recovery copies of unsaved changes, written off the frame.

@@ -121,8 +121,8 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
 
     const auto render_start = app.clock();
     within_memory([&] {
-        app.system.collect_into(app.draws);
-        app.renderer.prepare(app.device.get(), queue, app.draws);
+        // Straight from the particles to the instances: nothing else reads the draw records.
+        app.renderer.prepare(app.device.get(), queue, app.system, app.threads);
     });
     app.sample.render = seconds_between(render_start, app.clock());
 }
@@ -140,7 +140,7 @@ void shed_particles(EditorApp& app) {
         particles.resize(kept);
         room -= kept;
     }
-    app.draws = {};
+    app.renderer.instances = {};
     app.register_effect();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "editor/src/app/preview.h"
 #include "editor/src/app/preview_display.h"
@@ -33,7 +34,7 @@ void play_frame(EditorApp& app, const PlaybackFrame& play, Vector position) {
     if (!play.advance) {
         return;
     }
-    app.system.update(play.dt);
+    app.system.update(play.dt, app.threads);
     if (!app.system.emitters.empty()) {
         return;
     }
@@ -74,7 +75,11 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
         editor.distance = zoom(editor.distance, input.wheel);
     }
     if (frame_effect) {
-        const std::optional<Bounds> particles = particle_bounds(app.draws);
+        // The preview writes its instances straight from the particles; framing is rare
+        // enough to collect the draw records just for it.
+        std::vector<brinmote::EffectDraw> draws;
+        app.system.collect_into(draws);
+        const std::optional<Bounds> particles = particle_bounds(draws);
         const Bounds box =
             particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
         const Framing framing = frame_bounds(
