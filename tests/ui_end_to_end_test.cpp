@@ -35,6 +35,9 @@ constexpr int k_ocr_scale = 3;
 // The top left of the screen: the file section of the panel with its pop-ups and status line.
 constexpr int k_panel_crop_width = 420;
 constexpr int k_panel_crop_height = 320;
+// How long a text may take to show. Only a failing test waits this long; a loaded machine
+// under sanitizers can take many seconds per frame.
+constexpr std::chrono::seconds k_patience = 60s;
 
 struct Word {
     std::string text;
@@ -206,7 +209,7 @@ class EndToEndTest : public ::testing::Test {
     }
 
     // Reads the screen until a word containing `text` shows, or gives up after `timeout`.
-    std::optional<Word> wait_for(const std::string& text, std::chrono::seconds timeout = 30s,
+    std::optional<Word> wait_for(const std::string& text, std::chrono::seconds timeout = k_patience,
                                  int height = k_panel_crop_height) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
@@ -339,7 +342,7 @@ TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePr
     }
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(read_text(file), brinmote::to_text(brinmote_editor::default_effect()));
-    EXPECT_TRUE(wait_for("Saved:", 10s).has_value());
+    EXPECT_TRUE(wait_for("Saved:").has_value());
 
     const auto [red_before, green_before] = preview_red_green();
     // Another program turns the sparks green, bigger and denser.
@@ -349,7 +352,7 @@ TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePr
     green.color = brinmote::Gradient::linear({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
     write_text(file, brinmote::to_text(green));
 
-    EXPECT_TRUE(wait_for("Reloaded", 15s).has_value());
+    EXPECT_TRUE(wait_for("Reloaded").has_value());
     std::this_thread::sleep_for(2s);  // the orange particles die out
     const auto [red_after, green_after] = preview_red_green();
     EXPECT_GT(green_after - red_after, green_before - red_before + 0.02)
@@ -395,7 +398,7 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
 
     start("en_US.UTF-8", {"fountain.particle"});
     constexpr int k_whole_panel = 800;
-    const auto looping = wait_for("Looping", 30s, k_whole_panel);
+    const auto looping = wait_for("Looping", k_patience, k_whole_panel);
     ASSERT_TRUE(looping.has_value()) << read_text(root / "editor.log");
     ASSERT_TRUE(ticked(*looping));
     click(*looping);
@@ -414,7 +417,7 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
 
     start("en_US.UTF-8", {"fountain.particle"});
     EXPECT_TRUE(wait_for("Restored").has_value()) << read_text(root / "editor.log");
-    const auto restored = wait_for("Looping", 10s, k_whole_panel);
+    const auto restored = wait_for("Looping", k_patience, k_whole_panel);
     ASSERT_TRUE(restored.has_value());
     EXPECT_FALSE(ticked(*restored)) << "the edit is not back";
     EXPECT_EQ(read_text(file), saved);
@@ -423,7 +426,7 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
     const auto save = wait_for("Save");
     ASSERT_TRUE(save.has_value());
     click(*save);
-    EXPECT_TRUE(wait_for("Saved:", 10s).has_value());
+    EXPECT_TRUE(wait_for("Saved:").has_value());
     EXPECT_FALSE(brinmote::ParticleEffect::parse(read_text(file)).looping);
     for (int i = 0; i < 50 && std::filesystem::exists(copy); ++i) {
         std::this_thread::sleep_for(100ms);
@@ -447,7 +450,7 @@ TEST_F(EndToEndTest, SavingAnUntouchedFileKeepsEveryValueEvenPastTheControlsRang
     start("en_US.UTF-8", {"wild.particle"});
     ASSERT_TRUE(wait_for("Save").has_value()) << read_text(root / "editor.log");
     press("ctrl+s");
-    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_text(root / "editor.log");
+    EXPECT_TRUE(wait_for("Saved:").has_value()) << read_text(root / "editor.log");
     EXPECT_EQ(read_text(file), canonical);
 }
 
@@ -461,7 +464,7 @@ TEST_F(EndToEndTest, ATypedValueUndoneBeforeASaveLeavesTheFileValue) {
 
     start("en_US.UTF-8", {"fountain.particle"});
     constexpr int k_whole_panel = 800;
-    const auto rate = wait_for("Rate", 30s, k_whole_panel);
+    const auto rate = wait_for("Rate", k_patience, k_whole_panel);
     ASSERT_TRUE(rate.has_value()) << read_text(root / "editor.log");
     // The slider is left of its label.
     Word slider = *rate;
@@ -477,7 +480,7 @@ TEST_F(EndToEndTest, ATypedValueUndoneBeforeASaveLeavesTheFileValue) {
     press("ctrl+z");
     EXPECT_TRUE(shows_left_of(*rate, "40.000")) << "undo did not bring the old value back";
     press("ctrl+s");
-    EXPECT_TRUE(wait_for("Saved:", 10s).has_value()) << read_text(root / "editor.log");
+    EXPECT_TRUE(wait_for("Saved:").has_value()) << read_text(root / "editor.log");
     EXPECT_EQ(read_text(file), saved);
 }
 
