@@ -20,3 +20,4 @@ mote_add_test(ground_grid_renderer_test SOURCES ground_grid_renderer_test.cpp LI
 mote_add_test(shape_outline_renderer_test SOURCES shape_outline_renderer_test.cpp LIBS preview_scene LABELS gpu)
 mote_add_test(orbit_camera_test SOURCES orbit_camera_test.cpp LIBS preview_scene)
 mote_add_test(render_options_test SOURCES render_options_test.cpp LIBS mote_tools)
+mote_add_test(instance_writer_test SOURCES instance_writer_test.cpp LIBS brinmote_render)

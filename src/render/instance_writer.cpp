@@ -1,21 +1,61 @@
 #include "src/render/instance_writer.h"
 
+#include <cstdint>
+
 #include "src/effect/particle_kernels.h"
 #include "src/effect/particle_render_loop.h"
+
+#if defined(__SSE__)
+#include <immintrin.h>
+#define MOTE_HAVE_STREAM_STORES 1
+#else
+#define MOTE_HAVE_STREAM_STORES 0
+#endif
 
 namespace brinmote {
 namespace {
 
+// Instances go out with streaming stores where the output allows them: nothing reads them back
+// on this side, and a plain store first reads each line it writes, a third more memory traffic
+// on a loop that memory bandwidth limits. The stored bytes are the same either way.
+#if MOTE_HAVE_STREAM_STORES
+[[gnu::always_inline]] inline bool can_stream(const InstanceRaw* output) {
+    return reinterpret_cast<std::uintptr_t>(output) % 16 == 0;
+}
+
+[[gnu::always_inline]] inline void stream(InstanceRaw* to, const InstanceRaw& instance) {
+    static_assert(sizeof(InstanceRaw) == 3 * sizeof(__m128));
+    const auto* from = reinterpret_cast<const float*>(&instance);
+    auto* out = reinterpret_cast<float*>(to);
+    _mm_stream_ps(out, _mm_loadu_ps(from));
+    _mm_stream_ps(out + 4, _mm_loadu_ps(from + 4));
+    _mm_stream_ps(out + 8, _mm_loadu_ps(from + 8));
+}
+
+// Streaming stores are weakly ordered: fenced before the threads join and the GPU copies them.
+[[gnu::always_inline]] inline void finish_streaming() {
+    _mm_sfence();
+}
+#else
+[[gnu::always_inline]] inline bool can_stream(const InstanceRaw*) {
+    return false;
+}
+[[gnu::always_inline]] inline void stream(InstanceRaw* to, const InstanceRaw& instance) {
+    *to = instance;
+}
+[[gnu::always_inline]] inline void finish_streaming() {}
+#endif
+
 // The draw-record loop's two builds, as in particle_kernels.cpp, each record stored as the
 // instance it becomes.
-template <bool Hardware>
-[[gnu::always_inline]] inline void write(const Particle* particles, std::size_t count,
-                                         const Curve& size, const Gradient& color,
-                                         const Color& tint, std::array<float, 2> sheet,
-                                         InstanceRaw* output) {
+template <bool Hardware, bool Stream>
+[[gnu::always_inline]] inline void write_as(const Particle* particles, std::size_t count,
+                                            const Curve& size, const Gradient& color,
+                                            const Color& tint, std::array<float, 2> sheet,
+                                            InstanceRaw* output) {
     render_loop::render<Hardware>(particles, count, size, color, tint,
                                   [&](std::size_t i, const ParticleRender& r) {
-                                      output[i] = InstanceRaw{
+                                      const InstanceRaw instance{
                                           .position = {r.position.x, r.position.y, r.position.z},
                                           .size = r.size,
                                           .color = r.color,
@@ -23,7 +63,25 @@ template <bool Hardware>
                                           .life = r.life,
                                           .sheet = sheet,
                                       };
+                                      if constexpr (Stream) {
+                                          stream(output + i, instance);
+                                      } else {
+                                          output[i] = instance;
+                                      }
                                   });
+}
+
+template <bool Hardware>
+[[gnu::always_inline]] inline void write(const Particle* particles, std::size_t count,
+                                         const Curve& size, const Gradient& color,
+                                         const Color& tint, std::array<float, 2> sheet,
+                                         InstanceRaw* output) {
+    if (can_stream(output)) {
+        write_as<Hardware, true>(particles, count, size, color, tint, sheet, output);
+        finish_streaming();
+    } else {
+        write_as<Hardware, false>(particles, count, size, color, tint, sheet, output);
+    }
 }
 
 void write_portable(const Particle* particles, std::size_t count, const Curve& size,
