@@ -425,6 +425,16 @@ TEST_F(SoftParticlesTest, WithoutADepthViewSoftParticlesAreOff) {
     EXPECT_EQ(brightness_at_distance(9.0f), 255);
 }
 
+TEST_F(SoftParticlesTest, SwitchingOnAndOffAgainChangesTheFadeEachTime) {
+    // Off and on draw with different pipelines: each switch must reach the next pass.
+    for (int round = 0; round < 2; ++round) {
+        renderer_->set_soft_particles(device(), queue(), std::nullopt, 0.1f, 100.0f, 2.0f);
+        EXPECT_EQ(brightness_at_distance(9.0f), 255) << "off, round " << round;
+        renderer_->set_soft_particles(device(), queue(), scene_.view.get(), 0.1f, 100.0f, 2.0f);
+        EXPECT_NEAR(brightness_at_distance(9.0f), 128, 3) << "on, round " << round;
+    }
+}
+
 TEST_F(SoftParticlesTest, UnusableFadeDistancesBecomeTiny) {
     for (float fade : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         renderer_->set_soft_particles(device(), queue(), scene_.view.get(), 0.1f, 100.0f, fade);
@@ -487,9 +497,17 @@ TEST_F(ParticleRendererTest, ShaderVariantFollowsTheFeatureLevel) {
     EXPECT_EQ(scene_depth_sample_type(gpu::FeatureLevel::compatibility),
               WGPUTextureSampleType_UnfilterableFloat);
 
-    // Both variants compile on this device; the one matching its level also makes pipelines
+    // Without the depth fade the scene depth is never read.
+    const std::string core_hard = particle_shader_source(gpu::FeatureLevel::core, false);
+    const std::string compatibility_hard =
+        particle_shader_source(gpu::FeatureLevel::compatibility, false);
+    for (const std::string* hard : {&core_hard, &compatibility_hard}) {
+        EXPECT_EQ(hard->find("soft_enabled > 0.5"), std::string::npos);
+    }
+
+    // Every variant compiles on this device; the ones matching its level also make pipelines
     // (the renderers above).
-    for (const std::string* source : {&core, &compatibility}) {
+    for (const std::string* source : {&core, &compatibility, &core_hard, &compatibility_hard}) {
         gpu::ShaderModule module = gpu::create_wgsl_module(device(), "particle_shader", *source);
         auto messages = gpu::compilation_messages(context().instance.get(), module.get());
         ASSERT_TRUE(messages.has_value()) << messages.error();

@@ -274,6 +274,14 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
                                      module.get(), color_format, depth_format, gpu::k_alpha_blend);
     additive_pipeline = create_pipeline(device, "particle_additive_pipeline", pipeline_layout.get(),
                                         module.get(), color_format, depth_format, k_additive_blend);
+    const gpu::ShaderModule hard_module = gpu::create_wgsl_module(
+        device, "particle_hard_shader", particle_shader_source(level, false));
+    hard_alpha_pipeline =
+        create_pipeline(device, "particle_hard_alpha_pipeline", pipeline_layout.get(),
+                        hard_module.get(), color_format, depth_format, gpu::k_alpha_blend);
+    hard_additive_pipeline =
+        create_pipeline(device, "particle_hard_additive_pipeline", pipeline_layout.get(),
+                        hard_module.get(), color_format, depth_format, k_additive_blend);
 
     instance_capacity = k_initial_instance_capacity;
     instance_buffer =
@@ -325,16 +333,15 @@ void ParticleRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& view_
 void ParticleRenderer::set_soft_particles(WGPUDevice device, WGPUQueue queue,
                                           std::optional<WGPUTextureView> scene_depth, float near,
                                           float far, float fade_distance) {
-    float soft = 0.0f;
+    soft = scene_depth.has_value();
     if (scene_depth) {
         depth_bind_group = create_depth_bind_group(device, depth_layout.get(), *scene_depth);
-        soft = 1.0f;
     }
     // The shader divides by the fade distance; NaN, zero and negative values become tiny.
     if (!(fade_distance >= 0.0001f)) {
         fade_distance = 0.0001f;
     }
-    const std::array<float, 4> values{near, far, fade_distance, soft};
+    const std::array<float, 4> values{near, far, fade_distance, soft ? 1.0f : 0.0f};
     wgpuQueueWriteBuffer(queue, camera_buffer.get(), offsetof(CameraUniform, near), values.data(),
                          sizeof(values));
 }
@@ -428,8 +435,10 @@ void ParticleRenderer::draw(WGPURenderPassEncoder pass) const {
     wgpuRenderPassEncoderSetBindGroup(pass, 2, depth_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderSetVertexBuffer(pass, 0, instance_buffer.get(), 0, instance_capacity);
     for (const Batch& batch : batches) {
-        wgpuRenderPassEncoderSetPipeline(
-            pass, batch.additive ? additive_pipeline.get() : alpha_pipeline.get());
+        const gpu::RenderPipeline& pipeline =
+            soft ? (batch.additive ? additive_pipeline : alpha_pipeline)
+                 : (batch.additive ? hard_additive_pipeline : hard_alpha_pipeline);
+        wgpuRenderPassEncoderSetPipeline(pass, pipeline.get());
         auto texture = textures.find(batch.texture);
         const gpu::BindGroup& group =
             texture != textures.end() ? texture->second : fallback->second;

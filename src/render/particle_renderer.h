@@ -83,6 +83,10 @@ struct ParticleRenderer {
     std::vector<Batch> batches;
     gpu::RenderPipeline alpha_pipeline;
     gpu::RenderPipeline additive_pipeline;
+    // The same without the depth fade, drawn while soft particles are off.
+    gpu::RenderPipeline hard_alpha_pipeline;
+    gpu::RenderPipeline hard_additive_pipeline;
+    bool soft = false;
     gpu::Buffer camera_buffer;
     gpu::BindGroup camera_bind_group;
     gpu::BindGroupLayout texture_layout;
