@@ -13,3 +13,5 @@ mote_add_test(preview_resolution_test SOURCES preview_resolution_test.cpp LIBS b
 mote_add_test(live_sizes_test SOURCES live_sizes_test.cpp LIBS brinmote_editor)
 mote_add_test(playback_test SOURCES playback_test.cpp LIBS brinmote_editor)
 mote_add_test(live_figures_test SOURCES live_figures_test.cpp LIBS brinmote_editor)
+mote_add_test(preview_pass_reuse_test SOURCES preview_pass_reuse_test.cpp LIBS brinmote_editor
+              LABELS gpu)

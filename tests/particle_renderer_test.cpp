@@ -2,8 +2,10 @@
 // back pixel by pixel.
 #include "src/render/particle_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -425,6 +427,57 @@ TEST_F(SoftParticlesTest, WithoutADepthViewSoftParticlesAreOff) {
     EXPECT_EQ(brightness_at_distance(9.0f), 255);
 }
 
+TEST_F(SoftParticlesTest, SwitchingOnAndOffAgainChangesTheFadeEachTime) {
+    // Off and on draw with different pipelines: each switch must reach the next pass.
+    for (int round = 0; round < 2; ++round) {
+        renderer_->set_soft_particles(device(), queue(), std::nullopt, 0.1f, 100.0f, 2.0f);
+        EXPECT_EQ(brightness_at_distance(9.0f), 255) << "off, round " << round;
+        renderer_->set_soft_particles(device(), queue(), scene_.view.get(), 0.1f, 100.0f, 2.0f);
+        EXPECT_NEAR(brightness_at_distance(9.0f), 128, 3) << "on, round " << round;
+    }
+}
+
+TEST_F(SoftParticlesTest, TheComputedDotDrawsLikeTheSampledOne) {
+    // Soft particles on, far in front of the scene, sample the dot; off, they compute it.
+    struct Case {
+        const char* name;
+        EffectDraw draw;
+    };
+    const Case cases[] = {
+        {"alpha", draw_of("circle", {particle_at(0.0f, 0.0f, -5.0f, 10.0f)})},
+        {"additive, tinted",
+         draw_of("", {particle_at(0.0f, 0.0f, -5.0f, 10.0f, {0.9f, 0.4f, 0.1f, 0.8f})},
+                 BlendMode::Additive)},
+        {"turned, off centre",
+         draw_of("circle", {particle_at(1.3f, -0.7f, -5.0f, 7.0f, {1, 1, 1, 1}, 0.6f)})},
+        {"sheet cell",
+         draw_of("circle", {particle_at(0.0f, 0.0f, -5.0f, 10.0f, {1, 1, 1, 1}, 0.0f, 0.8f)},
+                 BlendMode::Alpha, 2, 2)},
+        {"unknown name", draw_of("no such texture", {particle_at(0.0f, 0.0f, -5.0f, 10.0f)})},
+    };
+    for (const Case& c : cases) {
+        renderer_->set_soft_particles(device(), queue(), scene_.view.get(), 0.1f, 100.0f, 2.0f);
+        const gpu::Rgba8Image sampled =
+            draw(*renderer_, {c.draw}, 96, 96, k_black, WGPUTextureFormat_RGBA8Unorm);
+        renderer_->set_soft_particles(device(), queue(), std::nullopt, 0.1f, 100.0f, 2.0f);
+        const gpu::Rgba8Image computed =
+            draw(*renderer_, {c.draw}, 96, 96, k_black, WGPUTextureFormat_RGBA8Unorm);
+        int largest = 0;
+        int lit = 0;
+        for (std::uint32_t y = 0; y < 96; ++y) {
+            for (std::uint32_t x = 0; x < 96; ++x) {
+                for (int channel = 0; channel < 4; ++channel) {
+                    largest = std::max(largest, std::abs(int{sampled.at(x, y)[channel]} -
+                                                         int{computed.at(x, y)[channel]}));
+                }
+                lit += sampled.at(x, y)[0] > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(largest, 1) << c.name;
+        EXPECT_GT(lit, 500) << c.name << ": the dot is drawn";
+    }
+}
+
 TEST_F(SoftParticlesTest, UnusableFadeDistancesBecomeTiny) {
     for (float fade : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         renderer_->set_soft_particles(device(), queue(), scene_.view.get(), 0.1f, 100.0f, fade);
@@ -487,9 +540,20 @@ TEST_F(ParticleRendererTest, ShaderVariantFollowsTheFeatureLevel) {
     EXPECT_EQ(scene_depth_sample_type(gpu::FeatureLevel::compatibility),
               WGPUTextureSampleType_UnfilterableFloat);
 
-    // Both variants compile on this device; the one matching its level also makes pipelines
+    // Without the depth fade the scene depth is never read.
+    const std::string core_hard = particle_shader_source(gpu::FeatureLevel::core, {.soft = false});
+    const std::string compatibility_hard =
+        particle_shader_source(gpu::FeatureLevel::compatibility, {.soft = false});
+    for (const std::string* hard : {&core_hard, &compatibility_hard}) {
+        EXPECT_EQ(hard->find("soft_enabled > 0.5"), std::string::npos);
+    }
+    const std::string core_circle =
+        particle_shader_source(gpu::FeatureLevel::core, {.soft = false, .circle = true});
+
+    // Every variant compiles on this device; the ones matching its level also make pipelines
     // (the renderers above).
-    for (const std::string* source : {&core, &compatibility}) {
+    for (const std::string* source :
+         {&core, &compatibility, &core_hard, &compatibility_hard, &core_circle}) {
         gpu::ShaderModule module = gpu::create_wgsl_module(device(), "particle_shader", *source);
         auto messages = gpu::compilation_messages(context().instance.get(), module.get());
         ASSERT_TRUE(messages.has_value()) << messages.error();

@@ -64,8 +64,16 @@ TEST(AutoResolution, SlowFramesStepDownOneLevelPerWindow) {
     EXPECT_EQ(seen[8], 1);
     EXPECT_EQ(seen[9], 2);  // another 0.3 s
     EXPECT_EQ(seen[14], 3);
-    // An eighth is the coarsest.
-    EXPECT_EQ(feed(state, 100, 0.05f).level, 3);
+    // Past the combo's coarsest entry, Auto goes on to a sixteenth and a thirty-second, for
+    // effects that an eighth cannot carry.
+    state = feed(state, 5, 0.05f);
+    EXPECT_EQ(state.level, 4);
+    EXPECT_EQ(resolution_scale(PreviewResolution::Auto, state), 1.0f / 16.0f);
+    state = feed(state, 100, 0.05f);
+    EXPECT_EQ(state.level, 5);
+    EXPECT_EQ(resolution_scale(PreviewResolution::Auto, state), 1.0f / 32.0f);
+    // A thirty-second is the coarsest.
+    EXPECT_EQ(feed(state, 100, 0.05f).level, 5);
 }
 
 TEST(AutoResolution, OneVerySlowFrameIsNotEnough) {
@@ -84,7 +92,7 @@ TEST(AutoResolution, OneVerySlowFrameIsNotEnough) {
 TEST(AutoResolution, SlowFramesThatThePassDoesNotCauseKeepTheScale) {
     // 50 ms frames whose pass takes a tenth: a smaller target would not help.
     EXPECT_EQ(feed({}, 100, 0.05f, 0.1f).level, 0);
-    EXPECT_EQ(feed({}, 100, 0.05f, 0.3f).level, 3);
+    EXPECT_EQ(feed({}, 100, 0.05f, 0.3f).level, k_coarsest_level);
 }
 
 TEST(AutoResolution, StepsBackUpWithRoomAfterTheHold) {

@@ -80,6 +80,25 @@ fn scene_depth_at(pixel: vec2<i32>) -> f32 {
     return textureLoad(scene_depth, pixel, 0);
 }
 
+// The built-in dot as the renderer's circle texture holds it (64 texels across, alpha the square
+// of one minus the distance from the centre in radii, cut to 8 bits) and as the linear sampler
+// blends its four nearest texels; computed where sampling the texture would cost more.
+fn circle_texel_alpha(texel: vec2<f32>) -> f32 {
+    let clamped = clamp(texel, vec2<f32>(0.0, 0.0), vec2<f32>(63.0, 63.0));
+    let a = clamp(1.0 - length(clamped + vec2<f32>(0.5 - 32.0, 0.5 - 32.0)) / 32.0, 0.0, 1.0);
+    return floor(a * a * 255.0) / 255.0;
+}
+
+fn circle_texel(uv: vec2<f32>) -> vec4<f32> {
+    let at = uv * 64.0 - vec2<f32>(0.5, 0.5);
+    let base = floor(at);
+    let f = at - base;
+    let top = mix(circle_texel_alpha(base), circle_texel_alpha(base + vec2<f32>(1.0, 0.0)), f.x);
+    let bottom = mix(circle_texel_alpha(base + vec2<f32>(0.0, 1.0)),
+                     circle_texel_alpha(base + vec2<f32>(1.0, 1.0)), f.x);
+    return vec4<f32>(1.0, 1.0, 1.0, mix(top, bottom, f.y));
+}
+
 @fragment
 fn fragment_main(input: VertexOutput) -> @location(0) vec4<f32> {
     let texel = textureSample(particle_texture, particle_sampler, input.uv);

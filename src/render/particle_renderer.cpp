@@ -233,10 +233,10 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
     sampler = gpu::create_linear_clamp_sampler(device);
 
     // The empty name is the fallback for unregistered names; "circle" names the dot itself.
-    textures.emplace("", create_texture_bind_group(device, texture_layout.get(), circle_view.get(),
-                                                   sampler.get()));
-    textures.emplace("circle", create_texture_bind_group(device, texture_layout.get(),
-                                                         circle_view.get(), sampler.get()));
+    circle_group =
+        create_texture_bind_group(device, texture_layout.get(), circle_view.get(), sampler.get());
+    textures.emplace("", circle_group);
+    textures.emplace("circle", circle_group);
 
     WGPUBindGroupLayoutEntry depth_entry{
         .binding = 0,
@@ -274,6 +274,23 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
                                      module.get(), color_format, depth_format, gpu::k_alpha_blend);
     additive_pipeline = create_pipeline(device, "particle_additive_pipeline", pipeline_layout.get(),
                                         module.get(), color_format, depth_format, k_additive_blend);
+    const gpu::ShaderModule hard_module = gpu::create_wgsl_module(
+        device, "particle_hard_shader", particle_shader_source(level, {.soft = false}));
+    hard_alpha_pipeline =
+        create_pipeline(device, "particle_hard_alpha_pipeline", pipeline_layout.get(),
+                        hard_module.get(), color_format, depth_format, gpu::k_alpha_blend);
+    hard_additive_pipeline =
+        create_pipeline(device, "particle_hard_additive_pipeline", pipeline_layout.get(),
+                        hard_module.get(), color_format, depth_format, k_additive_blend);
+    const gpu::ShaderModule circle_module =
+        gpu::create_wgsl_module(device, "particle_circle_shader",
+                                particle_shader_source(level, {.soft = false, .circle = true}));
+    circle_alpha_pipeline =
+        create_pipeline(device, "particle_circle_alpha_pipeline", pipeline_layout.get(),
+                        circle_module.get(), color_format, depth_format, gpu::k_alpha_blend);
+    circle_additive_pipeline =
+        create_pipeline(device, "particle_circle_additive_pipeline", pipeline_layout.get(),
+                        circle_module.get(), color_format, depth_format, k_additive_blend);
 
     instance_capacity = k_initial_instance_capacity;
     instance_buffer =
@@ -325,16 +342,15 @@ void ParticleRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& view_
 void ParticleRenderer::set_soft_particles(WGPUDevice device, WGPUQueue queue,
                                           std::optional<WGPUTextureView> scene_depth, float near,
                                           float far, float fade_distance) {
-    float soft = 0.0f;
+    soft = scene_depth.has_value();
     if (scene_depth) {
         depth_bind_group = create_depth_bind_group(device, depth_layout.get(), *scene_depth);
-        soft = 1.0f;
     }
     // The shader divides by the fade distance; NaN, zero and negative values become tiny.
     if (!(fade_distance >= 0.0001f)) {
         fade_distance = 0.0001f;
     }
-    const std::array<float, 4> values{near, far, fade_distance, soft};
+    const std::array<float, 4> values{near, far, fade_distance, soft ? 1.0f : 0.0f};
     wgpuQueueWriteBuffer(queue, camera_buffer.get(), offsetof(CameraUniform, near), values.data(),
                          sizeof(values));
 }
@@ -416,6 +432,22 @@ void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue, const Particl
     }
 }
 
+namespace {
+
+// The cheapest pipeline that draws a batch as the full shader would.
+const gpu::RenderPipeline& pipeline_for(const ParticleRenderer& renderer, bool additive,
+                                        bool circle) {
+    if (renderer.soft) {
+        return additive ? renderer.additive_pipeline : renderer.alpha_pipeline;
+    }
+    if (circle) {
+        return additive ? renderer.circle_additive_pipeline : renderer.circle_alpha_pipeline;
+    }
+    return additive ? renderer.hard_additive_pipeline : renderer.hard_alpha_pipeline;
+}
+
+}  // namespace
+
 void ParticleRenderer::draw(WGPURenderPassEncoder pass) const {
     if (batches.empty() || textures.empty()) {
         return;
@@ -428,11 +460,11 @@ void ParticleRenderer::draw(WGPURenderPassEncoder pass) const {
     wgpuRenderPassEncoderSetBindGroup(pass, 2, depth_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderSetVertexBuffer(pass, 0, instance_buffer.get(), 0, instance_capacity);
     for (const Batch& batch : batches) {
-        wgpuRenderPassEncoderSetPipeline(
-            pass, batch.additive ? additive_pipeline.get() : alpha_pipeline.get());
         auto texture = textures.find(batch.texture);
         const gpu::BindGroup& group =
             texture != textures.end() ? texture->second : fallback->second;
+        wgpuRenderPassEncoderSetPipeline(
+            pass, pipeline_for(*this, batch.additive, group.get() == circle_group.get()).get());
         wgpuRenderPassEncoderSetBindGroup(pass, 1, group.get(), 0, nullptr);
         wgpuRenderPassEncoderDraw(pass, 6, batch.count, 0, batch.start);
     }

@@ -83,6 +83,14 @@ struct ParticleRenderer {
     std::vector<Batch> batches;
     gpu::RenderPipeline alpha_pipeline;
     gpu::RenderPipeline additive_pipeline;
+    // The same without the depth fade, drawn while soft particles are off; the circle pair also
+    // computes the built-in dot instead of sampling it.
+    gpu::RenderPipeline hard_alpha_pipeline;
+    gpu::RenderPipeline hard_additive_pipeline;
+    gpu::RenderPipeline circle_alpha_pipeline;
+    gpu::RenderPipeline circle_additive_pipeline;
+    bool soft = false;
+    gpu::BindGroup circle_group;  // what "" and "circle" start out as
     gpu::Buffer camera_buffer;
     gpu::BindGroup camera_bind_group;
     gpu::BindGroupLayout texture_layout;

@@ -18,8 +18,15 @@ void replace_once(std::string& text, std::string_view from, std::string_view to)
 
 }  // namespace
 
-std::string particle_shader_source(gpu::FeatureLevel level) {
+std::string particle_shader_source(gpu::FeatureLevel level, ShaderVariant variant) {
     std::string source(particle_wgsl);
+    if (!variant.soft) {
+        replace_once(source, "if camera.soft_enabled > 0.5 {", "if false {");
+    }
+    if (variant.circle) {
+        replace_once(source, "textureSample(particle_texture, particle_sampler, input.uv);",
+                     "circle_texel(input.uv);");
+    }
     if (level == gpu::FeatureLevel::compatibility) {
         replace_once(source, "var scene_depth: texture_depth_2d;",
                      "var scene_depth: texture_2d<f32>;");

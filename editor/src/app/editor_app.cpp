@@ -116,6 +116,9 @@ void follow_texture_file(EditorApp& app) {
         follow_texture(app.image_texture, app.renderer, app.device.get(), app.queue.get(), texture,
                        app.editor.document.path());
     const auto& error = app.image_texture.error;
+    if (update != TextureUpdate::unchanged) {
+        app.shown_pass.reset();  // the particles' image changed
+    }
     if (update == TextureUpdate::failed) {
         app.editor.status = texture_problem_text(*error, texture);
     }

@@ -14,6 +14,7 @@
 #include "editor/src/app/editor.h"
 #include "editor/src/app/live_figures.h"
 #include "editor/src/app/live_sizes.h"
+#include "editor/src/app/pass_reuse.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/app/preview_resolution.h"
@@ -90,6 +91,10 @@ struct EditorApp {
     // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
     AutoResolution auto_resolution;
     std::optional<std::chrono::steady_clock::time_point> preview_submitted;
+    // What the offscreen image shows (empty: nothing to rely on), and what the next pass is to
+    // show (empty: the image still shows it, so the pass is skipped).
+    std::optional<PassView> shown_pass;
+    std::optional<PassView> next_pass;
     // What finding the live particles for the size graph costs; too much turns them off.
     LiveSizesCost live_sizes_cost;
     // The last preview frame's step and costs, and their averages for the readout.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "editor/src/app/preview_display.h"
@@ -119,6 +120,24 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
         static_cast<float>(input.size.width) / static_cast<float>(input.size.height);
     app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
 
+    const float scale = preview_scale(app);
+    const PassView view{.target = scaled_size(input.size, scale),
+                        .scale = scale,
+                        .view_projection = view_projection,
+                        .background = editor.background,
+                        .wind = editor.wind,
+                        .wind_offset = app.wind_offset,
+                        .emitter = pose.position,
+                        .grid = editor.show_grid,
+                        .outline = editor.show_outline,
+                        .axes = editor.show_axes,
+                        .effect = editor.document.value()};
+    app.next_pass.reset();
+    if (!needs_new_pass(app.shown_pass, view, play.advance || play.restart)) {
+        return;  // the last pass's image still shows all of it
+    }
+    app.next_pass = view;
+
     const auto render_start = app.clock();
     within_memory([&] {
         // Straight from the particles to the instances: nothing else reads the draw records.
@@ -141,10 +160,14 @@ void shed_particles(EditorApp& app) {
         room -= kept;
     }
     app.renderer.instances = {};
+    app.shown_pass.reset();
     app.register_effect();
 }
 
 void render_preview(EditorApp& app, PixelSize size) {
+    if (!app.next_pass && app.shown_pass && app.offscreen) {
+        return;
+    }
     // A lower resolution renders a smaller target, which the blit stretches over the preview.
     const float scale = preview_scale(app);
     const PixelSize target = scaled_size(size, scale);
@@ -166,6 +189,7 @@ void render_preview(EditorApp& app, PixelSize size) {
                          .outline = editor.show_outline ? &app.outline : nullptr,
                          .axes = editor.show_axes ? &app.axes : nullptr,
                          .pixel_scale = scale});
+    app.shown_pass = std::exchange(app.next_pass, std::nullopt);
 }
 
 }  // namespace brinmote_editor

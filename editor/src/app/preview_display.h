@@ -12,7 +12,8 @@ namespace brinmote_editor {
 // starts from full resolution.
 void judge_resolution(EditorApp& app, float frame_time);
 
-// The scale the preview renders at now: 1, 0.5, 0.25 or 0.125 (what a readout shows).
+// The scale the preview renders at now: 1, 0.5, 0.25 or 0.125, and with Auto also 0.0625 or
+// 0.03125 (what a readout shows).
 float preview_scale(const EditorApp& app);
 
 // Writes the grid's and the outline's uniforms for a frame seen through `view_projection` from

@@ -36,11 +36,13 @@ inline constexpr float k_judge_window = 0.25f;  // seconds
 // time a finer level proves too slow, so a load just over the budget does not flicker.
 inline constexpr float k_base_hold = 1.0f;  // seconds
 inline constexpr float k_max_hold = 16.0f;  // seconds
-inline constexpr int k_coarsest_level = 3;  // an eighth
+// Auto goes past the combo's coarsest entry, an eighth: with tens of thousands of large
+// additive particles a software GPU still spends most of a frame on fill at an eighth.
+inline constexpr int k_coarsest_level = 5;  // a thirty-second
 
 // Auto's state between frames.
 struct AutoResolution {
-    int level = 0;  // 0: full, 1: half, 2: quarter, 3: an eighth
+    int level = 0;  // 0: full, 1: half, 2: quarter, 3: an eighth, 4 and 5: a 16th and a 32nd
     float window_seconds = 0.0f;
     float window_pass_seconds = 0.0f;
     int window_frames = 0;
@@ -54,7 +56,7 @@ struct AutoResolution {
 // `pass_seconds` the part of it from the preview pass's submission to the next frame's start.
 AutoResolution next_auto_resolution(AutoResolution state, float frame_seconds, float pass_seconds);
 
-// 1, 0.5, 0.25 or 0.125.
+// 1, 0.5, 0.25, 0.125, 0.0625 or 0.03125.
 float level_scale(int level);
 
 // The scale a setting renders at; Auto's is its current level's.
