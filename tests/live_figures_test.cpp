@@ -58,11 +58,15 @@ TEST(LiveFigures, TheCapShowsAsSlowMotion) {
         std::optional<float> slow;
     };
     const Case cases[] = {
-        {0.25f, 1.0f, 0.4f},                               // 4 fps: 0.1 s of effect per 0.25 s
-        {1.0f, 1.0f, 0.1f},          {0.05f, 4.0f, 2.0f},  // asked for 4x, capped to 2x real time
-        {0.1f, 1.0f, std::nullopt},  {0.05f, 2.0f, std::nullopt},
+        {0.25f, 1.0f, 0.4f},  // 4 fps: 0.1 s of effect per 0.25 s
+        {1.0f, 1.0f, 0.1f},
+        {0.05f, 4.0f, 2.0f},  // asked for 4x, capped to 2x real time
+        {0.1f, 1.0f, std::nullopt},
+        {0.05f, 2.0f, std::nullopt},
         {1.0f, 0.1f, std::nullopt},  // slow by choice, not by the cap
         {0.02f, 1.0f, std::nullopt},
+        {0.102f, 1.0f, std::nullopt},  // just over the cap: would read "slow: 1.0x"
+        {0.11f, 1.0f, 0.1f / 0.11f},
     };
     for (const Case& c : cases) {
         FigureAverager averager;

@@ -99,8 +99,14 @@ TEST(OrbitCamera, PanKeepsThePointUnderThePointer) {
 TEST(OrbitCamera, ParticleBoundsHoldEveryTurningSprite) {
     std::vector<brinmote::EffectDraw> draws(2);
     EXPECT_FALSE(particle_bounds(draws).has_value());
-    draws[0].particles.push_back({.position = {1.0f, 2.0f, 3.0f}, .size = 2.0f});
-    draws[1].particles.push_back({.position = {-1.0f, 0.0f, 0.5f}, .size = 0.0f});
+    brinmote::ParticleRender first;
+    first.position = {1.0f, 2.0f, 3.0f};
+    first.size = 2.0f;
+    brinmote::ParticleRender second;
+    second.position = {-1.0f, 0.0f, 0.5f};
+    second.size = 0.0f;
+    draws[0].particles.push_back(first);
+    draws[1].particles.push_back(second);
     const std::optional<Bounds> bounds = particle_bounds(draws);
     ASSERT_TRUE(bounds.has_value());
     const float reach = 2.0f * 0.70710678f;  // half the diagonal of a sprite of edge 2

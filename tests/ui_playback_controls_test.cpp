@@ -150,7 +150,11 @@ TEST(FigureLines, ShowTheFiguresInTheInterfaceLanguage) {
     brinmote_editor::PreviewFigures figures{
         .live = 1234,
         .max_particles = 5000,
-        .timing = {.frame_ms = 16.66f, .fps = 60.04f, .simulation_ms = 0.42f, .render_ms = 3.05f},
+        .timing = {.frame_ms = 16.66f,
+                   .fps = 60.04f,
+                   .simulation_ms = 0.42f,
+                   .render_ms = 3.05f,
+                   .slow = std::nullopt},
     };
     brinmote_editor::set(Language::English);
     EXPECT_EQ(brinmote_editor::figure_lines(figures),
@@ -162,11 +166,10 @@ TEST(FigureLines, ShowTheFiguresInTheInterfaceLanguage) {
     figures.timing.slow = 0.4f;
     figures.paused = true;
     brinmote_editor::set(Language::German);
-    EXPECT_EQ(
-        brinmote_editor::figure_lines(figures),
-        (std::vector<std::string>{"Angehalten", "1234 / 5000 Partikel", "16.7 ms \u00b7 60 fps",
-                                  "Sim. 0.4 ms \u00b7 Zeichnen 3.0 ms", "Zeit \u00d70.25",
-                                  "Ma\u00dfstab 0.125"}))
+    EXPECT_EQ(brinmote_editor::figure_lines(figures),
+              (std::vector<std::string>{
+                  "Angehalten", "1234 / 5000 Partikel", "16.7 ms \u00b7 60 fps",
+                  "Sim. 0.4 ms \u00b7 Zeichnen 3.0 ms", "Zeit \u00d70.25", "Ma\u00dfstab 0.125"}))
         << "no slow motion while paused";
 
     figures.paused = false;

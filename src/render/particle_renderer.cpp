@@ -168,8 +168,7 @@ void grow_instance_buffer(ParticleRenderer& renderer, WGPUDevice device, std::ui
     const std::uint64_t capacity = grown_instance_capacity(renderer.instance_capacity, needed);
     if (capacity != renderer.instance_capacity) {
         renderer.instance_buffer =
-            gpu::create_buffer(device, "particle_instance_buffer",
-                               k_instance_usage, capacity);
+            gpu::create_buffer(device, "particle_instance_buffer", k_instance_usage, capacity);
         renderer.instance_capacity = capacity;
     }
 }
@@ -294,8 +293,7 @@ ParticleRenderer::ParticleRenderer(WGPUDevice device, WGPUQueue queue,
 
     instance_capacity = k_initial_instance_capacity;
     instance_buffer =
-        gpu::create_buffer(device, "particle_instance_buffer",
-                           k_instance_usage, instance_capacity);
+        gpu::create_buffer(device, "particle_instance_buffer", k_instance_usage, instance_capacity);
 }
 
 void ParticleRenderer::register_texture(WGPUDevice device, WGPUQueue queue, std::string_view name,
@@ -309,9 +307,9 @@ void ParticleRenderer::register_texture(WGPUDevice device, WGPUQueue queue, std:
                                         std::span<const TextureLevel> levels) {
     assert(!levels.empty() && "register_texture needs at least one level");
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        const std::uint32_t width =
+        [[maybe_unused]] const std::uint32_t width =
             i == 0 ? levels[0].width : std::max(1u, levels[i - 1].width / 2);
-        const std::uint32_t height =
+        [[maybe_unused]] const std::uint32_t height =
             i == 0 ? levels[0].height : std::max(1u, levels[i - 1].height / 2);
         assert(levels[i].width == width && levels[i].height == height &&
                "each mip level is half the size of the one before");

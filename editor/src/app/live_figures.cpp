@@ -6,8 +6,9 @@ namespace brinmote_editor {
 
 namespace {
 
-// Below this share of the asked-for time the cap is what slowed the effect, not rounding.
-constexpr float slow_share = 0.99f;
+// Below this share of the asked-for time the cap is what slowed the effect, not rounding or a
+// frame just over the cap; above it the ratio would read "1.0× real time".
+constexpr float slow_share = 0.95f;
 
 float finite_or_zero(float value) {
     return std::isfinite(value) && value > 0.0f ? value : 0.0f;
