@@ -59,6 +59,30 @@ std::string output_of(const std::string& command) {
     return out;
 }
 
+// The words tesseract reads in `enlarged`, a crop enlarged k_ocr_scale times whose top left
+// lies at (`x`, `y`) on the screen, in screen pixels.
+std::vector<Word> ocr_words(const std::filesystem::path& enlarged, int x, int y) {
+    std::istringstream tsv(output_of("tesseract " + enlarged.string() +
+                                     " stdout -l eng+deu --psm 11 tsv 2>/dev/null"));
+    std::vector<Word> words;
+    std::string line;
+    std::getline(tsv, line);  // header
+    while (std::getline(tsv, line)) {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (fields.size() < 12 || fields[11].empty()) {
+            continue;
+        }
+        words.push_back({fields[11], x + std::stoi(fields[6]) / k_ocr_scale,
+                         y + std::stoi(fields[7]) / k_ocr_scale, std::stoi(fields[8]) / k_ocr_scale,
+                         std::stoi(fields[9]) / k_ocr_scale});
+    }
+    return words;
+}
+
 bool have(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -187,25 +211,7 @@ class EndToEndTest : public ::testing::Test {
                   "x" + std::to_string(height) + "+0+0 -resize " +
                   std::to_string(k_ocr_scale * 100) + "% -colorspace gray -threshold 60% " +
                   enlarged.string());
-        std::istringstream tsv(output_of("tesseract " + enlarged.string() +
-                                         " stdout -l eng+deu --psm 11 tsv 2>/dev/null"));
-        std::vector<Word> words;
-        std::string line;
-        std::getline(tsv, line);  // header
-        while (std::getline(tsv, line)) {
-            std::vector<std::string> fields;
-            std::stringstream row(line);
-            for (std::string field; std::getline(row, field, '\t');) {
-                fields.push_back(field);
-            }
-            if (fields.size() < 12 || fields[11].empty()) {
-                continue;
-            }
-            words.push_back({fields[11], std::stoi(fields[6]) / k_ocr_scale,
-                             std::stoi(fields[7]) / k_ocr_scale, std::stoi(fields[8]) / k_ocr_scale,
-                             std::stoi(fields[9]) / k_ocr_scale});
-        }
-        return words;
+        return ocr_words(enlarged, 0, 0);
     }
 
     // Reads the screen until a word containing `text` shows, or gives up after `timeout`.
@@ -285,26 +291,7 @@ class EndToEndTest : public ::testing::Test {
                   std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
                   " +repage -resize " + std::to_string(k_ocr_scale * 100) +
                   "% -colorspace gray -negate -threshold 50% " + enlarged.string());
-        std::istringstream tsv(output_of("tesseract " + enlarged.string() +
-                                         " stdout -l eng+deu --psm 11 tsv 2>/dev/null"));
-        std::vector<Word> words;
-        std::string line;
-        std::getline(tsv, line);  // header
-        while (std::getline(tsv, line)) {
-            std::vector<std::string> fields;
-            std::stringstream row(line);
-            for (std::string field; std::getline(row, field, '\t');) {
-                fields.push_back(field);
-            }
-            if (fields.size() < 12 || fields[11].empty()) {
-                continue;
-            }
-            words.push_back({fields[11], x + std::stoi(fields[6]) / k_ocr_scale,
-                             y + std::stoi(fields[7]) / k_ocr_scale,
-                             std::stoi(fields[8]) / k_ocr_scale,
-                             std::stoi(fields[9]) / k_ocr_scale});
-        }
-        return words;
+        return ocr_words(enlarged, x, y);
     }
 
     // Takes screenshots until a word containing `text` shows in the rectangle, or gives up after

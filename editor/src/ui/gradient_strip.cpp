@@ -21,7 +21,6 @@ constexpr float k_marker_height = 13.0f;
 constexpr float k_marker_half_width = 5.0f;
 constexpr float k_grab_half_width = 6.0f;
 constexpr float k_checker = 6.0f;
-constexpr float k_snap_step = 0.01f;
 
 }  // namespace
 
@@ -170,8 +169,7 @@ GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop
             }
         } else if (input.double_clicked &&
                    layout.strip.Contains(ImVec2(input.pointer.x, input.pointer.y))) {
-            float t = std::clamp(value_x(layout.area, input.pointer.x), 0.0f, 1.0f);
-            t = ImGui::GetIO().KeyCtrl ? std::clamp(snapped(t, k_snap_step), 0.0f, 1.0f) : t;
+            const float t = added_x(layout.area, input.pointer.x, ImGui::GetIO().KeyCtrl);
             const brinmote::Color color = brinmote::Gradient{sorted_entries(stops)}.sample(t);
             stops.push_back({t, color});
             state.selected = stops.size() - 1;
@@ -180,16 +178,7 @@ GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop
             state.selected.reset();
         }
     }
-    if (!input.held) {
-        state.drag.reset();
-    }
-    edit.held = input.held;
-    std::optional<std::size_t> shown = state.drag ? std::optional(state.drag->index) : under;
-    if (const auto removed = removal(input, under, state.selected, stops.size())) {
-        remove_entry(stops, state.selected, *removed);
-        shown.reset();
-        edit.changed = true;
-    }
+    const std::optional<std::size_t> shown = finish_gesture(input, under, stops, state, edit);
 
     ImDrawList* list = window->DrawList;
     list->PushClipRect(frame.Min, frame.Max, true);

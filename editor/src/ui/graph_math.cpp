@@ -8,8 +8,6 @@
 namespace brinmote_editor {
 namespace {
 
-constexpr float k_snap_step = 0.01f;
-
 float width(const PlotArea& area) {
     return std::max(area.right - area.left, 1.0f);
 }
@@ -59,6 +57,11 @@ float graph_y_max(std::span<const brinmote::CurveKey> keys) {
 
 float snapped(float value, float step) {
     return std::round(value / step) * step;
+}
+
+float added_x(const PlotArea& area, float screen, bool snap) {
+    const float x = std::clamp(value_x(area, screen), 0.0f, 1.0f);
+    return snap ? std::clamp(snapped(x, k_snap_step), 0.0f, 1.0f) : x;
 }
 
 std::optional<ScreenPoint> handle_position(const PlotArea& area, float x, float y) {

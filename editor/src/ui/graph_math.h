@@ -36,8 +36,15 @@ float value_y(const PlotArea& area, float screen);
 // power of ten, and at least 1.
 float graph_y_max(std::span<const brinmote::CurveKey> keys);
 
+// The step Ctrl snaps ages, times and sizes to.
+inline constexpr float k_snap_step = 0.01f;
+
 // `value` rounded to the nearest multiple of `step`.
 float snapped(float value, float step);
+
+// The age or time a double click at `screen` adds an entry at: within 0..1, and snapped to
+// `k_snap_step` when `snap`.
+float added_x(const PlotArea& area, float screen, bool snap);
 
 // Where a handle at (x, y) is drawn and grabbed: inside the plot even for values beyond it;
 // nothing for a NaN, which has no place.

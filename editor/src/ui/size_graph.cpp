@@ -26,7 +26,6 @@ constexpr float k_graph_height = 90.0f;
 constexpr float k_handle_radius = 4.0f;
 constexpr float k_grab_radius = 7.0f;
 constexpr float k_live_radius = 2.0f;
-constexpr float k_snap_step = 0.01f;
 constexpr float k_size_limit = static_cast<float>(field_range("key_size").drag_max);
 
 // The number of an axis, as short as it reads: "0", "0.5", "2.25".
@@ -197,8 +196,7 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
                                     .press_y = input.pointer.y,
                                     .y_max = area.y_max};
         } else if (input.double_clicked) {
-            float age = std::clamp(value_x(area, input.pointer.x), 0.0f, 1.0f);
-            age = ImGui::GetIO().KeyCtrl ? std::clamp(snapped(age, k_snap_step), 0.0f, 1.0f) : age;
+            const float age = added_x(area, input.pointer.x, ImGui::GetIO().KeyCtrl);
             const float size = brinmote::Curve{sorted_entries(keys)}.sample(age);
             keys.push_back({age, size});
             state.selected = keys.size() - 1;
@@ -207,17 +205,8 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
             state.selected.reset();
         }
     }
-    if (!input.held) {
-        state.drag.reset();
-    }
-    edit.held = input.held;
     // The key under the pointer is marked and captioned, or the one held.
-    std::optional<std::size_t> shown = state.drag ? std::optional(state.drag->index) : under;
-    if (const auto removed = removal(input, under, state.selected, keys.size())) {
-        remove_entry(keys, state.selected, *removed);
-        shown.reset();
-        edit.changed = true;
-    }
+    const std::optional<std::size_t> shown = finish_gesture(input, under, keys, state, edit);
 
     ImDrawList* list = window->DrawList;
     list->AddRectFilled(frame.Min, frame.Max, ImGui::GetColorU32(ImGuiCol_FrameBg),

@@ -12,18 +12,12 @@
 #include <span>
 #include <vector>
 
+#include "editor/src/ui/graph_input.h"
 #include "editor/src/ui/graph_math.h"
 #include "editor/src/ui/list_edit_state.h"
 #include "src/effect/curve.h"
 
 namespace brinmote_editor {
-
-// What a graph or strip did in one frame.
-struct GraphEdit {
-    bool changed = false;  // an entry was moved, added or removed
-    bool held = false;     // a handle is held
-    bool hovered = false;  // the pointer is over it (the clipboard keys apply)
-};
 
 // Edits `keys` (the working list, in the order shown) in place. `live` are the normalised ages
 // and sizes of a few live particles, drawn faintly on the curve.
