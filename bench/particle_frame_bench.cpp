@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/shared_renderer.h"
 #include "bench/steady_particles.h"
 #include "gpu/gpu.h"
 #include "src/effect/particle_threads.h"
@@ -32,25 +33,6 @@ using bench_support::wall_ns;
 constexpr std::size_t bytes_written_per_particle =
     sizeof(Particle) + sizeof(ParticleRender) + 2 * sizeof(InstanceRaw);
 constexpr std::size_t bytes_written_per_particle_direct = sizeof(Particle) + sizeof(InstanceRaw);
-
-struct Gpu {
-    gpu::GpuContext context;
-    ParticleRenderer renderer;
-};
-
-Gpu& shared_gpu() {
-    static Gpu* shared = [] {
-        auto context = gpu::create_headless_context();
-        if (!context) {
-            std::fprintf(stderr, "no GPU device: %s\n", context.error().c_str());
-            std::exit(1);
-        }
-        ParticleRenderer renderer(context->device.get(), context->queue.get(),
-                                  WGPUTextureFormat_RGBA8UnormSrgb, std::nullopt);
-        return new Gpu{std::move(*context), std::move(renderer)};
-    }();
-    return *shared;
-}
 
 // Ends the frame as the editor does, so Dawn recycles its upload memory; not timed.
 void submit_frame(const gpu::GpuContext& context) {
@@ -67,7 +49,7 @@ void submit_frame(const gpu::GpuContext& context) {
 // Arguments: live particles, threads (0: the machine's), direct (1: the editor's path).
 void BM_CpuFrame(benchmark::State& state) {
     const bool direct = state.range(2) != 0;
-    Gpu& g = shared_gpu();
+    bench_support::SharedRenderer& g = bench_support::shared_renderer();
     WGPUDevice device = g.context.device.get();
     WGPUQueue queue = g.context.queue.get();
     const std::size_t threads =
@@ -151,7 +133,7 @@ BENCHMARK(BM_CpuFrame)
 // count. k_parallel_from lies where the split's wall time drops below one thread's.
 // Arguments: live particles, threads (0: the machine's).
 void BM_SplitFrom(benchmark::State& state) {
-    Gpu& g = shared_gpu();
+    bench_support::SharedRenderer& g = bench_support::shared_renderer();
     WGPUDevice device = g.context.device.get();
     WGPUQueue queue = g.context.queue.get();
     const std::size_t threads =

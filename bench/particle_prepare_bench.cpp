@@ -10,31 +10,12 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/shared_renderer.h"
 #include "gpu/gpu.h"
 #include "src/render/particle_renderer.h"
 
 namespace brinmote {
 namespace {
-
-struct Bench {
-    gpu::GpuContext context;
-    ParticleRenderer renderer;
-};
-
-Bench& bench() {
-    static Bench* shared = [] {
-        auto context = gpu::create_headless_context();
-        if (!context) {
-            std::fprintf(stderr, "no GPU device: %s\n", context.error().c_str());
-            std::exit(1);
-        }
-        WGPUDevice device = context->device.get();
-        WGPUQueue queue = context->queue.get();
-        ParticleRenderer renderer(device, queue, WGPUTextureFormat_RGBA8UnormSrgb, std::nullopt);
-        return new Bench{std::move(*context), std::move(renderer)};
-    }();
-    return *shared;
-}
 
 // Four effects' worth of particles, as a busy preview would collect them.
 std::vector<EffectDraw> draws_of(std::int64_t particles) {
@@ -70,7 +51,7 @@ void submit_frame(const gpu::GpuContext& context) {
 }
 
 void BM_Prepare(benchmark::State& state) {
-    Bench& b = bench();
+    bench_support::SharedRenderer& b = bench_support::shared_renderer();
     WGPUDevice device = b.context.device.get();
     WGPUQueue queue = b.context.queue.get();
     const std::vector<EffectDraw> draws = draws_of(state.range(0));
