@@ -19,19 +19,37 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0
+failures=()
 # Fuzz targets need clang's libFuzzer; each runs for a bounded time on its seed corpus.
+mkdir -p build
 if (($# == 0)) && [ -x tests/fuzz/run.sh ] && command -v clang++ >/dev/null 2>&1; then
-  tests/fuzz/run.sh || status=$?
+  if ! tests/fuzz/run.sh 2>&1 | tee build/fuzz_run.log; then
+    status=1
+    failures+=("fuzz run")
+  fi
 fi
 
-ctest --preset asan -j "$jobs" --timeout 600 "$@" || status=$?
+rm -f build/asan/Testing/Temporary/LastTestsFailed.log
+if ! ctest --preset asan -j "$jobs" --timeout 600 "$@"; then
+  status=1
+  failures+=("tests under AddressSanitizer and UBSan")
+fi
 
 # ThreadSanitizer cannot share a build with AddressSanitizer: the simulation's own tests (label
 # tsan) get a build of their own, which leaves out everything else to keep the run short.
 if (($# == 0)); then
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan -j "$jobs"
-  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --preset tsan -j "$jobs" --timeout 600 || status=$?
+  rm -f build/tsan/Testing/Temporary/LastTestsFailed.log
+  if ! TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --preset tsan -j "$jobs" --timeout 600; then
+    status=1
+    failures+=("tests under ThreadSanitizer")
+  fi
 fi
 
+# A log is often read from its end only: what failed is repeated there, with the last lines each
+# failed test printed.
+if ((status != 0)); then
+  scripts/summarize_failures.sh "${failures[@]}"
+fi
 exit $status
