@@ -168,7 +168,7 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> by
     if (auto too_large = size_refused(w, h)) {
         return *std::move(too_large);
     }
-    // Damage this decoder would fill in with what memory held.
+    // Damage this decoder would fill in with what memory held, or spend seconds on.
     if (!has_signature(bytes)) {
         if (auto truncated = check_tga_length(bytes)) {
             return *std::move(truncated);

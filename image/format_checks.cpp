@@ -80,16 +80,23 @@ std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes) 
         return std::nullopt;
     }
     const std::uint8_t image_type = bytes[2];
-    if (image_type != 2 && image_type != 3) {
-        return std::nullopt;  // palette or run-length coded: read byte by byte
+    const bool run_length = image_type == 9 || image_type == 10 || image_type == 11;
+    if (!run_length && image_type != 1 && image_type != 2 && image_type != 3) {
+        return std::nullopt;  // not a type the decoder reads
     }
-    // What the decoder reads: the header, the image ID, then the rows (it skips no palette).
+    // What every such file holds at the least: the header, the image ID, then the pixels (the
+    // palette is left out, which only lowers the bound). Uncompressed, each pixel whole; coded,
+    // a packet of one header byte and one pixel per 128 pixels, the most a packet covers.
     const std::size_t id_length = bytes[0];
     const std::size_t width = little_endian_16(bytes, 12);
     const std::size_t height = little_endian_16(bytes, 14);
     const std::size_t pixel_bytes = (std::size_t{bytes[16]} + 7) / 8;
-    const std::size_t needed = k_header + id_length + width * height * pixel_bytes;
-    if (bytes.size() < needed) {
+    const std::size_t pixels = width * height;
+    const std::size_t pixel_data =
+        run_length ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes;
+    // Without this the decoder reads past the end as zeros: it leaves uncompressed rows unset,
+    // and spends seconds on a coded image of millions of pixels before the end shows.
+    if (bytes.size() < k_header + id_length + pixel_data) {
         return ImageError{ImageProblem::truncated, ""};
     }
     return std::nullopt;

@@ -14,9 +14,10 @@ namespace image_files {
 // tables. None for bytes that are no JPEG.
 std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes);
 
-// An uncompressed true-colour or grey TGA must hold every pixel: the decoder reads the rows in
-// blocks and leaves what is missing unset. None for other TGAs and for bytes too short for a
-// TGA header.
+// A TGA must be long enough for its pixels: every pixel when uncompressed, a packet per 128
+// pixels when run-length coded. The decoder leaves missing uncompressed rows unset, and decodes
+// a coded image of any size from a few bytes before it finds the end. None for types the
+// decoder does not read and for bytes too short for a TGA header.
 std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes);
 
 }  // namespace image_files

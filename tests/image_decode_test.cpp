@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "image/decode_image.h"
+#include "image/format_checks.h"
 #include "image_fixtures.h"
 #include "test_files.h"
 
@@ -197,6 +198,51 @@ TEST(DecodeImage, RefusesWithTheReason) {
         ASSERT_FALSE(image.has_value()) << c.name;
         EXPECT_EQ(image.error().problem, c.problem)
             << c.name << ": " << error_message(image.error(), "fixture");
+    }
+}
+
+// A TGA header that promises more pixels than the bytes after it could carry is refused before
+// decoding: the decoder would make up the rest, and take seconds over a coded image of millions
+// of pixels from a file of a few bytes.
+TEST(DecodeImage, TgaLengthsAreCheckedForEveryTypeBeforeDecoding) {
+    const auto with_size = [](Bytes tga, std::uint16_t width, std::uint16_t height) {
+        tga[12] = static_cast<std::uint8_t>(width);
+        tga[13] = static_cast<std::uint8_t>(width >> 8);
+        tga[14] = static_cast<std::uint8_t>(height);
+        tga[15] = static_cast<std::uint8_t>(height >> 8);
+        return tga;
+    };
+    const Bytes rle = image_fixtures::stb_tga(3, 2, 4, k_rgba_3x2, true);
+    const Bytes plain = image_fixtures::stb_tga(3, 2, 4, k_rgba_3x2, false);
+    // The same bytes read as 8-bit palette indices, one per byte after the header.
+    Bytes palette = plain;
+    palette[2] = 1;
+    palette[16] = 8;
+    const auto indices = static_cast<std::uint16_t>(palette.size() - 18);
+    Bytes palette_rle = rle;
+    palette_rle[2] = 9;
+    palette_rle[16] = 8;
+    // One packet of 128 pixels: the shortest run-length data for 128 pixels.
+    Bytes one_packet = with_size(rle, 128, 1);
+    one_packet.resize(18 + 1 + 4);
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"run-length, as written", rle, false},
+        {"run-length, 4096 × 4096 pixels promised", with_size(rle, 4096, 4096), true},
+        {"run-length, one packet of 128 pixels", one_packet, false},
+        {"run-length, 129 pixels in one packet's bytes", with_size(one_packet, 129, 1), true},
+        {"uncompressed, one row more", with_size(plain, 3, 3), true},
+        {"palette, as many indices as pixels", with_size(palette, indices, 1), false},
+        {"palette, one index short", with_size(palette, indices + 1, 1), true},
+        {"palette, run-length, 4096 × 4096 pixels promised", with_size(palette_rle, 4096, 4096),
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(check_tga_length(c.file).has_value(), c.refused) << c.name;
     }
 }
 
