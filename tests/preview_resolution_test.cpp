@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace brinmote_editor {
@@ -16,14 +17,21 @@ AutoResolution feed(AutoResolution state, int frames, float frame, float pass_sh
     return state;
 }
 
-// The levels seen after each frame.
-std::vector<int> levels(AutoResolution& state, int frames, float frame) {
-    std::vector<int> seen;
+// Frame times of a preview whose fill shrinks with the scale: `rest` seconds that no scale
+// changes, plus `fill` seconds at full size, a quarter of it at each finer level.
+struct FillModel {
+    float rest;
+    float fill;
+    float at(int level) const { return rest + fill * level_scale(level) * level_scale(level); }
+};
+
+// Feeds `frames` frames of the model at whatever level Auto is at.
+AutoResolution feed_model(AutoResolution state, int frames, FillModel model) {
     for (int i = 0; i < frames; ++i) {
+        const float frame = model.at(state.level);
         state = next_auto_resolution(state, frame, frame);
-        seen.push_back(state.level);
     }
-    return seen;
+    return state;
 }
 
 TEST(PreviewResolution, FixedSettingsScaleBySetFractions) {
@@ -57,23 +65,60 @@ TEST(AutoResolution, FastFramesStayAtFull) {
 
 TEST(AutoResolution, SlowFramesStepDownOneLevelPerWindow) {
     AutoResolution state;
-    // 60 ms frames: the first judgement comes once a quarter of a second is measured.
-    const std::vector<int> seen = levels(state, 15, 0.06f);
+    // 60 ms frames, all of it fill: the first judgement comes once a quarter of a second is
+    // measured, and each step judges a window of its own.
+    const FillModel model{0.0f, 0.06f};
+    std::vector<int> seen;
+    for (int i = 0; i < 12; ++i) {
+        const float frame = model.at(state.level);
+        state = next_auto_resolution(state, frame, frame);
+        seen.push_back(state.level);
+    }
     EXPECT_EQ(seen[3], 0);
     EXPECT_EQ(seen[4], 1);  // 5 frames, 0.3 s
-    EXPECT_EQ(seen[8], 1);
-    EXPECT_EQ(seen[9], 2);  // another 0.3 s
-    EXPECT_EQ(seen[14], 3);
+    // At a half, 15 ms frames: the step paid, and there is no reason to go further.
+    EXPECT_EQ(seen[11], 1);
     // Past the combo's coarsest entry, Auto goes on to a sixteenth and a thirty-second, for
     // effects that an eighth cannot carry.
-    state = feed(state, 5, 0.05f);
-    EXPECT_EQ(state.level, 4);
-    EXPECT_EQ(resolution_scale(PreviewResolution::Auto, state), 1.0f / 16.0f);
-    state = feed(state, 100, 0.05f);
-    EXPECT_EQ(state.level, 5);
+    state = feed_model({}, 200, {0.0f, 40.0f});
+    EXPECT_EQ(state.level, k_coarsest_level);
     EXPECT_EQ(resolution_scale(PreviewResolution::Auto, state), 1.0f / 32.0f);
-    // A thirty-second is the coarsest.
-    EXPECT_EQ(feed(state, 100, 0.05f).level, 5);
+    EXPECT_EQ(feed_model(state, 100, {0.0f, 40.0f}).level, k_coarsest_level);
+}
+
+TEST(AutoResolution, AStepThatDoesNotCutTheFrameIsUndoneAndNotTriedAgain) {
+    struct Case {
+        const char* name;
+        FillModel model;
+        int settles_at;
+    };
+    const Case cases[] = {
+        // Frames of 30 ms that no scale changes, and 60 ms of fill at full size: a half and a
+        // quarter pay, an eighth saves less than a sixth of the frame.
+        {"fill, then a floor", {0.03f, 0.06f}, 2},
+        // Slow frames that the scale does not change at all (a slow machine's controls).
+        {"no fill at all", {0.05f, 0.0f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoResolution state = feed_model({}, 200, c.model);
+        EXPECT_EQ(state.level, c.settles_at);
+        // It stays there, however long the frames stay as they are.
+        for (int i = 0; i < 2000; ++i) {
+            state = feed_model(state, 1, c.model);
+            ASSERT_EQ(state.level, c.settles_at) << "frame " << i;
+        }
+    }
+}
+
+TEST(AutoResolution, ALoadThatGrowsWellPastTheLimitTriesCoarserLevelsAgain) {
+    AutoResolution state = feed_model({}, 200, {0.03f, 0.06f});
+    ASSERT_EQ(state.level, 2);
+    // A little slower: the limit holds.
+    EXPECT_EQ(feed_model(state, 400, {0.04f, 0.06f}).level, 2);
+    // Ten times the fill: coarser levels pay again, down to a sixteenth (32 ms).
+    state = feed_model(state, 400, {0.03f, 0.6f});
+    EXPECT_EQ(state.level, 4);
 }
 
 TEST(AutoResolution, OneVerySlowFrameIsNotEnough) {
@@ -92,7 +137,7 @@ TEST(AutoResolution, OneVerySlowFrameIsNotEnough) {
 TEST(AutoResolution, SlowFramesThatThePassDoesNotCauseKeepTheScale) {
     // 50 ms frames whose pass takes a tenth: a smaller target would not help.
     EXPECT_EQ(feed({}, 100, 0.05f, 0.1f).level, 0);
-    EXPECT_EQ(feed({}, 100, 0.05f, 0.3f).level, k_coarsest_level);
+    EXPECT_EQ(feed({}, 5, 0.05f, 0.3f).level, 1);
 }
 
 TEST(AutoResolution, StepsBackUpWithRoomAfterTheHold) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace brinmote_editor {
 
@@ -23,9 +24,13 @@ std::string_view resolution_key(PreviewResolution resolution) {
 
 namespace {
 
-// A fresh window at `level`.
-AutoResolution at_level(int level, float hold, bool trying_finer) {
-    return AutoResolution{.level = level, .hold = hold, .trying_finer = trying_finer};
+// A fresh window at `level`, keeping what Auto learnt about coarser levels.
+AutoResolution at_level(const AutoResolution& state, int level, float hold, bool trying_finer) {
+    return AutoResolution{.level = level,
+                          .hold = hold,
+                          .trying_finer = trying_finer,
+                          .coarsest_useful = state.coarsest_useful,
+                          .limit_set_at = state.limit_set_at};
 }
 
 }  // namespace
@@ -43,22 +48,35 @@ AutoResolution next_auto_resolution(AutoResolution state, float frame_seconds, f
     }
 
     const float mean = state.window_seconds / static_cast<float>(state.window_frames);
+    if (state.coarsest_useful < k_coarsest_level && mean > k_load_growth * state.limit_set_at) {
+        state.coarsest_useful = k_coarsest_level;
+    }
+    if (const float before = std::exchange(state.coarser_from, 0.0f); before > 0.0f) {
+        if (mean > (1.0f - k_worthwhile_cut) * before) {
+            AutoResolution back = at_level(state, state.level - 1, state.hold, false);
+            back.coarsest_useful = back.level;
+            back.limit_set_at = before;
+            return back;
+        }
+    }
     const bool pass_matters = state.window_pass_seconds >= k_pass_share * state.window_seconds;
-    if (mean > k_frame_budget && pass_matters && state.level < k_coarsest_level) {
+    if (mean > k_frame_budget && pass_matters && state.level < state.coarsest_useful) {
         // A finer level that did not hold is tried again only after a longer wait; a load that
         // grew starts the waits afresh.
         const float hold =
             state.trying_finer ? std::min(state.hold * 2.0f, k_max_hold) : k_base_hold;
-        return at_level(state.level + 1, hold, false);
+        AutoResolution coarser = at_level(state, state.level + 1, hold, false);
+        coarser.coarser_from = mean;
+        return coarser;
     }
     if (state.window_seconds < state.hold) {
         return state;
     }
     if (mean < k_room_share * k_frame_budget && state.level > 0) {
-        return at_level(state.level - 1, state.hold, true);
+        return at_level(state, state.level - 1, state.hold, true);
     }
     // The window held at this level.
-    return at_level(state.level, state.hold, false);
+    return at_level(state, state.level, state.hold, false);
 }
 
 float level_scale(int level) {

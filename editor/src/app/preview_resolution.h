@@ -36,6 +36,13 @@ inline constexpr float k_judge_window = 0.25f;  // seconds
 // time a finer level proves too slow, so a load just over the budget does not flicker.
 inline constexpr float k_base_hold = 1.0f;  // seconds
 inline constexpr float k_max_hold = 16.0f;  // seconds
+// A step to a coarser level must cut the frame time by at least this share; one that does not
+// is undone, and Auto stays at the finer level: the fill the scale saves no longer sets the
+// frame time there (the controls, the simulation or the vertex stage do), and a coarser image
+// would only look worse.
+inline constexpr float k_worthwhile_cut = 0.15f;
+// That limit lifts once frames take this many times as long as when it was set: the load grew.
+inline constexpr float k_load_growth = 1.5f;
 // Auto goes past the combo's coarsest entry, an eighth: with tens of thousands of large
 // additive particles a software GPU still spends most of a frame on fill at an eighth.
 inline constexpr int k_coarsest_level = 5;  // a thirty-second
@@ -48,6 +55,12 @@ struct AutoResolution {
     int window_frames = 0;
     float hold = k_base_hold;
     bool trying_finer = false;  // the last step went finer and has not held a window yet
+    // The mean frame before the last step to a coarser level, until the step is judged; 0 when
+    // there is none to judge.
+    float coarser_from = 0.0f;
+    // The coarsest level worth going to, and the mean frame when a step past it did not pay.
+    int coarsest_useful = k_coarsest_level;
+    float limit_set_at = 0.0f;
 
     friend bool operator==(const AutoResolution&, const AutoResolution&) = default;
 };
