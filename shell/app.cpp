@@ -3,6 +3,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace motestudio {
@@ -48,6 +49,26 @@ bool loop_failed(std::string& text) {
         return true;
     }
     return false;
+}
+
+// Raised by a termination signal (a logout, `kill`, a service manager stopping the session): the
+// loop then closes the window as the user would, so unsaved changes are kept as on a close. A
+// signal handler can only hand over a flag, hence the one variable at file scope.
+volatile std::sig_atomic_t termination_requested = 0;
+
+extern "C" void on_termination_signal(int) {
+    termination_requested = 1;
+}
+
+void catch_termination_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    // Reads and writes under way in any thread carry on as if nothing happened.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -120,10 +141,15 @@ int run(int argc, char** argv) {
         glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
         glfwSetWindowCloseCallback(window, on_close);
     }
+    catch_termination_signals();
     // Continuous polling: never wait for events, draw a frame on every pass.
     while (!loop.exit_requested) {
         glfwGetError(nullptr);  // only errors raised by the polling itself count below
         glfwPollEvents();
+        if (termination_requested != 0) {
+            app.window_event(loop, {WindowEventKind::close_requested});
+            break;
+        }
         std::string error;
         if (loop_failed(error)) {
             print_line("event loop error:", error);

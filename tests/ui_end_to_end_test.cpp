@@ -311,6 +311,27 @@ class EndToEndTest : public ::testing::Test {
         return std::nullopt;
     }
 
+    // An unsaved edit in the panel: Looping, on in the default effect, clicked off.
+    void untick_looping() {
+        constexpr int k_whole_panel = 800;
+        const auto looping = wait_for("Looping", k_patience, k_whole_panel);
+        ASSERT_TRUE(looping.has_value()) << read_text(root / "editor.log");
+        ASSERT_TRUE(ticked(*looping));
+        click(*looping);
+        bool unticked = false;
+        for (int i = 0; i < 20 && !unticked; ++i) {
+            unticked = !ticked(*looping);
+        }
+        ASSERT_TRUE(unticked) << "the click did not untick Looping";
+    }
+
+    // Where the editor keeps unsaved changes to `name` in the work folder, keyed as the editor
+    // keys it: on the path of its working directory as it sees it.
+    std::filesystem::path recovery_copy(const std::string& name) const {
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        return document_state::recovery_path(std::filesystem::canonical(work) / name);
+    }
+
     std::filesystem::path root, work;
     std::string display;
     pid_t xvfb = -1;
@@ -376,24 +397,11 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
     const std::filesystem::path file = work / "fountain.particle";
     const std::string saved = brinmote::to_text(brinmote_editor::default_effect());
     write_text(file, saved);
-    // The editor's working directory as it sees it, so both key the copy on the same path.
-    const std::filesystem::path copy = [&] {
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        return document_state::recovery_path(std::filesystem::canonical(work) /
-                                             "fountain.particle");
-    }();
+    const std::filesystem::path copy = recovery_copy("fountain.particle");
 
     start("en_US.UTF-8", {"fountain.particle"});
     constexpr int k_whole_panel = 800;
-    const auto looping = wait_for("Looping", k_patience, k_whole_panel);
-    ASSERT_TRUE(looping.has_value()) << read_text(root / "editor.log");
-    ASSERT_TRUE(ticked(*looping));
-    click(*looping);
-    bool unticked = false;
-    for (int i = 0; i < 20 && !unticked; ++i) {
-        unticked = !ticked(*looping);
-    }
-    ASSERT_TRUE(unticked) << "the click did not untick Looping";
+    ASSERT_NO_FATAL_FAILURE(untick_looping());
 
     const auto status = close_window();
     ASSERT_TRUE(status.has_value()) << "closing did not end the editor";
@@ -419,6 +427,26 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// A termination signal (a logout, `kill`, a service manager stopping the session) ends the
+// editor as closing its window does: the unsaved edit is kept for the next start.
+TEST_F(EndToEndTest, ATerminationSignalKeepsAnUnsavedEditAsClosingDoes) {
+    const std::filesystem::path file = work / "fountain.particle";
+    const std::string saved = brinmote::to_text(brinmote_editor::default_effect());
+    write_text(file, saved);
+    const std::filesystem::path copy = recovery_copy("fountain.particle");
+
+    start("en_US.UTF-8", {"fountain.particle"});
+    ASSERT_NO_FATAL_FAILURE(untick_looping());
+    ASSERT_EQ(::kill(editor, SIGTERM), 0);
+    const std::optional<int> status = x11_test_support::wait_exit(editor, 20s);
+    ASSERT_TRUE(status.has_value()) << "the signal did not end the editor";
+    editor = -1;
+    EXPECT_EQ(*status, 0) << read_text(root / "editor.log");
+    EXPECT_EQ(read_text(file), saved);
+    ASSERT_TRUE(std::filesystem::exists(copy)) << read_text(root / "editor.log");
+    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_text(copy)).looping);
 }
 
 // Values past every range the controls offer, written by hand with blank lines and spacing of
