@@ -135,7 +135,10 @@ struct StbFree {
 
 }  // namespace
 
-std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> bytes) {
+std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> file) {
+    const std::optional<std::vector<std::uint8_t>> cleaned = png_without_empty_data(file);
+    const std::span<const std::uint8_t> bytes =
+        cleaned ? std::span<const std::uint8_t>(*cleaned) : file;
     if (bytes.empty()) {
         return ImageError{ImageProblem::not_an_image, "empty file"};
     }

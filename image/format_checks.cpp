@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace image_files {
 namespace {
 
 std::size_t big_endian_16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::size_t{bytes[at]} << 8 | bytes[at + 1];
+}
+
+std::size_t big_endian_32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return big_endian_16(bytes, at) << 16 | big_endian_16(bytes, at + 2);
 }
 
 std::size_t little_endian_16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -100,6 +105,40 @@ std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes) 
         return ImageError{ImageProblem::truncated, ""};
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> png_without_empty_data(
+    std::span<const std::uint8_t> bytes) {
+    constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < sizeof signature ||
+        std::memcmp(bytes.data(), signature, sizeof signature) != 0) {
+        return std::nullopt;
+    }
+    // Each chunk: length, type, data, checksum. A chunk cut off by the end ends the walk; what
+    // follows is kept as it is, for the decoder to refuse.
+    std::vector<std::size_t> empty_data;
+    for (std::size_t at = sizeof signature; at + 12 <= bytes.size();) {
+        const std::size_t length = big_endian_32(bytes, at);
+        if (length > bytes.size() - at - 12) {
+            break;
+        }
+        if (length == 0 && std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
+            empty_data.push_back(at);
+        }
+        at += 12 + length;
+    }
+    if (empty_data.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> kept;
+    kept.reserve(bytes.size() - 12 * empty_data.size());
+    std::size_t from = 0;
+    for (const std::size_t chunk : empty_data) {
+        kept.insert(kept.end(), bytes.begin() + from, bytes.begin() + chunk);
+        from = chunk + 12;
+    }
+    kept.insert(kept.end(), bytes.begin() + from, bytes.end());
+    return kept;
 }
 
 }  // namespace image_files

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "image/image_error.h"
 
@@ -19,5 +20,12 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
 // a coded image of any size from a few bytes before it finds the end. None for types the
 // decoder does not read and for bytes too short for a TGA header.
 std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes);
+
+// A PNG's bytes without its empty data chunks, or none when it has none (or is no PNG). The
+// decoder copies each data chunk to the end of a buffer it makes at the first non-empty one; an
+// empty chunk before that has it copy nothing to a null pointer, which is undefined. Empty chunks
+// hold nothing, so leaving them out changes no pixel.
+std::optional<std::vector<std::uint8_t>> png_without_empty_data(
+    std::span<const std::uint8_t> bytes);
 
 }  // namespace image_files

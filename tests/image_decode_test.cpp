@@ -201,6 +201,21 @@ TEST(DecodeImage, RefusesWithTheReason) {
     }
 }
 
+// Empty data chunks are allowed anywhere among the data; one before any data leaves the decoder
+// nothing to copy into yet.
+TEST(DecodeImage, AnEmptyDataChunkBeforeTheDataChangesNothing) {
+    const Bytes plain = image_fixtures::hand_png(
+        {.width = 1, .height = 1, .depth = 8, .colour_type = 6, .rows = {{1, 2, 3, 4}}});
+    Bytes empty_chunk;
+    image_fixtures::put_chunk(empty_chunk, "IDAT", {});
+    Bytes with_empty = plain;
+    constexpr std::size_t k_after_header = 8 + 25;  // signature, header chunk
+    with_empty.insert(with_empty.begin() + k_after_header, empty_chunk.begin(), empty_chunk.end());
+    auto image = decode_image(with_empty);
+    ASSERT_TRUE(image.has_value()) << error_message(image.error(), "fixture");
+    EXPECT_EQ(image->pixels, (Bytes{1, 2, 3, 4}));
+}
+
 // A TGA header that promises more pixels than the bytes after it could carry is refused before
 // decoding: the decoder would make up the rest, and take seconds over a coded image of millions
 // of pixels from a file of a few bytes.

@@ -5,10 +5,14 @@
 # or an output that is not a fixed point.
 #   MOTE_FUZZ_BUILD_DIR  build folder (default: build/fuzz)
 #   MOTE_FUZZ_SECONDS    running time of each target (default: 30)
+#   MOTE_FUZZ_SEED       the fuzzer's random seed (default: 1, so that a test run on a clean clone
+#                        tries the same inputs each time; 0 picks a new seed per run, for hunting
+#                        with longer runs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${MOTE_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${MOTE_FUZZ_SECONDS:-30}"
+seed="${MOTE_FUZZ_SEED:-1}"
 
 mkdir -p "$build"
 log="$build/fuzz.log"
@@ -21,7 +25,7 @@ fi
 
 # New inputs go to a scratch corpus in the build folder; the committed seeds stay as they are.
 mkdir -p "$build/corpus" "$build/artifacts"
-if ! "$build/particle_reader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+if ! "$build/particle_reader_fuzz" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
      -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
      -dict="$root/tests/fuzz/particle.dict" \
      "$build/corpus" "$root/tests/fuzz/corpus" >"$log" 2>&1; then
@@ -33,7 +37,7 @@ echo "fuzz: particle_reader_fuzz ran ${seconds}s: $(grep -o 'stat::number_of_exe
 
 # The image decoder reads untrusted files: its limits keep every input within the memory cap.
 mkdir -p "$build/image_corpus"
-if ! "$build/image_decode_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+if ! "$build/image_decode_fuzz" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
      -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
      "$build/image_corpus" "$root/tests/fuzz/image_corpus" >"$log" 2>&1; then
   echo "fuzz: image_decode_fuzz found a failure (input saved in $build/artifacts):" >&2
