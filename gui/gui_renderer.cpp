@@ -65,6 +65,10 @@ void setup_render_state(const GuiRenderer& renderer, const ImDrawData* draw_data
                                      0.0f, 1.0f);
     wgpuRenderPassEncoderSetPipeline(pass, renderer.pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass, 0, renderer.uniform_bind_group.get(), 0, nullptr);
+    // A frame of paint callbacks alone has no vertices, and may have no buffers yet.
+    if (draw_data->TotalVtxCount == 0 || !renderer.vertex_buffer || !renderer.index_buffer) {
+        return;
+    }
     const uint64_t vertex_bytes = align4(uint64_t(draw_data->TotalVtxCount) * sizeof(ImDrawVert));
     const uint64_t index_bytes = align4(uint64_t(draw_data->TotalIdxCount) * sizeof(ImDrawIdx));
     wgpuRenderPassEncoderSetVertexBuffer(pass, 0, renderer.vertex_buffer.get(), 0, vertex_bytes);
@@ -387,8 +391,8 @@ std::vector<gpu::CommandBuffer> prepare_frame(GuiRenderer& renderer, const ImDra
 
 void render_draw_data(const GuiRenderer& renderer, const ImDrawData* draw_data,
                       WGPURenderPassEncoder pass, TargetSize target) {
-    if (draw_data == nullptr || draw_data->TotalVtxCount == 0 || target.width == 0 ||
-        target.height == 0 || !renderer.vertex_buffer) {
+    // Paint callbacks run even when nothing else is drawn: the preview alone has no vertices.
+    if (draw_data == nullptr || target.width == 0 || target.height == 0) {
         return;
     }
     setup_render_state(renderer, draw_data, pass, target);

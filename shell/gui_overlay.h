@@ -52,8 +52,9 @@ GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
 void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window);
 
 // The root layout region handed to the editor every frame: a borderless window covering the
-// whole display, without padding, whose background is the panel fill. The editor lays out its
-// side panel and preview in it. Call between NewFrame and Render; pair with end_root_region.
+// whole display, without padding. It draws no background: the editor lays out its side panel
+// and preview in it and paints the panel fill around the preview, whose image covers the rest.
+// Call between NewFrame and Render; pair with end_root_region.
 void begin_root_region();
 void end_root_region();
 

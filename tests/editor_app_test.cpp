@@ -99,10 +99,11 @@ class EditorWindow {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        // As the shell's root region: no background of its own, the editor paints it.
         ImGui::Begin("root", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoScrollWithMouse);
+                         ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
         ImGui::PopStyleVar(3);
         if (before) {
             before();
@@ -1505,6 +1506,28 @@ TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThe
         ASSERT_EQ(callbacks.size(), 1u);
         EXPECT_EQ(callbacks[0]->max.x, 200.0f);
         EXPECT_EQ(callbacks[0]->max.y, 100.0f);
+    }
+}
+
+// The panel fill is painted around the preview, not under it: every pixel of the window is the
+// panel's or the preview's, none is left at the clear colour, also where the two meet at a
+// fractional scale.
+TEST_F(EditorAppTest, ThePanelFillMeetsThePreviewWithoutAGap) {
+    for (const float scale : {1.0f, 1.25f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        EditorWindow window(ImVec2(320, 240), scale);
+        window.frame();
+        window.frame();
+        const gpu::Rgba8Image image = window.draw();
+        ASSERT_GT(image.width, 0u);
+        int cleared = 0;
+        for (std::uint32_t y = 0; y < image.height; ++y) {
+            for (std::uint32_t x = 0; x < image.width; ++x) {
+                const std::uint8_t* p = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+                cleared += p[0] == 0 && p[1] == 0 && p[2] == 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(cleared, 0);
     }
 }
 

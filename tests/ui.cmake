@@ -18,8 +18,9 @@ add_dependencies(ui_end_to_end_test motestudio)
 target_compile_definitions(ui_end_to_end_test PRIVATE
   MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
 
-# The size graph's and colour strip's arithmetic, and Copy and Paste of their lines (no ImGui).
-foreach(unit graph_math curve_clipboard)
+# The size graph's and colour strip's arithmetic, Copy and Paste of their lines, and where the
+# window background goes (no ImGui frames).
+foreach(unit graph_math curve_clipboard root_background)
   mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor LABELS gui)
 endforeach()
 mote_add_test(ui_lifetime_editors_test SOURCES ui_lifetime_editors_test.cpp

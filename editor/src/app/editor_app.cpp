@@ -7,6 +7,7 @@
 #include "editor/src/app/texture_status.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/build_ui.h"
+#include "editor/src/ui/root_background.h"
 
 namespace brinmote_editor {
 
@@ -141,7 +142,8 @@ void EditorApp::frame() {
     take_outside_changes(*this);
     build_controls(*this);
     follow_texture_file(*this);
-    run_preview(*this, advance_clock(*this));
+    // The window draws no background of its own; the preview's image covers its part.
+    paint_background_around(run_preview(*this, advance_clock(*this)));
 }
 
 }  // namespace brinmote_editor

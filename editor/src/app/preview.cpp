@@ -25,11 +25,11 @@ Vector to_vector(const std::array<float, 3>& value) {
 
 }  // namespace
 
-void run_preview(EditorApp& app, float frame_time) {
+std::optional<ScreenRect> run_preview(EditorApp& app, float frame_time) {
     judge_resolution(app, frame_time);
     const ImVec2 space = ImGui::GetContentRegionAvail();
     if (space.x < 1.0f || space.y < 1.0f) {
-        return;  // no room: the preview pauses for this frame
+        return std::nullopt;  // no room: the preview pauses for this frame
     }
     ImGui::InvisibleButton("preview", space,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
@@ -74,6 +74,7 @@ void run_preview(EditorApp& app, float frame_time) {
     if (app.editor.show_figures) {
         figures_overlay(preview_figures(app), max);
     }
+    return ScreenRect{min, max};
 }
 
 void advance_preview(EditorApp& app, const PreviewInput& input) {

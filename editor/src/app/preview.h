@@ -7,6 +7,7 @@
 
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview_math.h"
+#include "editor/src/ui/root_background.h"
 
 namespace brinmote_editor {
 
@@ -22,8 +23,8 @@ struct PreviewInput {
 };
 
 // Lays the preview out in the space left in the current ImGui window and runs it: does nothing
-// when the space is under 1 point in either direction.
-void run_preview(EditorApp& app, float frame_time);
+// when the space is under 1 point in either direction. The rectangle its image covers, if any.
+std::optional<ScreenRect> run_preview(EditorApp& app, float frame_time);
 
 // Orbit, zoom, pan and framing, the playback requests, emitter motion, wind, the simulation
 // step (with the respawn of a finished emitter unless paused), the cameras and overlays' state,
