@@ -19,11 +19,23 @@ std::size_t little_endian_16(std::span<const std::uint8_t> bytes, std::size_t at
     return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8;
 }
 
+// The Huffman tables a JPEG has defined so far, by class (DC, AC) and slot.
+struct DefinedTables {
+    bool dc[4] = {};
+    bool ac[4] = {};
+};
+
+// A byte as the decoder reads it: zero past the end of the data.
+std::uint8_t byte_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return at < bytes.size() ? bytes[at] : 0;
+}
+
 // The tables of the DHT segment whose tables run from `start` to `end`: each a class and slot
 // byte, 16 code counts, then the symbols. Read as the decoder reads them: table after table while
 // the segment's length lasts, each table whole even where it runs past the segment, and zeros
-// past the end of the data.
-bool tables_valid(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end) {
+// past the end of the data. Notes each table in `defined`.
+bool tables_valid(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end,
+                  DefinedTables& defined) {
     for (std::size_t at = start; at < end;) {
         std::size_t codes = 0;
         for (std::size_t i = at + 1; i <= at + 16 && i < bytes.size(); ++i) {
@@ -32,7 +44,42 @@ bool tables_valid(std::span<const std::uint8_t> bytes, std::size_t start, std::s
         if (codes > 256) {
             return false;
         }
+        const std::size_t table_class = byte_at(bytes, at) >> 4;
+        const std::size_t slot = byte_at(bytes, at) & 15;
+        if (table_class == 0 && slot < 4) {
+            defined.dc[slot] = true;
+        } else if (table_class == 1 && slot < 4) {
+            defined.ac[slot] = true;
+        }
         at += 17 + codes;
+    }
+    return true;
+}
+
+// Whether the scan whose header starts at `start` (after its length) uses only defined tables:
+// the decoder would read a table never defined from whatever memory held, past its ends. A
+// progressive scan uses DC tables in its first DC pass only and AC tables in its AC passes;
+// headers the decoder refuses by themselves pass.
+bool scan_tables_defined(std::span<const std::uint8_t> bytes, std::size_t start, bool progressive,
+                         const DefinedTables& defined) {
+    const std::size_t components = byte_at(bytes, start);
+    if (components < 1 || components > 4) {
+        return true;
+    }
+    const std::size_t after = start + 1 + 2 * components;
+    const bool first_dc_pass = byte_at(bytes, after) == 0 && byte_at(bytes, after + 2) >> 4 == 0;
+    const bool uses_dc = !progressive || first_dc_pass;
+    const bool uses_ac = !progressive || byte_at(bytes, after) != 0;
+    for (std::size_t i = 0; i < components; ++i) {
+        const std::uint8_t tables = byte_at(bytes, start + 2 + 2 * i);
+        const std::size_t dc = tables >> 4;
+        const std::size_t ac = tables & 15;
+        if (dc > 3 || ac > 3) {
+            return true;
+        }
+        if ((uses_dc && !defined.dc[dc]) || (uses_ac && !defined.ac[ac])) {
+            return false;
+        }
     }
     return true;
 }
@@ -49,6 +96,8 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
         return std::nullopt;
     }
     ++at;
+    DefinedTables defined;
+    bool progressive = false;
     // Walks the markers, stepping over each segment by its length and over entropy-coded data
     // byte by byte: tables may also come between the scans of a progressive JPEG.
     while (at + 1 < bytes.size()) {
@@ -71,8 +120,14 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
         }
         // The length counts its own two bytes.
         const std::size_t end = at + 2 + std::max<std::size_t>(big_endian_16(bytes, at + 2), 2);
-        if (marker == 0xc4 && !tables_valid(bytes, at + 4, end)) {
+        if (marker == 0xc4 && !tables_valid(bytes, at + 4, end, defined)) {
             return ImageError{ImageProblem::damaged, "bad Huffman table"};
+        }
+        if (marker >= 0xc0 && marker <= 0xc2) {
+            progressive = marker == 0xc2;
+        }
+        if (marker == 0xda && !scan_tables_defined(bytes, at + 4, progressive, defined)) {
+            return ImageError{ImageProblem::damaged, "Huffman table used but not defined"};
         }
         at = end;
     }

@@ -201,6 +201,34 @@ TEST(DecodeImage, RefusesWithTheReason) {
     }
 }
 
+// A scan that uses a Huffman table no segment defined is refused before decoding: the decoder
+// would take the table from whatever its memory held and read past the table's ends.
+TEST(DecodeImage, AScanWithAnUndefinedHuffmanTableIsRefusedBeforeDecoding) {
+    Bytes gradient;
+    for (int i = 0; i < 16 * 16; ++i) {
+        gradient.insert(gradient.end(), {static_cast<std::uint8_t>(i), 7, 99});
+    }
+    const Bytes jpeg = image_fixtures::stb_jpeg(16, 16, 3, gradient);
+    ASSERT_TRUE(decode_image(jpeg).has_value());
+    // Every segment kept but the tables, up to the scan and what follows it.
+    Bytes no_tables = {0xff, 0xd8};
+    for (std::size_t at = 2; at + 3 < jpeg.size();) {
+        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xda) {
+            no_tables.insert(no_tables.end(), jpeg.begin() + at, jpeg.end());
+            break;
+        }
+        if (jpeg[at + 1] != 0xc4) {
+            no_tables.insert(no_tables.end(), jpeg.begin() + at, jpeg.begin() + at + 2 + length);
+        }
+        at += 2 + length;
+    }
+    const auto refused = check_jpeg_tables(no_tables);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->problem, ImageProblem::damaged);
+    EXPECT_FALSE(check_jpeg_tables(jpeg).has_value());
+}
+
 // Empty data chunks are allowed anywhere among the data; one before any data leaves the decoder
 // nothing to copy into yet.
 TEST(DecodeImage, AnEmptyDataChunkBeforeTheDataChangesNothing) {
