@@ -311,6 +311,22 @@ class EndToEndTest : public ::testing::Test {
         return std::nullopt;
     }
 
+    // The default effect saved as fountain.particle, opened in the editor and edited without a
+    // save (Looping clicked off); and where the editor keeps that edit.
+    struct UnsavedEdit {
+        std::filesystem::path file;
+        std::string saved;
+        std::filesystem::path copy;
+    };
+    void open_with_unsaved_edit(UnsavedEdit& edit) {
+        edit.file = work / "fountain.particle";
+        edit.saved = brinmote::to_text(brinmote_editor::default_effect());
+        write_text(edit.file, edit.saved);
+        edit.copy = recovery_copy("fountain.particle");
+        start("en_US.UTF-8", {"fountain.particle"});
+        ASSERT_NO_FATAL_FAILURE(untick_looping());
+    }
+
     // An unsaved edit in the panel: Looping, on in the default effect, clicked off.
     void untick_looping() {
         constexpr int k_whole_panel = 800;
@@ -394,14 +410,10 @@ TEST_F(EndToEndTest, TheLanguageComboSwitchesToGerman) {
 }
 
 TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBack) {
-    const std::filesystem::path file = work / "fountain.particle";
-    const std::string saved = brinmote::to_text(brinmote_editor::default_effect());
-    write_text(file, saved);
-    const std::filesystem::path copy = recovery_copy("fountain.particle");
-
-    start("en_US.UTF-8", {"fountain.particle"});
+    UnsavedEdit edit;
+    ASSERT_NO_FATAL_FAILURE(open_with_unsaved_edit(edit));
+    const auto& [file, saved, copy] = edit;
     constexpr int k_whole_panel = 800;
-    ASSERT_NO_FATAL_FAILURE(untick_looping());
 
     const auto status = close_window();
     ASSERT_TRUE(status.has_value()) << "closing did not end the editor";
@@ -432,13 +444,9 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
 // A termination signal (a logout, `kill`, a service manager stopping the session) ends the
 // editor as closing its window does: the unsaved edit is kept for the next start.
 TEST_F(EndToEndTest, ATerminationSignalKeepsAnUnsavedEditAsClosingDoes) {
-    const std::filesystem::path file = work / "fountain.particle";
-    const std::string saved = brinmote::to_text(brinmote_editor::default_effect());
-    write_text(file, saved);
-    const std::filesystem::path copy = recovery_copy("fountain.particle");
-
-    start("en_US.UTF-8", {"fountain.particle"});
-    ASSERT_NO_FATAL_FAILURE(untick_looping());
+    UnsavedEdit edit;
+    ASSERT_NO_FATAL_FAILURE(open_with_unsaved_edit(edit));
+    const auto& [file, saved, copy] = edit;
     ASSERT_EQ(::kill(editor, SIGTERM), 0);
     const std::optional<int> status = x11_test_support::wait_exit(editor, 20s);
     ASSERT_TRUE(status.has_value()) << "the signal did not end the editor";
