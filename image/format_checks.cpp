@@ -169,16 +169,17 @@ std::optional<std::vector<std::uint8_t>> png_without_empty_data(
         std::memcmp(bytes.data(), signature, sizeof signature) != 0) {
         return std::nullopt;
     }
-    // Each chunk: length, type, data, checksum. A chunk cut off by the end ends the walk; what
-    // follows is kept as it is, for the decoder to refuse.
+    // Each chunk: length, type, data, checksum. An empty data chunk counts as soon as its length
+    // and type are there: the decoder copies before it reads the checksum. Another chunk cut off
+    // by the end ends the walk; what follows is kept as it is, for the decoder to refuse.
     std::vector<std::size_t> empty_data;
-    for (std::size_t at = sizeof signature; at + 12 <= bytes.size();) {
+    for (std::size_t at = sizeof signature; at + 8 <= bytes.size();) {
         const std::size_t length = big_endian_32(bytes, at);
-        if (length > bytes.size() - at - 12) {
-            break;
-        }
         if (length == 0 && std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
             empty_data.push_back(at);
+        }
+        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) {
+            break;
         }
         at += 12 + length;
     }
@@ -186,11 +187,11 @@ std::optional<std::vector<std::uint8_t>> png_without_empty_data(
         return std::nullopt;
     }
     std::vector<std::uint8_t> kept;
-    kept.reserve(bytes.size() - 12 * empty_data.size());
+    kept.reserve(bytes.size());
     std::size_t from = 0;
     for (const std::size_t chunk : empty_data) {
         kept.insert(kept.end(), bytes.begin() + from, bytes.begin() + chunk);
-        from = chunk + 12;
+        from = std::min(chunk + 12, bytes.size());
     }
     kept.insert(kept.end(), bytes.begin() + from, bytes.end());
     return kept;

@@ -242,6 +242,12 @@ TEST(DecodeImage, AnEmptyDataChunkBeforeTheDataChangesNothing) {
     auto image = decode_image(with_empty);
     ASSERT_TRUE(image.has_value()) << error_message(image.error(), "fixture");
     EXPECT_EQ(image->pixels, (Bytes{1, 2, 3, 4}));
+
+    // The file ends inside that chunk, before its checksum.
+    const Bytes cut(with_empty.begin(), with_empty.begin() + k_after_header + 9);
+    auto refused = decode_image(cut);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().problem, ImageProblem::truncated);
 }
 
 // A TGA header that promises more pixels than the bytes after it could carry is refused before
