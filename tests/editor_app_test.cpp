@@ -1485,6 +1485,26 @@ TEST_F(TextureFileTest, AProblemClearsWhenTheFileArrives) {
     }
     EXPECT_EQ(window.app.editor.texture_problem, "");
     EXPECT_TRUE(window.app.renderer.textures.contains("late.png"));
+    EXPECT_EQ(window.app.editor.status, "") << "the status line still says the file is missing";
+}
+
+// A status line that has said something else since keeps it when the file arrives.
+TEST_F(TextureFileTest, ANewerStatusStaysWhenTheFileArrives) {
+    EditorWindow window;
+    open_effect_naming(window, "late.png");
+    window.frame();
+    window.app.editor.status = "Saved: fx/smoke.particle";
+    image_fixtures::write_bytes(workdir.work() / "fx" / "late.png.part",
+                                image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
+    std::filesystem::rename(workdir.work() / "fx" / "late.png.part",
+                            workdir.work() / "fx" / "late.png");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!window.app.renderer.textures.contains("late.png") &&
+           std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+    }
+    ASSERT_TRUE(window.app.renderer.textures.contains("late.png"));
+    EXPECT_EQ(window.app.editor.status, "Saved: fx/smoke.particle");
 }
 
 TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThePreview) {

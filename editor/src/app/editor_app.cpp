@@ -122,6 +122,13 @@ void follow_texture_file(EditorApp& app) {
     }
     if (update == TextureUpdate::failed) {
         app.editor.status = texture_problem_text(*error, texture);
+        app.texture_status = app.editor.status;
+    } else if (update == TextureUpdate::ready && !app.texture_status.empty() &&
+               app.editor.status == app.texture_status) {
+        app.editor.status.clear();  // what it said about the file no longer holds
+    }
+    if (update != TextureUpdate::unchanged && update != TextureUpdate::failed) {
+        app.texture_status.clear();
     }
     app.editor.texture_problem =
         error ? texture_problem_text(*error, app.image_texture.name) : std::string();

@@ -86,8 +86,10 @@ struct EditorApp {
     PreviewBudget budget;
     // Recovery copies of unsaved changes, written off the frame.
     RecoverySession recovery;
-    // The image file the effect's texture names, followed on disk.
+    // The image file the effect's texture names, followed on disk, and what the status line was
+    // last told about it (cleared once the file loads, if the line still says it).
     ImageTexture image_texture;
+    std::string texture_status;
     // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
     AutoResolution auto_resolution;
     std::optional<std::chrono::steady_clock::time_point> preview_submitted;
