@@ -151,6 +151,10 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> fi
     if (auto too_large = png_size_refused(bytes)) {
         return *std::move(too_large);
     }
+    // A chunk the file cannot hold, which the decoder would make room for first.
+    if (auto truncated = check_png_length(bytes)) {
+        return *std::move(truncated);
+    }
     // Tables this decoder would overrun its buffers on, even while it reads only the header.
     if (auto damaged = check_jpeg_tables(bytes)) {
         return *std::move(damaged);

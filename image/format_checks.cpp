@@ -7,6 +7,8 @@
 namespace image_files {
 namespace {
 
+constexpr std::uint8_t k_png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
 std::size_t big_endian_16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::size_t{bytes[at]} << 8 | bytes[at + 1];
 }
@@ -162,18 +164,35 @@ std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes) 
     return std::nullopt;
 }
 
+std::optional<ImageError> check_png_length(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof k_png_signature ||
+        std::memcmp(bytes.data(), k_png_signature, sizeof k_png_signature) != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t at = sizeof k_png_signature; at + 8 <= bytes.size();) {
+        const std::size_t length = big_endian_32(bytes, at);
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) {
+            return std::nullopt;
+        }
+        if (length > bytes.size() - at - 8) {
+            return ImageError{ImageProblem::truncated, ""};
+        }
+        at += 12 + length;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<std::uint8_t>> png_without_empty_data(
     std::span<const std::uint8_t> bytes) {
-    constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < sizeof signature ||
-        std::memcmp(bytes.data(), signature, sizeof signature) != 0) {
+    if (bytes.size() < sizeof k_png_signature ||
+        std::memcmp(bytes.data(), k_png_signature, sizeof k_png_signature) != 0) {
         return std::nullopt;
     }
     // Each chunk: length, type, data, checksum. An empty data chunk counts as soon as its length
     // and type are there: the decoder copies before it reads the checksum. Another chunk cut off
     // by the end ends the walk; what follows is kept as it is, for the decoder to refuse.
     std::vector<std::size_t> empty_data;
-    for (std::size_t at = sizeof signature; at + 8 <= bytes.size();) {
+    for (std::size_t at = sizeof k_png_signature; at + 8 <= bytes.size();) {
         const std::size_t length = big_endian_32(bytes, at);
         if (length == 0 && std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
             empty_data.push_back(at);

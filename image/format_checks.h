@@ -22,6 +22,11 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
 // decoder does not read and for bytes too short for a TGA header.
 std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes);
 
+// A PNG chunk before the end chunk that runs past the end of the file: the file is cut off. The
+// decoder would first make room for the chunk's whole length, up to 2 GiB for a file of a few
+// bytes. None for other PNGs and for bytes that are no PNG.
+std::optional<ImageError> check_png_length(std::span<const std::uint8_t> bytes);
+
 // A PNG's bytes without its empty data chunks, or none when it has none (or is no PNG). The
 // decoder copies each data chunk to the end of a buffer it makes at the first non-empty one; an
 // empty chunk before that has it copy nothing to a null pointer, which is undefined. Empty chunks

@@ -166,6 +166,9 @@ TEST(DecodeImage, RefusesWithTheReason) {
     codes_later.insert(codes_later.end() - 2, many_codes.begin(), many_codes.end());
     // A table cut off by the end of the file, whose counts already list too many codes.
     const Bytes codes_cut = {0xff, 0xd8, 0xff, 0xc4, 0x00, 23, 0x00, 0x00, 0x03, 0x01, 0xff, 0xc0};
+    // A data chunk whose length claims 2 GiB less one byte, in a file of a few dozen bytes.
+    Bytes huge_chunk = cut(png, 33);
+    huge_chunk.insert(huge_chunk.end(), {0x7f, 0xff, 0xff, 0xff, 'I', 'D', 'A', 'T', 0x78, 0x01});
     // An uncompressed TGA whose header promises more rows than follow.
     Bytes short_tga = tga;
     short_tga[14] = 3;  // height 3 in place of 2
@@ -184,6 +187,7 @@ TEST(DecodeImage, RefusesWithTheReason) {
         {"jpeg with a fill byte and too many codes", codes_after_fill, ImageProblem::damaged},
         {"jpeg with too many codes cut off by the end", codes_cut, ImageProblem::damaged},
         {"tga with fewer rows than its header says", short_tga, ImageProblem::truncated},
+        {"png with a data chunk longer than the file", huge_chunk, ImageProblem::truncated},
         {"wider than 8192", image_fixtures::png_header_only(8193, 1), ImageProblem::too_large},
         {"taller than 8192", image_fixtures::png_header_only(1, 8193), ImageProblem::too_large},
         {"over 64 MiB decoded", image_fixtures::png_header_only(8192, 2049),
@@ -198,7 +202,9 @@ TEST(DecodeImage, RefusesWithTheReason) {
         ASSERT_FALSE(image.has_value()) << c.name;
         EXPECT_EQ(image.error().problem, c.problem)
             << c.name << ": " << error_message(image.error(), "fixture");
-    }
+    }  // Refused before the decoder reserves the chunk's length.
+    EXPECT_TRUE(check_png_length(huge_chunk).has_value());
+    EXPECT_FALSE(check_png_length(png).has_value());
 }
 
 // A scan that uses a Huffman table no segment defined is refused before decoding: the decoder
