@@ -94,7 +94,7 @@ TEST(AutoResolution, AStepThatDoesNotCutTheFrameIsUndoneAndNotTriedAgain) {
     };
     const Case cases[] = {
         // Frames of 30 ms that no scale changes, and 60 ms of fill at full size: a half and a
-        // quarter pay, an eighth saves less than a sixth of the frame.
+        // quarter pay, an eighth saves less than a fifth of the frame.
         {"fill, then a floor", {0.03f, 0.06f}, 2},
         // Slow frames that the scale does not change at all (a slow machine's controls).
         {"no fill at all", {0.05f, 0.0f}, 0},
@@ -116,9 +116,10 @@ TEST(AutoResolution, ALoadThatGrowsWellPastTheLimitTriesCoarserLevelsAgain) {
     ASSERT_EQ(state.level, 2);
     // A little slower: the limit holds.
     EXPECT_EQ(feed_model(state, 400, {0.04f, 0.06f}).level, 2);
-    // Ten times the fill: coarser levels pay again, down to a sixteenth (32 ms).
+    // Ten times the fill: coarser levels pay again, down to an eighth (39 ms); a sixteenth would
+    // save less than a fifth of that.
     state = feed_model(state, 400, {0.03f, 0.6f});
-    EXPECT_EQ(state.level, 4);
+    EXPECT_EQ(state.level, 3);
 }
 
 TEST(AutoResolution, OneVerySlowFrameIsNotEnough) {

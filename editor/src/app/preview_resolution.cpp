@@ -43,7 +43,8 @@ AutoResolution next_auto_resolution(AutoResolution state, float frame_seconds, f
     state.window_seconds += frame_seconds;
     state.window_pass_seconds += std::clamp(pass_seconds, 0.0f, frame_seconds);
     state.window_frames += 1;
-    if (state.window_frames < 2 || state.window_seconds < k_judge_window) {
+    const float window = state.coarser_from > 0.0f ? k_verdict_window : k_judge_window;
+    if (state.window_frames < 2 || state.window_seconds < window) {
         return state;
     }
 

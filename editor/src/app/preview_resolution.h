@@ -40,7 +40,10 @@ inline constexpr float k_max_hold = 16.0f;  // seconds
 // is undone, and Auto stays at the finer level: the fill the scale saves no longer sets the
 // frame time there (the controls, the simulation or the vertex stage do), and a coarser image
 // would only look worse.
-inline constexpr float k_worthwhile_cut = 0.15f;
+inline constexpr float k_worthwhile_cut = 0.2f;
+// That verdict is taken over a longer window than the other decisions: frame times vary by a
+// tenth from window to window, and a step that saves little must not pass by chance.
+inline constexpr float k_verdict_window = 0.5f;  // seconds
 // That limit lifts once frames take this many times as long as when it was set: the load grew.
 inline constexpr float k_load_growth = 1.5f;
 // Auto goes past the combo's coarsest entry, an eighth: with tens of thousands of large
