@@ -14,7 +14,11 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 
 # Sanitizer findings fail the run; leaks in the GPU driver's own threads are not ours to fix.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The driver keeps thread-local blocks in libraries it loads at run time: the sanitizer's record
+# of those was found holding a block at address 0x1da2 in some builds, and the leak check then
+# crashed reading it after every test had passed. Our own code uses no such blocks, so the
+# record is left off.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
