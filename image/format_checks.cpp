@@ -21,15 +21,51 @@ std::size_t little_endian_16(std::span<const std::uint8_t> bytes, std::size_t at
     return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8;
 }
 
-// The Huffman tables a JPEG has defined so far, by class (DC, AC) and slot.
-struct DefinedTables {
-    bool dc[4] = {};
-    bool ac[4] = {};
-};
-
 // A byte as the decoder reads it: zero past the end of the data.
 std::uint8_t byte_at(std::span<const std::uint8_t> bytes, std::size_t at) {
     return at < bytes.size() ? bytes[at] : 0;
+}
+
+// The Huffman tables a JPEG has defined so far, by class (DC, AC) and slot, and its
+// quantisation tables by slot.
+struct DefinedTables {
+    bool dc[4] = {};
+    bool ac[4] = {};
+    bool quant[4] = {};
+};
+
+// The components of a JPEG's frame header: their ids and the quantisation table each uses.
+struct FrameComponents {
+    std::uint8_t ids[4] = {};
+    std::uint8_t quant_tables[4] = {};
+    std::size_t count = 0;
+};
+
+// The quantisation tables of the DQT segment whose tables run from `start` to `end`, read as the
+// decoder reads them: a precision and slot byte, then 64 values of one or two bytes.
+void note_quant_tables(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end,
+                       DefinedTables& defined) {
+    for (std::size_t at = start; at < end;) {
+        const std::size_t precision = byte_at(bytes, at) >> 4;
+        const std::size_t slot = byte_at(bytes, at) & 15;
+        if (precision > 1 || slot > 3) {
+            return;  // the decoder refuses the segment
+        }
+        defined.quant[slot] = true;
+        at += 1 + 64 * (precision + 1);
+    }
+}
+
+// The frame header starting at `start` (after its length): precision, height, width, then the
+// components.
+FrameComponents frame_components(std::span<const std::uint8_t> bytes, std::size_t start) {
+    FrameComponents frame;
+    frame.count = std::min<std::size_t>(byte_at(bytes, start + 5), 4);
+    for (std::size_t i = 0; i < frame.count; ++i) {
+        frame.ids[i] = byte_at(bytes, start + 6 + 3 * i);
+        frame.quant_tables[i] = byte_at(bytes, start + 8 + 3 * i);
+    }
+    return frame;
 }
 
 // The tables of the DHT segment whose tables run from `start` to `end`: each a class and slot
@@ -86,6 +122,23 @@ bool scan_tables_defined(std::span<const std::uint8_t> bytes, std::size_t start,
     return true;
 }
 
+// Whether the components of the scan whose header starts at `start` use only defined
+// quantisation tables: the decoder would scale by whatever memory held otherwise.
+bool scan_quant_tables_defined(std::span<const std::uint8_t> bytes, std::size_t start,
+                               const FrameComponents& frame, const DefinedTables& defined) {
+    const std::size_t components = byte_at(bytes, start);
+    for (std::size_t i = 0; i < components && i < 4; ++i) {
+        const std::uint8_t id = byte_at(bytes, start + 1 + 2 * i);
+        for (std::size_t c = 0; c < frame.count; ++c) {
+            const std::size_t slot = frame.quant_tables[c];
+            if (frame.ids[c] == id && slot < 4 && !defined.quant[slot]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes) {
@@ -99,6 +152,7 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
     }
     ++at;
     DefinedTables defined;
+    FrameComponents frame;
     bool progressive = false;
     // Walks the markers, stepping over each segment by its length and over entropy-coded data
     // byte by byte: tables may also come between the scans of a progressive JPEG.
@@ -125,11 +179,18 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
         if (marker == 0xc4 && !tables_valid(bytes, at + 4, end, defined)) {
             return ImageError{ImageProblem::damaged, "bad Huffman table"};
         }
+        if (marker == 0xdb) {
+            note_quant_tables(bytes, at + 4, end, defined);
+        }
         if (marker >= 0xc0 && marker <= 0xc2) {
             progressive = marker == 0xc2;
+            frame = frame_components(bytes, at + 4);
         }
         if (marker == 0xda && !scan_tables_defined(bytes, at + 4, progressive, defined)) {
             return ImageError{ImageProblem::damaged, "Huffman table used but not defined"};
+        }
+        if (marker == 0xda && !scan_quant_tables_defined(bytes, at + 4, frame, defined)) {
+            return ImageError{ImageProblem::damaged, "quantisation table used but not defined"};
         }
         at = end;
     }

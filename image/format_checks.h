@@ -11,9 +11,9 @@
 
 namespace image_files {
 
-// A JPEG's Huffman tables: one that lists more than 256 codes would overrun the decoder's
-// tables, and a scan that uses a table no segment before it defined would have the decoder read
-// one from whatever memory held. None for bytes that are no JPEG.
+// A JPEG's tables: a Huffman table that lists more than 256 codes would overrun the decoder's
+// tables, and a scan that uses a Huffman or quantisation table no segment before it defined
+// would have the decoder take one from whatever memory held. None for bytes that are no JPEG.
 std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes);
 
 // A TGA must be long enough for its pixels: every pixel when uncompressed, a packet per 128

@@ -207,32 +207,38 @@ TEST(DecodeImage, RefusesWithTheReason) {
     EXPECT_FALSE(check_png_length(png).has_value());
 }
 
-// A scan that uses a Huffman table no segment defined is refused before decoding: the decoder
-// would take the table from whatever its memory held and read past the table's ends.
-TEST(DecodeImage, AScanWithAnUndefinedHuffmanTableIsRefusedBeforeDecoding) {
+// A scan that uses a Huffman or quantisation table no segment defined is refused before
+// decoding: the decoder would take the table from whatever its memory held, and read past a
+// Huffman table's ends.
+TEST(DecodeImage, AScanWithAnUndefinedTableIsRefusedBeforeDecoding) {
     Bytes gradient;
     for (int i = 0; i < 16 * 16; ++i) {
         gradient.insert(gradient.end(), {static_cast<std::uint8_t>(i), 7, 99});
     }
     const Bytes jpeg = image_fixtures::stb_jpeg(16, 16, 3, gradient);
     ASSERT_TRUE(decode_image(jpeg).has_value());
-    // Every segment kept but the tables, up to the scan and what follows it.
-    Bytes no_tables = {0xff, 0xd8};
-    for (std::size_t at = 2; at + 3 < jpeg.size();) {
-        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-        if (jpeg[at + 1] == 0xda) {
-            no_tables.insert(no_tables.end(), jpeg.begin() + at, jpeg.end());
-            break;
-        }
-        if (jpeg[at + 1] != 0xc4) {
-            no_tables.insert(no_tables.end(), jpeg.begin() + at, jpeg.begin() + at + 2 + length);
-        }
-        at += 2 + length;
-    }
-    const auto refused = check_jpeg_tables(no_tables);
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->problem, ImageProblem::damaged);
     EXPECT_FALSE(check_jpeg_tables(jpeg).has_value());
+    // Every segment kept but those with `marker`, up to the scan and what follows it.
+    const auto without = [&](std::uint8_t marker) {
+        Bytes kept = {0xff, 0xd8};
+        for (std::size_t at = 2; at + 3 < jpeg.size();) {
+            const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+            if (jpeg[at + 1] == 0xda) {
+                kept.insert(kept.end(), jpeg.begin() + at, jpeg.end());
+                break;
+            }
+            if (jpeg[at + 1] != marker) {
+                kept.insert(kept.end(), jpeg.begin() + at, jpeg.begin() + at + 2 + length);
+            }
+            at += 2 + length;
+        }
+        return kept;
+    };
+    for (const std::uint8_t marker : {std::uint8_t{0xc4}, std::uint8_t{0xdb}}) {
+        const auto refused = check_jpeg_tables(without(marker));
+        ASSERT_TRUE(refused.has_value()) << "without the segments " << int{marker};
+        EXPECT_EQ(refused->problem, ImageProblem::damaged);
+    }
 }
 
 // Empty data chunks are allowed anywhere among the data; one before any data leaves the decoder
@@ -336,6 +342,19 @@ TEST(DecodeImage, EveryFuzzSeedDecodes) {
         auto image = decode_image({data, text.size()});
         EXPECT_TRUE(image.has_value())
             << entry.path() << ": " << error_message(image.error(), "seed");
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// Inputs the fuzzer once found faults in the decoder with: each is decoded or refused, without
+// a sanitizer report.
+TEST(DecodeImage, FuzzFindingsAreDecodedOrRefusedCleanly) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MOTE_IMAGE_REGRESSIONS)) {
+        const std::string text = test_files::read_text(entry.path());
+        const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+        (void)decode_image({data, text.size()});
         ++seen;
     }
     EXPECT_GT(seen, 0);

@@ -39,7 +39,8 @@ echo "fuzz: particle_reader_fuzz ran ${seconds}s: $(grep -o 'stat::number_of_exe
 mkdir -p "$build/image_corpus"
 if ! "$build/image_decode_fuzz" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
      -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
-     "$build/image_corpus" "$root/tests/fuzz/image_corpus" >"$log" 2>&1; then
+     "$build/image_corpus" "$root/tests/fuzz/image_corpus" "$root/tests/fuzz/image_regressions" \
+     >"$log" 2>&1; then
   echo "fuzz: image_decode_fuzz found a failure (input saved in $build/artifacts):" >&2
   tail -n 40 "$log" >&2
   exit 1
