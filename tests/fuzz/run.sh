@@ -5,9 +5,9 @@
 # or an output that is not a fixed point.
 #   MOTE_FUZZ_BUILD_DIR  build folder (default: build/fuzz)
 #   MOTE_FUZZ_SECONDS    running time of each target (default: 30)
-#   MOTE_FUZZ_SEED       the fuzzer's random seed (default: 1, so that a test run on a clean clone
-#                        tries the same inputs each time; 0 picks a new seed per run, for hunting
-#                        with longer runs)
+#   MOTE_FUZZ_SEED       the fuzzer's random seed (default: 1, so that runs on a clean clone try
+#                        much the same inputs; coverage still varies a little from run to run);
+#                        0 picks a new seed per run, for hunting with longer runs
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${MOTE_FUZZ_BUILD_DIR:-$root/build/fuzz}"
