@@ -19,6 +19,20 @@ using render_loop::fused;
 using render_loop::render;
 using simple_vectors::Vector;
 
+// One living particle's step: its new age, then velocity, position and rotation.
+template <bool Hardware>
+[[gnu::always_inline]] inline void advance(Particle& p, float age, float dt, Vector step,
+                                           float damping) {
+    p.age = age;
+    p.velocity.x = (p.velocity.x + step.x) * damping;
+    p.velocity.y = (p.velocity.y + step.y) * damping;
+    p.velocity.z = (p.velocity.z + step.z) * damping;
+    p.position.x = p.position.x + p.velocity.x * dt;
+    p.position.y = p.position.y + p.velocity.y * dt;
+    p.position.z = p.position.z + p.velocity.z * dt;
+    p.rotation = fused<Hardware>(p.spin, dt, p.rotation);
+}
+
 template <bool Hardware>
 [[gnu::always_inline]] inline std::size_t integrate(Particle* particles, std::size_t count,
                                                     float dt, Vector step, float damping) {
@@ -31,14 +45,7 @@ template <bool Hardware>
             p = particles[count];
             continue;
         }
-        p.age = age;
-        p.velocity.x = (p.velocity.x + step.x) * damping;
-        p.velocity.y = (p.velocity.y + step.y) * damping;
-        p.velocity.z = (p.velocity.z + step.z) * damping;
-        p.position.x = p.position.x + p.velocity.x * dt;
-        p.position.y = p.position.y + p.velocity.y * dt;
-        p.position.z = p.position.z + p.velocity.z * dt;
-        p.rotation = fused<Hardware>(p.spin, dt, p.rotation);
+        advance<Hardware>(p, age, dt, step, damping);
         ++i;
     }
     return count;
@@ -58,14 +65,7 @@ template <bool Hardware>
             dead[dead_count++] = first + i;
             continue;
         }
-        p.age = age;
-        p.velocity.x = (p.velocity.x + step.x) * damping;
-        p.velocity.y = (p.velocity.y + step.y) * damping;
-        p.velocity.z = (p.velocity.z + step.z) * damping;
-        p.position.x = p.position.x + p.velocity.x * dt;
-        p.position.y = p.position.y + p.velocity.y * dt;
-        p.position.z = p.position.z + p.velocity.z * dt;
-        p.rotation = fused<Hardware>(p.spin, dt, p.rotation);
+        advance<Hardware>(p, age, dt, step, damping);
     }
     return dead_count;
 }
