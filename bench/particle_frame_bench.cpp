@@ -34,18 +34,6 @@ constexpr std::size_t bytes_written_per_particle =
     sizeof(Particle) + sizeof(ParticleRender) + 2 * sizeof(InstanceRaw);
 constexpr std::size_t bytes_written_per_particle_direct = sizeof(Particle) + sizeof(InstanceRaw);
 
-// Ends the frame as the editor does, so Dawn recycles its upload memory; not timed.
-void submit_frame(const gpu::GpuContext& context) {
-    gpu::CommandEncoder encoder =
-        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(context.device.get(), nullptr));
-    gpu::CommandBuffer commands =
-        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer raw = commands.get();
-    wgpuQueueSubmit(context.queue.get(), 1, &raw);
-    (void)gpu::wait_for_queue(context.instance.get(), context.queue.get());
-    gpu::process_events(context.instance.get());
-}
-
 // Arguments: live particles, threads (0: the machine's), direct (1: the editor's path).
 void BM_CpuFrame(benchmark::State& state) {
     const bool direct = state.range(2) != 0;
@@ -69,7 +57,7 @@ void BM_CpuFrame(benchmark::State& state) {
     for (int k = 0; k < 10; ++k) {
         system.update(frame_dt, workers);
         prepare();
-        submit_frame(g.context);
+        bench_support::submit_frame(g.context);
     }
 
     const std::size_t live = bench_support::live_particles(system);
@@ -98,7 +86,7 @@ void BM_CpuFrame(benchmark::State& state) {
             g.renderer.prepare(device, queue, draws, workers);
         }
         const double prepared = wall_ns();
-        submit_frame(g.context);
+        bench_support::submit_frame(g.context);
         update_ns += updated - start;
         collect_ns += collected - updated;
         prepare_ns += prepared - collected;
@@ -145,7 +133,7 @@ void BM_SplitFrom(benchmark::State& state) {
     for (int k = 0; k < 10; ++k) {
         system.update(frame_dt, workers);
         g.renderer.prepare(device, queue, system, workers);
-        submit_frame(g.context);
+        bench_support::submit_frame(g.context);
     }
     double frame_ns = 0.0;
     for (auto _ : state) {
@@ -153,7 +141,7 @@ void BM_SplitFrom(benchmark::State& state) {
         system.update(frame_dt, workers);
         g.renderer.prepare(device, queue, system, workers);
         frame_ns += wall_ns() - start;
-        submit_frame(g.context);
+        bench_support::submit_frame(g.context);
     }
     state.counters["frame_us"] = frame_ns / static_cast<double>(state.iterations()) / 1e3;
 }

@@ -39,24 +39,13 @@ std::vector<EffectDraw> draws_of(std::int64_t particles) {
     return draws;
 }
 
-// Ends the frame as the editor does, so Dawn recycles its upload memory; not timed.
-void submit_frame(const gpu::GpuContext& context) {
-    gpu::CommandEncoder encoder =
-        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(context.device.get(), nullptr));
-    gpu::CommandBuffer commands =
-        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-    WGPUCommandBuffer raw = commands.get();
-    wgpuQueueSubmit(context.queue.get(), 1, &raw);
-    (void)gpu::wait_for_queue(context.instance.get(), context.queue.get());
-}
-
 void BM_Prepare(benchmark::State& state) {
     bench_support::SharedRenderer& b = bench_support::shared_renderer();
     WGPUDevice device = b.context.device.get();
     WGPUQueue queue = b.context.queue.get();
     const std::vector<EffectDraw> draws = draws_of(state.range(0));
     b.renderer.prepare(device, queue, draws);  // grow the buffer and the lists first
-    submit_frame(b.context);
+    bench_support::submit_frame(b.context);
 
     const std::size_t bytes = b.renderer.instances.size() * sizeof(InstanceRaw);
     std::vector<InstanceRaw> source(b.renderer.instances);
@@ -67,7 +56,7 @@ void BM_Prepare(benchmark::State& state) {
         double start = bench_support::thread_ns();
         b.renderer.prepare(device, queue, draws);
         prepare_ns += bench_support::thread_ns() - start;
-        submit_frame(b.context);
+        bench_support::submit_frame(b.context);
 
         start = bench_support::thread_ns();
         std::memcpy(destination.data(), source.data(), bytes);
@@ -80,7 +69,7 @@ void BM_Prepare(benchmark::State& state) {
         benchmark::DoNotOptimize(destination.data());
         wgpuQueueWriteBuffer(queue, b.renderer.instance_buffer.get(), 0, destination.data(), bytes);
         upload_ns += bench_support::thread_ns() - start;
-        submit_frame(b.context);
+        bench_support::submit_frame(b.context);
     }
     state.counters["x_copy"] = prepare_ns / copy_ns;
     state.counters["x_upload"] = prepare_ns / upload_ns;

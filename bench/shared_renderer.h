@@ -32,4 +32,17 @@ inline SharedRenderer& shared_renderer() {
     return *shared;
 }
 
+// Ends the frame as the editor does, so Dawn recycles its upload memory and answers pending
+// mappings; not timed.
+inline void submit_frame(const gpu::GpuContext& context) {
+    gpu::CommandEncoder encoder =
+        gpu::CommandEncoder::adopt(wgpuDeviceCreateCommandEncoder(context.device.get(), nullptr));
+    gpu::CommandBuffer commands =
+        gpu::CommandBuffer::adopt(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+    WGPUCommandBuffer raw = commands.get();
+    wgpuQueueSubmit(context.queue.get(), 1, &raw);
+    (void)gpu::wait_for_queue(context.instance.get(), context.queue.get());
+    gpu::process_events(context.instance.get());
+}
+
 }  // namespace bench_support
