@@ -6,6 +6,8 @@
 #include <string>
 #include <type_traits>
 
+#include "src/effect/particle.h"
+
 namespace brinmote {
 
 // One particle as the particle shader's per-instance vertex input reads it (struct `Instance`
@@ -35,5 +37,17 @@ struct Batch {
     std::uint32_t count = 0;
     bool additive = false;
 };
+
+// The instance of one draw record, with its effect's sheet.
+inline InstanceRaw instance_of(const ParticleRender& particle, std::array<float, 2> sheet) {
+    return InstanceRaw{
+        .position = {particle.position.x, particle.position.y, particle.position.z},
+        .size = particle.size,
+        .color = particle.color,
+        .rotation = particle.rotation,
+        .life = particle.life,
+        .sheet = sheet,
+    };
+}
 
 }  // namespace brinmote

@@ -55,14 +55,7 @@ template <bool Hardware, bool Stream>
                                             InstanceRaw* output) {
     render_loop::render<Hardware>(particles, count, size, color, tint,
                                   [&](std::size_t i, const ParticleRender& r) {
-                                      const InstanceRaw instance{
-                                          .position = {r.position.x, r.position.y, r.position.z},
-                                          .size = r.size,
-                                          .color = r.color,
-                                          .rotation = r.rotation,
-                                          .life = r.life,
-                                          .sheet = sheet,
-                                      };
+                                      const InstanceRaw instance = instance_of(r, sheet);
                                       if constexpr (Stream) {
                                           stream(output + i, instance);
                                       } else {

@@ -11,17 +11,6 @@ std::array<float, 2> sheet_of(const EffectDraw& draw) {
     return instance_sheet(draw.sheet_columns, draw.sheet_rows);
 }
 
-InstanceRaw instance_of(const ParticleRender& particle, std::array<float, 2> sheet) {
-    return InstanceRaw{
-        .position = {particle.position[0], particle.position[1], particle.position[2]},
-        .size = particle.size,
-        .color = {particle.color[0], particle.color[1], particle.color[2], particle.color[3]},
-        .rotation = particle.rotation,
-        .life = particle.life,
-        .sheet = sheet,
-    };
-}
-
 }  // namespace
 
 std::array<float, 2> instance_sheet(std::uint32_t columns, std::uint32_t rows) {
