@@ -127,6 +127,83 @@ TEST_F(WatcherTest, RaisesTheFlagOnlyForChangesToTheWatchedName) {
     }
 }
 
+// A name that is a symbolic link stands for the file the link leads to, in whatever folder that
+// is: changes there count, and so does pointing the link (or a link on the way) elsewhere.
+TEST_F(WatcherTest, FollowsTheFileThatSymbolicLinksLeadTo) {
+    struct Case {
+        const char* name;
+        void (*act)(const std::filesystem::path& root);
+        bool raises;
+    };
+    const Case cases[] = {
+        {"target rewritten",
+         [](const std::filesystem::path& r) { write_text(r / "real" / "e.particle", "x"); }, true},
+        {"target replaced by a rename",
+         [](const std::filesystem::path& r) {
+             write_text(r / "real" / "incoming", "x");
+             std::filesystem::rename(r / "real" / "incoming", r / "real" / "e.particle");
+         },
+         true},
+        {"target's metadata",
+         [](const std::filesystem::path& r) { ::chmod((r / "real" / "e.particle").c_str(), 0600); },
+         true},
+        {"link on the way pointed elsewhere",
+         [](const std::filesystem::path& r) {
+             std::filesystem::remove(r / "middle" / "hop.particle");
+             std::filesystem::create_symlink("../real/other.particle",
+                                             r / "middle" / "hop.particle");
+         },
+         true},
+        {"other file beside the target",
+         [](const std::filesystem::path& r) { write_text(r / "real" / "other.particle", "x"); },
+         false},
+        {"other file beside the link on the way",
+         [](const std::filesystem::path& r) { write_text(r / "middle" / "e.particle", "x"); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"other", "middle", "real"}) {
+            std::filesystem::remove_all(root / folder);
+            std::filesystem::create_directories(root / folder);
+        }
+        write_text(root / "real" / "e.particle", "start");
+        write_text(root / "real" / "other.particle", "start");
+        // other/link.particle -> middle/hop.particle -> real/e.particle, by relative links.
+        std::filesystem::create_symlink("../middle/hop.particle", root / "other" / "link.particle");
+        std::filesystem::create_symlink("../real/e.particle", root / "middle" / "hop.particle");
+        std::optional<Watcher> watcher = Watcher::create(root / "other" / "link.particle");
+        ASSERT_TRUE(watcher.has_value());
+        c.act(root);
+        EXPECT_EQ(flag_raised_within(*watcher, c.raises ? k_patience : k_settle), c.raises);
+    }
+}
+
+// Once a link leads elsewhere, the new target is the watched file and the old one is not.
+TEST_F(WatcherTest, ALinkPointedElsewhereIsFollowedToItsNewTarget) {
+    std::filesystem::create_directories(root / "real");
+    write_text(root / "real" / "first.particle", "one");
+    write_text(root / "real" / "second.particle", "two");
+    const std::filesystem::path link = files / "link.particle";
+    std::filesystem::create_symlink("../real/first.particle", link);
+    std::optional<Watcher> watcher = Watcher::create(link);
+    ASSERT_TRUE(watcher.has_value());
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("../real/second.particle", link);
+    ASSERT_TRUE(flag_raised_within(*watcher, k_patience));
+    // The link's own events may still be arriving: let them, then start clean.
+    std::this_thread::sleep_for(k_settle);
+    (void)watcher->take_change();
+
+    write_text(root / "real" / "second.particle", "changed");
+    EXPECT_TRUE(flag_raised_within(*watcher, k_patience));
+    std::this_thread::sleep_for(k_settle);
+    (void)watcher->take_change();
+    write_text(root / "real" / "first.particle", "changed");
+    EXPECT_FALSE(flag_raised_within(*watcher, k_settle));
+}
+
 TEST_F(WatcherTest, CannotStartWithoutAFileNameOrAFolder) {
     EXPECT_FALSE(Watcher::create(files / "missing" / "effect.particle").has_value());
     EXPECT_FALSE(Watcher::create("/").has_value());
@@ -330,6 +407,29 @@ TEST_F(PollTest, SameBytesAreNoChangeButNonCanonicalBytesReload) {
     EXPECT_EQ(document.disk_text(), "one\n");
 }
 
+// A document opened through a symbolic link follows the file the link leads to: a rewrite by
+// another program reloads it, or raises the conflict over unsaved edits.
+TEST_F(PollTest, ADocumentOpenedThroughALinkFollowsItsTarget) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "unsaved edits" : "clean");
+        std::filesystem::remove_all(root / "real");
+        std::filesystem::remove_all(root / "other");
+        std::filesystem::create_directories(root / "real");
+        std::filesystem::create_directories(root / "other");
+        write_text(root / "real" / "e.particle", "one\n");
+        std::filesystem::create_symlink("../real/e.particle", root / "other" / "link.particle");
+        auto document = NoteDocument::open(root / "other" / "link.particle");
+        ASSERT_TRUE(document.has_value());
+        if (edited) {
+            document->value_mut().text = "mine";
+        }
+        replace_text(root / "real" / "e.particle", "theirs\n");
+        EXPECT_EQ(poll_within(*document, k_patience),
+                  edited ? PollResult::Conflict : PollResult::Reloaded);
+        EXPECT_EQ(document->value(), Note{edited ? "mine" : "theirs"});
+    }
+}
+
 TEST_F(PollTest, RemovalIsIgnoredAndRecreationReloads) {
     auto [path, document] = open_note(files, "one\n");
     std::filesystem::remove(path);
@@ -365,12 +465,12 @@ TEST_F(PollTest, BurstOfRewritesEndsWithTheLastOne) {
     EXPECT_EQ(document.snapshots().size(), 1u);
 }
 
-// The file turns unreadable (a link to a file that does not exist yet). Making it readable
-// again happens in another folder, so no event tells the watcher: only the retry finds it.
+// The file turns unreadable (a link into a folder that does not exist yet). Making it readable
+// again happens in a folder that could not be watched, so no event tells the watcher: only the
+// retry finds it.
 TEST_F(PollTest, UnreadableFileIsRetriedAtEveryPoll) {
     auto [path, document] = open_note(files, "one\n");
     const std::filesystem::path elsewhere = root / "elsewhere";
-    std::filesystem::create_directories(elsewhere);
     std::filesystem::remove(path);
     std::filesystem::create_symlink(elsewhere / "target", path);
 
@@ -380,6 +480,7 @@ TEST_F(PollTest, UnreadableFileIsRetriedAtEveryPoll) {
     EXPECT_EQ(document.poll(), PollResult::Unchanged);
     EXPECT_EQ(document.value(), Note{"one"});
 
+    std::filesystem::create_directories(elsewhere);
     write_text(elsewhere / "target", "two\n");
     // Polled until it shows: on a loaded machine the link's own event may come only now.
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
