@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -342,6 +343,15 @@ TEST_F(EditorAppTest, AFileChangedOnDiskIsReloadedAndPlayedWhileTheDocumentIsCle
     EXPECT_FALSE(app.editor.effect_changed);
 }
 
+// Polls until `done` holds or five seconds pass: the watcher reports from its own thread.
+void frames_until(EditorWindow& window, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST_F(EditorAppTest, AFileChangedOnDiskDuringUnsavedEditsIsLeftAlone) {
     EditorWindow window;
     EditorApp& app = window.app;
@@ -353,21 +363,11 @@ TEST_F(EditorAppTest, AFileChangedOnDiskDuringUnsavedEditsIsLeftAlone) {
     brinmote::ParticleEffect changed = default_effect();
     changed.rate = 7.0f;
     write_text(workdir.work() / "watched.particle", brinmote::to_text(changed));
-    for (int i = 0; i < 50; ++i) {
-        window.frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The conflict notice shows that the change has arrived and been looked at.
+    frames_until(window, [&] { return app.editor.changed_on_disk; });
+    ASSERT_TRUE(app.editor.changed_on_disk);
     EXPECT_EQ(app.editor.status, "Saved: watched.particle");
     EXPECT_EQ(app.editor.document.value().rate, 9.0f);
-}
-
-// Polls until `done` holds or five seconds pass: the watcher reports from its own thread.
-void frames_until(EditorWindow& window, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        window.frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 std::string effect_with_rate(float rate) {
@@ -1427,10 +1427,28 @@ class TextureFileTest : public EditorAppTest {
     }
 };
 
+// A frame, the end of the texture load it started, and the frame that takes the load up.
+void frame_with_load(EditorWindow& window) {
+    window.frame();
+    wait_for_load(window.app.image_texture);
+    window.frame();
+}
+
+// Frames, each after the texture load under way has finished, until `done` holds or five seconds
+// pass: the watcher reports from its own thread.
+void frames_with_loads_until(EditorWindow& window, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+        wait_for_load(window.app.image_texture);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 TEST_F(TextureFileTest, AMissingFileIsReportedOnTheStatusLineAndBesideTheField) {
     EditorWindow window;
     open_effect_naming(window, "smoke.png");
-    window.frame();
+    frame_with_load(window);
     EXPECT_EQ(window.app.editor.status, "texture not found: smoke.png");
     EXPECT_EQ(window.app.editor.texture_problem, "texture not found: smoke.png");
     EXPECT_FALSE(window.app.renderer.textures.contains("smoke.png"));
@@ -1451,7 +1469,7 @@ TEST_F(TextureFileTest, TheFileBesideTheEffectIsLoadedUnderItsName) {
     EditorWindow window;
     open_effect_naming(window, "smoke.png");
     window.app.editor.status = "earlier status";
-    window.frame();
+    frame_with_load(window);
     EXPECT_TRUE(window.app.renderer.textures.contains("smoke.png"));
     EXPECT_EQ(window.app.editor.texture_problem, "");
     EXPECT_EQ(window.app.editor.status, "earlier status");
@@ -1463,7 +1481,7 @@ TEST_F(TextureFileTest, AnEffectWithoutAFileFindsImagesInTheWorkingDirectory) {
     EditorWindow window;
     window.app.editor.show_controls = false;
     window.app.editor.document.value_mut().texture = "spark.png";
-    window.frame();
+    frame_with_load(window);
     EXPECT_TRUE(window.app.renderer.textures.contains("spark.png"));
     EXPECT_EQ(window.app.editor.texture_problem, "");
 }
@@ -1471,18 +1489,14 @@ TEST_F(TextureFileTest, AnEffectWithoutAFileFindsImagesInTheWorkingDirectory) {
 TEST_F(TextureFileTest, AProblemClearsWhenTheFileArrives) {
     EditorWindow window;
     open_effect_naming(window, "late.png");
-    window.frame();
+    frame_with_load(window);
     ASSERT_EQ(window.app.editor.texture_problem, "texture not found: late.png");
 
     image_fixtures::write_bytes(workdir.work() / "fx" / "late.png.part",
                                 image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
     std::filesystem::rename(workdir.work() / "fx" / "late.png.part",
                             workdir.work() / "fx" / "late.png");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!window.app.editor.texture_problem.empty() &&
-           std::chrono::steady_clock::now() < deadline) {
-        window.frame();
-    }
+    frames_with_loads_until(window, [&] { return window.app.editor.texture_problem.empty(); });
     EXPECT_EQ(window.app.editor.texture_problem, "");
     EXPECT_TRUE(window.app.renderer.textures.contains("late.png"));
     EXPECT_EQ(window.app.editor.status, "") << "the status line still says the file is missing";
@@ -1492,19 +1506,116 @@ TEST_F(TextureFileTest, AProblemClearsWhenTheFileArrives) {
 TEST_F(TextureFileTest, ANewerStatusStaysWhenTheFileArrives) {
     EditorWindow window;
     open_effect_naming(window, "late.png");
-    window.frame();
+    frame_with_load(window);
     window.app.editor.status = "Saved: fx/smoke.particle";
     image_fixtures::write_bytes(workdir.work() / "fx" / "late.png.part",
                                 image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
     std::filesystem::rename(workdir.work() / "fx" / "late.png.part",
                             workdir.work() / "fx" / "late.png");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!window.app.renderer.textures.contains("late.png") &&
-           std::chrono::steady_clock::now() < deadline) {
-        window.frame();
-    }
+    frames_with_loads_until(window,
+                            [&] { return window.app.renderer.textures.contains("late.png"); });
     ASSERT_TRUE(window.app.renderer.textures.contains("late.png"));
     EXPECT_EQ(window.app.editor.status, "Saved: fx/smoke.particle");
+}
+
+// The image of a file that was spoiled (random bytes, then truncated, then deleted) stays only
+// while the file may be in the middle of a rewrite; a second later the preview draws the circle
+// and the status line and the marker say the file is gone.
+TEST_F(TextureFileTest, AFileThatStaysGoneIsReportedAfterASecond) {
+    const std::filesystem::path image = workdir.work() / "fx" / "sprite.png";
+    std::filesystem::create_directory(workdir.work() / "fx");
+    const image_fixtures::Bytes png = image_fixtures::solid_png(4, 4, {255, 255, 255, 255});
+    image_fixtures::write_bytes(image, png);
+    EditorWindow window;
+    EditorApp& app = window.app;
+    auto now = std::chrono::steady_clock::now();
+    app.clock = [&now] { return now; };
+    open_effect_naming(window, "sprite.png");
+    frame_with_load(window);
+    ASSERT_TRUE(app.renderer.textures.contains("sprite.png"));
+
+    image_fixtures::write_bytes(image, {0x3c, 0xa1, 0x07, 0xfe, 0x52});
+    frames_with_loads_until(window, [&] { return app.image_texture.broken.has_value(); });
+    image_fixtures::write_bytes(image, image_fixtures::Bytes(png.begin(), png.begin() + 40));
+    frames_with_loads_until(window, [&] {
+        return app.image_texture.broken &&
+               app.image_texture.broken->error.problem == image_files::ImageProblem::truncated;
+    });
+    std::filesystem::remove(image);
+    frames_with_loads_until(window, [&] {
+        return app.image_texture.broken &&
+               app.image_texture.broken->error.problem == image_files::ImageProblem::not_found;
+    });
+    EXPECT_TRUE(app.renderer.textures.contains("sprite.png")) << "dropped within the second";
+    EXPECT_EQ(app.editor.texture_problem, "");
+
+    now += std::chrono::seconds(1);
+    window.frame();
+    EXPECT_FALSE(app.renderer.textures.contains("sprite.png"));
+    EXPECT_EQ(app.editor.texture_problem, "texture not found: sprite.png");
+    EXPECT_EQ(app.editor.status, "texture not found: sprite.png");
+}
+
+// A paused preview keeps its last image until something it shows changes: a texture file
+// reloaded from disk is such a change.
+TEST_F(TextureFileTest, APausedPreviewShowsTheReloadedImage) {
+    const std::filesystem::path image = workdir.work() / "fx" / "sprite.png";
+    std::filesystem::create_directory(workdir.work() / "fx");
+    image_fixtures::write_bytes(image, image_fixtures::solid_png(4, 4, {255, 255, 255, 255}));
+    EditorWindow window(ImVec2(160, 120));
+    EditorApp& app = window.app;
+    open_effect_naming(window, "sprite.png");
+    app.editor.show_axes = false;
+    frame_with_load(window);
+    ASSERT_TRUE(app.renderer.textures.contains("sprite.png"));
+    for (int i = 0; i < 10; ++i) {
+        window.frame(0.03f);
+    }
+    app.editor.playback.paused = true;
+    window.frame();
+    app.preview_submitted.reset();
+    window.frame();
+    ASSERT_FALSE(app.preview_submitted.has_value()) << "a paused preview keeps its image";
+    const gpu::Rgba8Image before = window.draw();
+
+    const std::filesystem::path incoming = workdir.work() / "fx" / "sprite.part";
+    image_fixtures::write_bytes(incoming, image_fixtures::solid_png(4, 4, {0, 0, 255, 255}));
+    std::filesystem::rename(incoming, image);
+    frames_with_loads_until(window, [&] { return app.preview_submitted.has_value(); });
+    EXPECT_TRUE(app.preview_submitted.has_value()) << "the reloaded image is not shown";
+    EXPECT_NE(window.draw().pixels, before.pixels);
+}
+
+// An image that takes long to decode holds up no frame, no save and no close: the field says
+// "loading…" meanwhile and the preview draws the circle until the image is there.
+TEST_F(TextureFileTest, ASlowImageHoldsUpNothing) {
+    std::filesystem::create_directory(workdir.work() / "fx");
+    image_fixtures::write_bytes(workdir.work() / "fx" / "slow.png",
+                                image_fixtures::solid_png(4, 4, {0, 255, 0, 255}));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EditorWindow window;
+    EditorApp& app = window.app;
+    // Bounded, so that a decode on the GUI thread fails the test instead of hanging it.
+    app.image_texture.decode = [released](const std::filesystem::path& path) {
+        (void)released.wait_for(std::chrono::seconds(5));
+        return decode_texture_file(path);
+    };
+    open_effect_naming(window, "slow.png");
+    for (int i = 0; i < 3; ++i) {
+        window.frame();
+        EXPECT_TRUE(app.editor.texture_loading);
+    }
+    EXPECT_FALSE(app.renderer.textures.contains("slow.png"));
+    app.editor.document.value_mut().rate = 12.0f;
+    app.editor.save();
+    EXPECT_EQ(app.editor.status, "Saved: fx/smoke.particle");
+    EXPECT_TRUE(app.close().has_value());
+
+    release.set_value();
+    frame_with_load(window);
+    EXPECT_FALSE(app.editor.texture_loading);
+    EXPECT_TRUE(app.renderer.textures.contains("slow.png"));
 }
 
 TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThePreview) {

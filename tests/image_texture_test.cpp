@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,8 +86,16 @@ class ImageTextureTest : public render_test::GpuTest {
         GpuTest::TearDown();
     }
 
+    // One call as a frame makes it at `now`; a load it starts is waited for and taken up by a
+    // second call, so that tests see loads finish in a known order.
     TextureUpdate follow(std::string_view texture) {
-        return follow_texture(state, renderer, device(), queue(), texture, effect_file);
+        const TextureUpdate update =
+            follow_texture(state, renderer, device(), queue(), texture, effect_file, now);
+        if (!state.loading) {
+            return update;
+        }
+        wait_for_load(state);
+        return follow_texture(state, renderer, device(), queue(), texture, effect_file, now);
     }
 
     // Follows the texture until `done` holds for an update, for at most five seconds: the
@@ -128,6 +138,7 @@ class ImageTextureTest : public render_test::GpuTest {
 
     std::filesystem::path folder;
     std::filesystem::path effect_file;
+    std::chrono::steady_clock::time_point now;  // moved by hand
     ParticleRenderer renderer{device(), queue(), WGPUTextureFormat_RGBA8UnormSrgb, std::nullopt};
     ImageTexture state;
 };
@@ -229,9 +240,10 @@ TEST_F(ImageTextureTest, AHalfWrittenImageKeepsTheLastGoodOne) {
     // A program writing the file in place, caught halfway.
     const Bytes next = image_fixtures::solid_png(4, 4, {0, 0, 255, 255});
     image_fixtures::write_bytes(folder / "sprite.png", Bytes(next.begin(), next.begin() + 50));
-    ASSERT_TRUE(follow_until("sprite.png", [&](TextureUpdate u) {
-        return u == TextureUpdate::failed && state.error->problem == ImageProblem::truncated;
+    ASSERT_TRUE(follow_until("sprite.png", [&](TextureUpdate) {
+        return state.broken && state.broken->error.problem == ImageProblem::truncated;
     }));
+    EXPECT_FALSE(state.error.has_value()) << "reported within a rewrite's time";
     EXPECT_EQ(pixel(draw("sprite.png", particle(2.0f)), 32, 32), (Rgba{255, 0, 0, 255}));
 
     // The rest of the write arrives.
@@ -246,6 +258,137 @@ TEST_F(ImageTextureTest, AMissingFileIsLoadedWhenItAppears) {
     replace_file("late.png", image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
     ASSERT_TRUE(follow_until_ready("late.png"));
     EXPECT_EQ(pixel(draw("late.png", particle(2.0f)), 32, 32), (Rgba{0, 255, 0, 255}));
+}
+
+// A file that breaks while its image is drawn keeps the image for a second, the time a rewrite
+// takes; one that stays broken or gone is then drawn as "circle" and says why.
+TEST_F(ImageTextureTest, AFileThatStaysBrokenOrGoneFallsBackToTheCircleAfterASecond) {
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::filesystem::path& file);
+        ImageProblem problem;
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](const std::filesystem::path& f) {
+             image_fixtures::write_bytes(f, Bytes{0x9e, 0x41, 0x07, 0xd3, 0x5a, 0xc8, 0x11, 0x6f});
+         },
+         ImageProblem::not_an_image},
+        {"truncated",
+         [](const std::filesystem::path& f) {
+             const Bytes png = image_fixtures::solid_png(4, 4, {0, 0, 255, 255});
+             image_fixtures::write_bytes(f, Bytes(png.begin(), png.begin() + 50));
+         },
+         ImageProblem::truncated},
+        {"deleted", [](const std::filesystem::path& f) { std::filesystem::remove(f); },
+         ImageProblem::not_found},
+    };
+    const gpu::Rgba8Image circle = draw("circle", particle(2.0f));
+    const Rgba red{255, 0, 0, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ImageTexture{};
+        replace_file("sprite.png", image_fixtures::solid_png(4, 4, {255, 0, 0, 255}));
+        ASSERT_EQ(follow("sprite.png"), TextureUpdate::ready);
+
+        c.spoil(folder / "sprite.png");
+        ASSERT_TRUE(follow_until("sprite.png", [&](TextureUpdate) {
+            return state.broken && state.broken->error.problem == c.problem;
+        })) << "the change was not noticed";
+        // Within the second: the last good image, and nothing to report yet.
+        now += k_broken_file_grace - std::chrono::milliseconds(1);
+        EXPECT_EQ(follow("sprite.png"), TextureUpdate::unchanged);
+        EXPECT_FALSE(state.error.has_value());
+        EXPECT_EQ(pixel(draw("sprite.png", particle(2.0f)), 32, 32), red);
+
+        now += std::chrono::milliseconds(1);
+        ASSERT_EQ(follow("sprite.png"), TextureUpdate::failed);
+        ASSERT_TRUE(state.error.has_value());
+        EXPECT_EQ(state.error->problem, c.problem);
+        EXPECT_EQ(draw("sprite.png", particle(2.0f)).pixels, circle.pixels);
+        EXPECT_EQ(follow("sprite.png"), TextureUpdate::unchanged) << "reported once";
+
+        // A good file again is drawn again.
+        replace_file("sprite.png", image_fixtures::solid_png(4, 4, {0, 255, 0, 255}));
+        ASSERT_TRUE(follow_until_ready("sprite.png"));
+        EXPECT_FALSE(state.error.has_value());
+        EXPECT_EQ(pixel(draw("sprite.png", particle(2.0f)), 32, 32), (Rgba{0, 255, 0, 255}));
+    }
+}
+
+// A file that breaks and is mended within the second never stops drawing an image, and the
+// time it was broken does not count against a later break.
+TEST_F(ImageTextureTest, AFileMendedWithinTheSecondKeepsDrawing) {
+    replace_file("sprite.png", image_fixtures::solid_png(4, 4, {255, 0, 0, 255}));
+    ASSERT_EQ(follow("sprite.png"), TextureUpdate::ready);
+    image_fixtures::write_bytes(folder / "sprite.png", Bytes{1, 2, 3});
+    ASSERT_TRUE(
+        follow_until("sprite.png", [&](TextureUpdate) { return state.broken.has_value(); }));
+    now += std::chrono::milliseconds(900);
+    replace_file("sprite.png", image_fixtures::solid_png(4, 4, {0, 0, 255, 255}));
+    ASSERT_TRUE(follow_until_ready("sprite.png"));
+
+    image_fixtures::write_bytes(folder / "sprite.png", Bytes{1, 2, 3});
+    ASSERT_TRUE(
+        follow_until("sprite.png", [&](TextureUpdate) { return state.broken.has_value(); }));
+    now += std::chrono::milliseconds(900);
+    EXPECT_EQ(follow("sprite.png"), TextureUpdate::unchanged);
+    EXPECT_EQ(pixel(draw("sprite.png", particle(2.0f)), 32, 32), (Rgba{0, 0, 255, 255}));
+}
+
+// Decoding runs on a thread of its own: following the texture returns at once while a decode
+// is held up, the name draws as "circle" meanwhile, and the result is taken up once it is done.
+TEST_F(ImageTextureTest, ASlowDecodeNeverHoldsUpTheCaller) {
+    image_fixtures::write_bytes(folder / "slow.png",
+                                image_fixtures::solid_png(4, 4, {0, 255, 0, 255}));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    state.decode = [released](const std::filesystem::path& path) {
+        released.wait();
+        return decode_texture_file(path);
+    };
+    const gpu::Rgba8Image circle = draw("circle", particle(2.0f));
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(follow_texture(state, renderer, device(), queue(), "slow.png", effect_file, now),
+                  TextureUpdate::unchanged);
+        ASSERT_TRUE(state.loading.has_value());
+        EXPECT_FALSE(state.loading->done());
+    }
+    EXPECT_EQ(draw("slow.png", particle(2.0f)).pixels, circle.pixels);
+
+    release.set_value();
+    EXPECT_EQ(follow("slow.png"), TextureUpdate::ready);
+    EXPECT_FALSE(state.loading.has_value());
+    EXPECT_EQ(pixel(draw("slow.png", particle(2.0f)), 32, 32), (Rgba{0, 255, 0, 255}));
+}
+
+// A decode still running when the texture is dropped (another name, or the editor closing) is
+// left to end on its own: nothing waits for it, and its late result is not taken up.
+TEST_F(ImageTextureTest, ADroppedDecodeIsNeitherWaitedForNorUsed) {
+    image_fixtures::write_bytes(folder / "slow.png",
+                                image_fixtures::solid_png(4, 4, {0, 255, 0, 255}));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> ended;
+    std::future<void> decode_ended = ended.get_future();
+    auto ended_shared = std::make_shared<std::promise<void>>(std::move(ended));
+    state.decode = [released, ended_shared](const std::filesystem::path& path) {
+        released.wait();
+        DecodeResult result = decode_texture_file(path);
+        ended_shared->set_value();
+        return result;
+    };
+    ASSERT_EQ(follow_texture(state, renderer, device(), queue(), "slow.png", effect_file, now),
+              TextureUpdate::unchanged);
+    ASSERT_TRUE(state.loading.has_value());
+    {
+        ImageTexture dropped = std::move(state);  // as when the editor goes
+    }
+    state = ImageTexture{};
+    ASSERT_EQ(follow("circle"), TextureUpdate::unchanged);
+    release.set_value();
+    decode_ended.wait();
+    EXPECT_FALSE(renderer.textures.contains("slow.png"));
 }
 
 }  // namespace

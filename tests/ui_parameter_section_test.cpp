@@ -484,6 +484,14 @@ TEST_F(ParameterSectionTest, ATextureProblemIsShownBesideTheField) {
     EXPECT_TRUE(ui.shows("(!) texture not found: smoke.png"));
 }
 
+TEST_F(ParameterSectionTest, AnImageBeingLoadedIsShownBesideTheField) {
+    ui.frame();
+    EXPECT_FALSE(ui.shows("loading\u2026"));
+    editor.texture_loading = true;
+    ui.frame();
+    EXPECT_TRUE(ui.shows("loading\u2026"));
+}
+
 TEST_F(ParameterSectionTest, TheAdditiveCheckboxTogglesTheBlendMode) {
     ParticleEffect effect_in = brinmote_editor::default_effect();
     effect_in.blend = BlendMode::Alpha;

@@ -77,6 +77,8 @@ struct Editor {
     // Why the effect's texture file cannot be used, localised, shown beside the texture field;
     // empty while it can (or the texture needs no file).
     std::string texture_problem;
+    // The texture's image file is being read; the field says "loading…" meanwhile.
+    bool texture_loading = false;
     ListEditState list_edits;  // the size and colour lists' held rows, selection and drag
     // Normalised ages and sizes of a few live particles of the preview, for the size graph.
     std::vector<brinmote::CurveKey> live_sizes;

@@ -107,15 +107,17 @@ void build_controls(EditorApp& app) {
     keep_recovery(app.recovery, app.editor);
 }
 
-// The image file the effect's texture names: loaded when the name or the effect's folder
-// changes, reloaded when the file changes on disk. A file that cannot be used is reported on the
-// status line when it fails and beside the texture field for as long as it fails; the preview
-// draws the circle in its place, or the last good image of a file that broke while in use.
+// The image file the effect's texture names: loaded (off this thread) when the name or the
+// effect's folder changes, reloaded when the file changes on disk or goes. A file that cannot be
+// used is reported on the status line when it fails and beside the texture field for as long as
+// it fails; the preview draws the circle in its place. A file that breaks while its image is
+// drawn keeps that image for a second, as a rewrite under way, and is reported only after.
 void follow_texture_file(EditorApp& app) {
     const std::string& texture = app.editor.document.value().texture;
     const TextureUpdate update =
         follow_texture(app.image_texture, app.renderer, app.device.get(), app.queue.get(), texture,
-                       app.editor.document.path());
+                       app.editor.document.path(), app.clock());
+    app.editor.texture_loading = app.image_texture.loading.has_value();
     const auto& error = app.image_texture.error;
     if (update != TextureUpdate::unchanged) {
         app.shown_pass.reset();  // the particles' image changed

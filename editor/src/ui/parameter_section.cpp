@@ -162,6 +162,9 @@ bool texture_row(Editor& editor, ParticleEffect& effect) {
     changed |= texture_combo(editor, effect);
     ImGui::SameLine();
     changed |= texture_path_field(editor.texture_field, effect);
+    if (editor.texture_loading) {
+        ImGui::TextDisabled("%s", std::string(t("texture_loading")).c_str());
+    }
     texture_problem_marker(editor.texture_problem);
     return changed;
 }
