@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -297,6 +298,33 @@ TEST_F(LifetimeEditorsTest, ADoubleClickOnTheStripAddsTheColourThere) {
     EXPECT_NEAR(added.t, 0.25f, 1e-2f);
     EXPECT_EQ(added.color, Gradient::linear(k_red, k_blue).sample(added.t));
     EXPECT_EQ(state.color.selected, 1u);
+}
+
+// Ctrl held through a double click snaps the new key's age, or the new stop's time, to the
+// snap step; without it the entry lands where the pointer is, off the step's grid.
+TEST_F(LifetimeEditorsTest, ADoubleClickWithCtrlSnapsTheNewEntry) {
+    constexpr float k_pointer = 0.456f;  // 0.6 of a step past 0.45
+    for (const bool ctrl : {false, true}) {
+        SCOPED_TRACE(ctrl ? "Ctrl" : "no Ctrl");
+        curve = Curve::linear(0.3f, 0.0f);
+        gradient = Gradient::linear(k_red, k_blue);
+        ui.frame();
+        ImGui::GetIO().KeyCtrl = ctrl;
+        ui.double_click(on_graph(k_pointer, 0.9f));
+        ui.double_click(on_strip(k_pointer));
+        ImGui::GetIO().KeyCtrl = false;
+        ASSERT_EQ(curve.keys.size(), 3u);
+        ASSERT_EQ(gradient.stops.size(), 3u);
+        for (const float added : {curve.keys[1].x, gradient.stops[1].t}) {
+            if (ctrl) {
+                EXPECT_NEAR(added, 0.45f, 1e-6f);
+            } else {
+                // Within a pixel of the pointer, and clear of the step's grid.
+                EXPECT_NEAR(added, k_pointer, 2e-3f);
+                EXPECT_GT(std::abs(added - 0.45f), 3e-3f);
+            }
+        }
+    }
 }
 
 TEST_F(LifetimeEditorsTest, ARightClickRemovesAStopButNeverTheLast) {
