@@ -15,3 +15,8 @@ mote_add_test(playback_test SOURCES playback_test.cpp LIBS brinmote_editor)
 mote_add_test(live_figures_test SOURCES live_figures_test.cpp LIBS brinmote_editor)
 mote_add_test(preview_pass_reuse_test SOURCES preview_pass_reuse_test.cpp LIBS brinmote_editor
               LABELS gpu)
+# `mote render` against the preview: the command-line tool runs as a program of its own.
+mote_add_test(render_step_test SOURCES render_step_test.cpp LIBS brinmote_editor image_files
+              LABELS gpu)
+target_compile_definitions(render_step_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
+add_dependencies(render_step_test mote)

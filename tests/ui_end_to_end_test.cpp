@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include "document_state/recovery.h"
 #include "editor/src/app/editor.h"
+#include "editor/src/app/playback.h"
 #include "src/effect/particle_effect.h"
 #include "test_files.h"
 #include "x11_test_support.h"
@@ -38,6 +40,8 @@ constexpr int k_panel_crop_height = 320;
 // How long a text may take to show. Only a failing test waits this long; a loaded machine
 // under sanitizers can take many seconds per frame.
 constexpr std::chrono::seconds k_patience = 60s;
+// The preview's figures readout, in its bottom-right corner, in screen pixels.
+constexpr int k_readout_x = 780, k_readout_y = 600, k_readout_width = 500, k_readout_height = 200;
 
 struct Word {
     std::string text;
@@ -377,7 +381,30 @@ TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePr
     write_text(file, brinmote::to_text(green));
 
     EXPECT_TRUE(wait_for("Reloaded").has_value());
-    std::this_thread::sleep_for(2s);  // the orange particles die out
+    // The orange particles die out within their longest lifetime of simulated time, however
+    // long a frame takes here: paused, then stepped frame by frame past that lifetime. Each
+    // press is one step of its own frame.
+    press("space");
+    ASSERT_TRUE(wait_in_region("Paused", k_readout_x, k_readout_y, k_readout_width,
+                               k_readout_height, k_patience)
+                    .has_value())
+        << "the preview did not pause";
+    const float lifetime = brinmote_editor::default_effect().lifetime_max;
+    const int steps = static_cast<int>(std::ceil(lifetime / brinmote_editor::step_seconds)) + 6;
+    std::string periods;
+    for (int i = 0; i < steps; ++i) {
+        periods += " period";
+    }
+    output_of("xdotool key --delay 50" + periods + " sleep 0.2");
+    // The steps may still be queued: the image is read until they have all been shown.
+    const auto green_won = [&] {
+        const auto [red, green] = preview_red_green();
+        return green - red > green_before - red_before + 0.02;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + k_patience;
+    while (!green_won() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(300ms);
+    }
     const auto [red_after, green_after] = preview_red_green();
     EXPECT_GT(green_after - red_after, green_before - red_before + 0.02)
         << "before r " << red_before << " g " << green_before << ", after r " << red_after << " g "
@@ -572,8 +599,6 @@ TEST_F(EndToEndTest, ThePauseButtonStopsAHeavyEffectAndTheReadoutSaysPaused) {
     // The playback bar sits in the top left of the preview, right of the 280-point panel; the
     // readout in its bottom-right corner.
     constexpr int k_bar_x = 270, k_bar_y = 0, k_bar_width = 420, k_bar_height = 60;
-    constexpr int k_readout_x = 780, k_readout_y = 600, k_readout_width = 500,
-                  k_readout_height = 200;
     const auto pause = wait_in_region("Pause", k_bar_x, k_bar_y, k_bar_width, k_bar_height, 180s);
     ASSERT_TRUE(pause.has_value()) << read_text(root / "editor.log");
     ASSERT_TRUE(wait_in_region("particles", k_readout_x, k_readout_y, k_readout_width,
