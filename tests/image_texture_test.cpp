@@ -253,6 +253,21 @@ TEST_F(ImageTextureTest, AHalfWrittenImageKeepsTheLastGoodOne) {
     EXPECT_EQ(pixel(draw("sprite.png", particle(2.0f)), 32, 32), (Rgba{0, 0, 255, 255}));
 }
 
+// A texture named through a symbolic link is the file the link leads to, in another folder.
+TEST_F(ImageTextureTest, AnImageReachedThroughALinkIsReloadedWhenItsTargetChanges) {
+    std::filesystem::create_directory(folder / "real");
+    image_fixtures::write_bytes(folder / "real" / "sprite.png",
+                                image_fixtures::solid_png(4, 4, {255, 0, 0, 255}));
+    std::filesystem::create_symlink("real/sprite.png", folder / "link.png");
+    ASSERT_EQ(follow("link.png"), TextureUpdate::ready);
+
+    image_fixtures::write_bytes(folder / "real" / "sprite.part",
+                                image_fixtures::solid_png(4, 4, {0, 255, 0, 255}));
+    std::filesystem::rename(folder / "real" / "sprite.part", folder / "real" / "sprite.png");
+    ASSERT_TRUE(follow_until_ready("link.png"));
+    EXPECT_EQ(pixel(draw("link.png", particle(2.0f)), 32, 32), (Rgba{0, 255, 0, 255}));
+}
+
 TEST_F(ImageTextureTest, AMissingFileIsLoadedWhenItAppears) {
     ASSERT_EQ(follow("late.png"), TextureUpdate::failed);
     replace_file("late.png", image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
