@@ -422,6 +422,38 @@ TEST_F(EditorAppTest, AnOutsideChangeDuringUnsavedEditsRaisesTheNotice) {
     EXPECT_TRUE(app.editor.changed_on_disk);  // it lasts
 }
 
+// A file opened through a symbolic link is watched where the link leads: another program's
+// rewrite of the real file reloads a clean document and raises the notice over unsaved edits.
+TEST_F(EditorAppTest, AFileOpenedThroughALinkFollowsTheRealFile) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "unsaved edits" : "clean");
+        const std::filesystem::path real = workdir.work() / "real";
+        const std::filesystem::path other = workdir.work() / "other";
+        std::filesystem::remove_all(real);
+        std::filesystem::remove_all(other);
+        std::filesystem::create_directories(real);
+        std::filesystem::create_directories(other);
+        write_text(real / "e.particle", effect_with_rate(5.0f));
+        std::filesystem::create_symlink("../real/e.particle", other / "link.particle");
+
+        EditorWindow window;
+        EditorApp& app = window.app;
+        app.open("other/link.particle");
+        app.editor.show_controls = false;
+        window.frame();
+        ASSERT_EQ(app.editor.document.value().rate, 5.0f);
+        if (edited) {
+            app.editor.document.value_mut().rate = 9.0f;
+        }
+        replace_text(real / "e.particle", effect_with_rate(7.0f));
+        frames_until(window, [&] {
+            return app.editor.changed_on_disk || app.editor.document.value().rate == 7.0f;
+        });
+        EXPECT_EQ(app.editor.changed_on_disk, edited);
+        EXPECT_EQ(app.editor.document.value().rate, edited ? 9.0f : 7.0f);
+    }
+}
+
 TEST_F(EditorAppTest, ThePreviewFollowsUndoAndRedoInTheSameFrame) {
     EditorWindow window;
     EditorApp& app = window.app;
