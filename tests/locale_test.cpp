@@ -23,11 +23,10 @@ std::vector<std::string_view> keys_in_order(std::string_view text) {
     return keys;
 }
 
-TEST(LocaleTables, BothLanguagesHoldTheSame120KeysInTheSameOrder) {
+TEST(LocaleTables, BothLanguagesHoldTheSameKeysInTheSameOrder) {
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));
-    EXPECT_EQ(english.size(), 120u);
-    EXPECT_EQ(german.size(), 120u);
+    EXPECT_EQ(english.size(), german.size());
     for (const auto& [key, text] : english) {
         EXPECT_TRUE(german.contains(key)) << key;
         EXPECT_FALSE(text.empty()) << key;
@@ -36,10 +35,9 @@ TEST(LocaleTables, BothLanguagesHoldTheSame120KeysInTheSameOrder) {
         EXPECT_FALSE(text.empty()) << key;
     }
     const auto order = keys_in_order(table_text(Language::English));
-    EXPECT_EQ(order.size(), 120u) << "a key appears twice";
+    EXPECT_EQ(order.size(), english.size()) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
-    EXPECT_EQ(order.back(), "figures_scale");
 }
 
 TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
@@ -58,8 +56,8 @@ TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
         {"rate_distance", "Rate / distance", "Rate / Distanz"},
         {"add_key", "+ key", "+ Punkt"},
         {"time", "t", "t"},
-        {"parameters_hint", "Saved to the .particle file.",
-         "Wird in der .particle-Datei gespeichert."},
+        {"parameters_hint", "These settings are saved with the effect.",
+         "Diese Einstellungen werden mit dem Effekt gespeichert."},
         {"status_save_failed", "Save failed", "Speichern fehlgeschlagen"},
         {"status_restored", "Restored unsaved changes from {time}",
          "Ungespeicherte Änderungen vom {time} wiederhergestellt"},

@@ -520,12 +520,12 @@ TEST_F(ParameterSectionTest, ASliderDragWritesTheDocumentsEffect) {
 TEST_F(ParameterSectionTest, TextsFollowTheLanguageFromTheNextFrame) {
     ui.frame();
     EXPECT_TRUE(ui.shows("Lifetime min"));
-    EXPECT_TRUE(ui.shows("Saved to the .particle file."));
+    EXPECT_TRUE(ui.shows("These settings are saved with the effect."));
     EXPECT_TRUE(ui.shows("+ key"));
     brinmote_editor::set(Language::German);
     ui.frame();
     EXPECT_TRUE(ui.shows("Lebensdauer min"));
-    EXPECT_TRUE(ui.shows("Wird in der .particle-Datei gespeichert."));
+    EXPECT_TRUE(ui.shows("Diese Einstellungen werden mit dem Effekt gespeichert."));
     EXPECT_TRUE(ui.shows("+ Punkt"));
     EXPECT_TRUE(ui.shows("Kegel"));  // the default effect's shape
     EXPECT_FALSE(ui.shows("Lifetime min"));

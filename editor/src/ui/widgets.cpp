@@ -413,7 +413,10 @@ void row_label(std::string_view key) {
 
 void label(std::string_view key) {
     const std::string_view text = t(key);
+    // Wrapped at the panel's edge: a hint may be longer in one language than the panel is wide.
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
 }
 
 }  // namespace brinmote_editor

@@ -87,7 +87,7 @@ void heading(std::string_view key);
 // A plain label showing the text of `key`, aligned to sit beside framed widgets in a row.
 void row_label(std::string_view key);
 
-// A plain label showing the text of `key`.
+// A plain label showing the text of `key`, wrapped at the edge of the window.
 void label(std::string_view key);
 
 }  // namespace brinmote_editor
