@@ -206,7 +206,7 @@ void BM_PreviewPass(benchmark::State& state) {
         axes.set_camera(queue, axes_view_projection(
                                    axes_offset(PreviewMotion::Static, initial_yaw, initial_pitch)));
         wind.set_state(queue, {0.0f, 0.0f}, static_cast<float>(k_preview.width) / k_preview.height,
-                       0.0f);
+                       0.0f, {0.0f, 0.0f});
         const std::vector<brinmote::EffectDraw> draws = steady_draws(state.range(0));
         particles.prepare(device, queue, draws);
         const FloorPass floor(device, queue, camera);

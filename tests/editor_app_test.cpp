@@ -566,8 +566,13 @@ TEST_F(EditorAppTest, WindReachesTheSimulationAndTheEmitterMovesRelativeToTheAir
     const EmitterPose pose = path_pose(PreviewMotion::Line, app.phase, 2.0f);
     EXPECT_EQ(app.system.emitters[0].position, pose.position);
     EXPECT_EQ(app.system.emitters[0].velocity, (pose.velocity - Vector{2.0f, -1.0f, 0.5f}));
-    EXPECT_FLOAT_EQ(app.wind_offset[0], 0.05f);
-    EXPECT_FLOAT_EQ(app.wind_offset[1], 0.025f);
+    // The indicator drifts with the wind as the view shows it.
+    const Vector eye = camera_eye(app.editor.motion, app.editor.yaw, app.editor.pitch,
+                                  app.editor.distance, app.editor.target);
+    const std::array<float, 2> on_screen = wind_on_screen(
+        {2.0f, -1.0f, 0.5f}, eye, camera_look_at(app.editor.motion, app.editor.target));
+    EXPECT_FLOAT_EQ(app.wind_offset[0], 0.05f * 0.5f * on_screen[0]);
+    EXPECT_FLOAT_EQ(app.wind_offset[1], 0.05f * 0.5f * on_screen[1]);
 }
 
 TEST_F(EditorAppTest, AStalledFrameAdvancesTheSimulationByATenthOfASecondAtMost) {

@@ -38,7 +38,6 @@ TEST(LocaleTables, BothLanguagesHoldTheSameKeysInTheSameOrder) {
     EXPECT_EQ(order.size(), english.size()) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
-    EXPECT_EQ(order.back(), "figures_scale");
 }
 
 TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
@@ -57,8 +56,8 @@ TEST(LocaleTables, TextsAreExactIncludingNonAsciiCharacters) {
         {"rate_distance", "Rate / distance", "Rate / Distanz"},
         {"add_key", "+ key", "+ Punkt"},
         {"time", "t", "t"},
-        {"parameters_hint", "Saved to the .particle file.",
-         "Wird in der .particle-Datei gespeichert."},
+        {"parameters_hint", "These settings are saved with the effect.",
+         "Diese Einstellungen werden mit dem Effekt gespeichert."},
         {"status_save_failed", "Save failed", "Speichern fehlgeschlagen"},
         {"status_restored", "Restored unsaved changes from {time}",
          "Ungespeicherte Änderungen vom {time} wiederhergestellt"},

@@ -361,12 +361,37 @@ TEST(PreviewMathTest, WindStrengthGrowsWithTheWindAndIsCapped) {
     }
 }
 
-TEST(PreviewMathTest, WindOffsetDriftsWithTheWindAndFlipsY) {
+TEST(PreviewMathTest, TheWindOnScreenIsItsPartAlongTheViewsRightAndUp) {
+    struct Case {
+        Vector wind, eye, look_at;
+        std::array<float, 2> on_screen;
+    };
+    const Case cases[] = {
+        // Seen from +Z: world X is right, Y up; a wind at the eye has no screen direction.
+        {{2, 0, 0}, {0, 0, 5}, {0, 0, 0}, {2, 0}},
+        {{0, -3, 0}, {0, 0, 5}, {0, 0, 0}, {0, -3}},
+        {{0, 0, 4}, {0, 0, 5}, {0, 0, 0}, {0, 0}},
+        // Seen from +X, world -Z is right.
+        {{0, 0, -1}, {5, 0, 0}, {0, 0, 0}, {1, 0}},
+        // Straight down: no right is defined, nothing is drawn.
+        {{1, 0, 0}, {0, 5, 0}, {0, 0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::array<float, 2> got = wind_on_screen(c.wind, c.eye, c.look_at);
+        EXPECT_NEAR(got[0], c.on_screen[0], 1e-6f);
+        EXPECT_NEAR(got[1], c.on_screen[1], 1e-6f);
+    }
+    EXPECT_FLOAT_EQ(wind_indicator_opacity({0.0f, 0.0f}), 0.0f);
+    EXPECT_FLOAT_EQ(wind_indicator_opacity({3.0f, 4.0f}), 0.7f);
+    EXPECT_FLOAT_EQ(wind_indicator_opacity({1.0f, 0.0f}), 0.2f);
+}
+
+TEST(PreviewMathTest, TheIndicatorDriftsWithTheWindOnScreen) {
     std::array<float, 2> offset{0.0f, 0.0f};
-    offset = advance_wind_offset(offset, {2.0f, 4.0f, 9.0f}, 0.1f);
+    offset = advance_wind_offset(offset, {2.0f, -4.0f}, 0.1f);
     EXPECT_FLOAT_EQ(offset[0], 0.1f);
     EXPECT_FLOAT_EQ(offset[1], -0.2f);
-    offset = advance_wind_offset(offset, {-2.0f, -4.0f, 0.0f}, 0.1f);
+    offset = advance_wind_offset(offset, {-2.0f, 4.0f}, 0.1f);
     EXPECT_NEAR(offset[0], 0.0f, 1e-7f);
     EXPECT_NEAR(offset[1], 0.0f, 1e-7f);
 }

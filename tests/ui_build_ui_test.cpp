@@ -6,6 +6,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "editor/src/app/editor.h"
 #include "editor/src/locale/locale.h"
@@ -195,7 +200,8 @@ TEST_F(BuildUiTest, UndoAndRedoSitAtTheTopOfTheParameters) {
     const auto parameters = text.find("Parameters");
     const auto undo = text.find("Undo");
     const auto redo = text.find("Redo");
-    const auto hint = text.find("Saved to the .particle file.");
+    const auto hint = text.find("These settings are saved with the effect.");
+    ASSERT_NE(hint, std::string::npos);
     ASSERT_NE(undo, std::string::npos);
     ASSERT_NE(redo, std::string::npos);
     EXPECT_LT(parameters, undo);
@@ -237,6 +243,73 @@ TEST_F(BuildUiTest, ThePanelKeepsItsWidthAcrossALanguageSwitch) {
     ui.frame();
     EXPECT_EQ(panel()->Size.x, 340.0f);
     EXPECT_TRUE(ui.shows("Datei"));
+}
+
+// Every label, caption and hint of the panel fits the panel's default width in either language:
+// a text that runs past the panel's edge is cut off there. The panel is laid out as in a window
+// of 1280 x 800, where it scrolls, for each state that shows other fields.
+TEST(PanelLabels, EveryLabelFitsThePanelAtItsDefaultWidthInEveryLanguage) {
+    struct State {
+        const char* name;
+        std::function<void(Editor&)> set_up;
+    };
+    const auto shape = [](brinmote::EmitterShape::Value value) {
+        return [value](Editor& editor) {
+            brinmote::ParticleEffect effect = brinmote_editor::default_effect();
+            effect.shape.value = value;
+            editor.document = brinmote_editor::EffectDocument::create(effect);
+        };
+    };
+    std::vector<State> states = {
+        {"default", [](Editor&) {}},
+        {"not looping, image texture",
+         [](Editor& editor) {
+             brinmote::ParticleEffect effect = brinmote_editor::default_effect();
+             effect.looping = false;
+             effect.texture = "smoke_sheet.png";
+             editor.document = brinmote_editor::EffectDocument::create(effect);
+         }},
+        {"sphere", shape(brinmote::EmitterShape::Sphere{1.0f})},
+        {"box", shape(brinmote::EmitterShape::Box{{1.0f, 1.0f, 1.0f}})},
+        {"line", shape(brinmote::EmitterShape::Line{1.0f})},
+        {"rect", shape(brinmote::EmitterShape::Rect{{1.0f, 1.0f}})},
+    };
+    for (const brinmote_editor::PreviewMotion motion : brinmote_editor::preview_motions) {
+        states.push_back({"motion", [motion](Editor& editor) { editor.motion = motion; }});
+    }
+    for (const Language language : {Language::English, Language::German}) {
+        brinmote_editor::set(language);
+        for (const State& state : states) {
+            Editor editor;
+            state.set_up(editor);
+            // The widest line of each window of the panel (the panel and any child inside it)
+            // against the window's width, over a few frames: the first frames of a new window
+            // lay out differently.
+            std::map<std::string, float> over;
+            UiHarness ui(
+                [&] {
+                    brinmote_editor::build_ui(editor);
+                    for (ImGuiWindow* window : GImGui->Windows) {
+                        if (window->Active && window != GImGui->CurrentWindow &&
+                            std::string_view(window->Name).starts_with("host/")) {
+                            float& worst = over[window->Name];
+                            worst =
+                                std::max(worst, window->DC.CursorMaxPos.x - window->WorkRect.Max.x);
+                        }
+                    }
+                },
+                ImVec2(1280.0f, 800.0f));
+            for (int frame = 0; frame < 4; ++frame) {
+                ui.frame();
+            }
+            for (const auto& [window, points] : over) {
+                EXPECT_LE(points, 0.5f)
+                    << state.name << " in language " << static_cast<int>(language) << ", " << window
+                    << ": " << points << " points too wide";
+            }
+        }
+    }
+    brinmote_editor::set(Language::English);
 }
 
 }  // namespace

@@ -236,30 +236,38 @@ TEST_F(LifetimeEditorsTest, CopyPutsTheCurveLineOnTheClipboard) {
     EXPECT_STREQ(ImGui::GetClipboardText(), "gradient 0:#ff0000ff 1:#0000ffff");
 }
 
-TEST_F(LifetimeEditorsTest, PasteTakesTheReadableKeysAndRefusesTextWithNone) {
+// A paste replaces the curve only with a line that reads in full; otherwise the curve stays and
+// the message names what failed, on the status line and below the Paste button, where it is in
+// view.
+TEST_F(LifetimeEditorsTest, PasteTakesOnlyALineThatReadsInFullAndSaysWhyNotBesideTheButton) {
     struct Case {
         const char* text;
         std::vector<CurveKey> want;  // empty: nothing pasted
+        const char* message;
     };
     const std::vector<Case> cases = {
-        {"curve 0:1 0.5:2 1:0.25", {{0, 1}, {0.5f, 2}, {1, 0.25f}}},
-        {"curve 1:0.5 junk 0:1", {{0, 1}, {1, 0.5f}}},
-        {"curve junk", {}},
-        {"hello", {}},
+        {"curve 0:1 0.5:2 1:0.25", {{0, 1}, {0.5f, 2}, {1, 0.25f}}, ""},
+        {"curve 0:banana 1:2", {}, "Nothing pasted: \"0:banana\" in the curve line"},
+        {"curve 1:0.5 junk 0:1", {}, "Nothing pasted: \"junk\" in the curve line"},
+        {"hello", {}, "Nothing pasted: the clipboard holds no readable curve line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        curve = Curve::linear(0.3f, 0.0f);
+        const Curve three_keys{{{0, 0.3f}, {0.5f, 0.2f}, {1, 0}}};
+        curve = three_keys;
         status.clear();
         ImGui::SetClipboardText(c.text);
         ui.frame();
         ui.click(find(in_host({"size_graph", "###paste"})));
+        ui.frame();
         if (c.want.empty()) {
-            EXPECT_EQ(curve, Curve::linear(0.3f, 0.0f));
-            EXPECT_EQ(status, brinmote_editor::t("status_paste_no_curve"));
+            EXPECT_EQ(curve, three_keys);
+            EXPECT_TRUE(status.starts_with(c.message)) << status;
+            EXPECT_TRUE(ui.shows(c.message)) << ui.text();
         } else {
             EXPECT_EQ(curve.keys, c.want);
             EXPECT_TRUE(status.empty());
+            EXPECT_FALSE(ui.shows("Nothing pasted"));
         }
     }
     // Ctrl+V over the graph pastes as well; over the strip it pastes a gradient line.

@@ -1,4 +1,5 @@
 #include "editor/src/ui/list_editors.h"
+#include "editor/src/ui/list_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -136,16 +137,19 @@ TEST_F(ListEditorsTest, RemoveButtonsAppearOnlyWhileThereAreAtLeastTwoEntries) {
     EXPECT_TRUE(find(gradient_id({1, "##color", "##ColorButton"})).has_value());
 }
 
-TEST_F(ListEditorsTest, AddingAKeyFollowsTheLastKey) {
+// A new key goes where there is room and on the curve as it is, so that adding it changes the
+// curve's shape not at all until the key is moved.
+TEST_F(ListEditorsTest, AddingAKeyPutsItInTheWidestGapOnTheCurve) {
     struct Case {
         std::vector<CurveKey> keys;
         std::vector<CurveKey> want;
     };
     const std::vector<Case> cases = {
-        // The new x is capped at 1 and sorts after the key already at 1 (stable sort).
-        {{{0.0f, 0.3f}, {1.0f, 0.0f}}, {{0.0f, 0.3f}, {1.0f, 0.0f}, {1.0f, 0.0f}}},
-        {{{0.5f, 2.0f}}, {{0.5f, 2.0f}, {0.75f, 2.0f}}},
-        {{}, {{0.25f, 1.0f}}},
+        {{{0.0f, 0.3f}, {1.0f, 0.0f}}, {{0.0f, 0.3f}, {0.5f, 0.15f}, {1.0f, 0.0f}}},
+        {{{0.5f, 2.0f}}, {{0.25f, 2.0f}, {0.5f, 2.0f}}},
+        {{{0.0f, 1.0f}, {0.25f, 3.0f}, {1.0f, 0.0f}},
+         {{0.0f, 1.0f}, {0.25f, 3.0f}, {0.625f, 1.5f}, {1.0f, 0.0f}}},
+        {{}, {{0.5f, 1.0f}}},
     };
     for (const Case& c : cases) {
         curve.keys = c.keys;
@@ -157,17 +161,18 @@ TEST_F(ListEditorsTest, AddingAKeyFollowsTheLastKey) {
     }
 }
 
-TEST_F(ListEditorsTest, AddingAStopCopiesTheLastColour) {
+TEST_F(ListEditorsTest, AddingAStopPutsItInTheWidestGapInTheGradientsColour) {
     const Color ember{1.0f, 0.3f, 0.1f, 0.0f};
+    const Color halfway{1.0f, 0.65f, 0.55f, 0.5f};
     struct Case {
         std::vector<GradientStop> stops;
         std::vector<GradientStop> want;
     };
     const std::vector<Case> cases = {
-        {{{0.0f, brinmote::opaque_white}, {0.6f, ember}},
-         {{0.0f, brinmote::opaque_white}, {0.6f, ember}, {0.85f, ember}}},
-        {{{1.0f, ember}}, {{1.0f, ember}, {1.0f, ember}}},
-        {{}, {{0.25f, brinmote::opaque_white}}},
+        {{{0.0f, brinmote::opaque_white}, {1.0f, ember}},
+         {{0.0f, brinmote::opaque_white}, {0.5f, halfway}, {1.0f, ember}}},
+        {{{1.0f, ember}}, {{0.5f, ember}, {1.0f, ember}}},
+        {{}, {{0.5f, brinmote::opaque_white}}},
     };
     for (const Case& c : cases) {
         gradient.stops = c.stops;
@@ -176,6 +181,26 @@ TEST_F(ListEditorsTest, AddingAStopCopiesTheLastColour) {
         EXPECT_TRUE(gradient_changed);
         EXPECT_FALSE(curve_changed);
         EXPECT_EQ(gradient.stops, c.want);
+    }
+}
+
+TEST(AddedTime, IsHalfwayToTheSelectedEntrysNeighbourElseInTheWidestGap) {
+    struct Case {
+        std::vector<CurveKey> keys;
+        std::optional<std::size_t> selected;
+        float want;
+    };
+    const std::vector<Case> cases = {
+        {{{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}}, 0, 0.25f},  // towards the next key
+        {{{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}}, 2, 0.75f},  // the last: towards the one before
+        {{{1.0f, 1.0f}, {0.0f, 1.0f}, {0.4f, 1.0f}}, 1, 0.2f},   // rows in any order
+        {{{0.3f, 1.0f}}, 0, 0.65f},                              // alone: the widest gap
+        {{{0.0f, 1.0f}, {0.2f, 1.0f}, {1.0f, 1.0f}}, std::nullopt, 0.6f},
+        {{{0.0f, 1.0f}, {1.0f, 1.0f}}, 7, 0.5f},              // a stale selection
+        {{{-2.0f, 1.0f}, {5.0f, 1.0f}}, std::nullopt, 0.5f},  // keys past the ends of life
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(brinmote_editor::added_time(c.keys, c.selected), c.want);
     }
 }
 

@@ -186,8 +186,14 @@ bool tooltip_fits(std::string_view text) {
     if (tooltip == nullptr || !tooltip->Active) {
         return false;
     }
-    return tooltip->ContentSize.x ==
-           std::floor(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 0.99999f);
+    // ImGui rounds the content size; a text of several lines is measured to a fraction.
+    return std::abs(tooltip->ContentSize.x -
+                    ImGui::CalcTextSize(text.data(), text.data() + text.size()).x) < 1.0f;
+}
+
+// A field's tooltip: how to edit it, in the current language, over `range_line`.
+std::string with_hint(std::string_view range_line) {
+    return std::string(brinmote_editor::t("field_hint")) + "\n" + std::string(range_line);
 }
 
 TEST_F(ParameterSectionTest, AnOutOfRangeValueShowsItsNumberAndTheRangeOnHover) {
@@ -205,20 +211,20 @@ TEST_F(ParameterSectionTest, AnOutOfRangeValueShowsItsNumberAndTheRangeOnHover) 
     ASSERT_TRUE(rate.has_value());
     ui.frame(rate->GetCenter(), false);
     ui.frame(rate->GetCenter(), false);
-    EXPECT_TRUE(tooltip_fits("Range 0 \xE2\x80\x93 400"));
+    EXPECT_TRUE(tooltip_fits(with_hint("Range 0 \xE2\x80\x93 400")));
     brinmote_editor::set(Language::German);
     ui.frame(rate->GetCenter(), false);
     ui.frame(rate->GetCenter(), false);
-    EXPECT_TRUE(tooltip_fits("Bereich 0 \xE2\x80\x93 400"));
+    EXPECT_TRUE(tooltip_fits(with_hint("Bereich 0 \xE2\x80\x93 400")));
     EXPECT_EQ(effect().rate, 1000.0f);
 
     const auto burst = find("##burst");
     ASSERT_TRUE(burst.has_value());
     ui.frame(burst->GetCenter(), false);
     ui.frame(burst->GetCenter(), false);
-    EXPECT_TRUE(tooltip_fits("Bereich 0 \xE2\x80\x93 1000"));
+    EXPECT_TRUE(tooltip_fits(with_hint("Bereich 0 \xE2\x80\x93 1000")));
 
-    // A value inside the range has no range tooltip.
+    // A value inside the range has no tooltip until the pointer rests on it.
     const auto drag = find("###drag");
     ASSERT_TRUE(drag.has_value());
     ui.frame(drag->GetCenter(), false);
@@ -522,12 +528,12 @@ TEST_F(ParameterSectionTest, ASliderDragWritesTheDocumentsEffect) {
 TEST_F(ParameterSectionTest, TextsFollowTheLanguageFromTheNextFrame) {
     ui.frame();
     EXPECT_TRUE(ui.shows("Lifetime min"));
-    EXPECT_TRUE(ui.shows("Saved to the .particle file."));
+    EXPECT_TRUE(ui.shows("These settings are saved with the effect."));
     EXPECT_TRUE(ui.shows("+ key"));
     brinmote_editor::set(Language::German);
     ui.frame();
     EXPECT_TRUE(ui.shows("Lebensdauer min"));
-    EXPECT_TRUE(ui.shows("Wird in der .particle-Datei gespeichert."));
+    EXPECT_TRUE(ui.shows("Diese Einstellungen werden mit dem Effekt gespeichert."));
     EXPECT_TRUE(ui.shows("+ Punkt"));
     EXPECT_TRUE(ui.shows("Kegel"));  // the default effect's shape
     EXPECT_FALSE(ui.shows("Lifetime min"));
@@ -556,8 +562,11 @@ TEST_F(ParameterSectionTest, APressOnAnOutOfRangeFieldChangesNothingUntilThePoin
     EXPECT_NE(GImGui->ActiveId, 0u);
     EXPECT_FALSE(any_change);
     EXPECT_EQ(effect().rate, 1000.0f);
+    // A wobble within ImGui's drag threshold is still a click.
     ui.frame(ImVec2(at.x + 4.0f, at.y), true);
-    ui.frame(ImVec2(at.x + 4.0f, at.y), false);
+    EXPECT_FALSE(any_change);
+    ui.frame(ImVec2(at.x + 8.0f, at.y), true);
+    ui.frame(ImVec2(at.x + 8.0f, at.y), false);
     EXPECT_TRUE(any_change);
     EXPECT_GT(effect().rate, 0.0f);
     EXPECT_LT(effect().rate, 400.0f);

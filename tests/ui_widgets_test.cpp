@@ -159,6 +159,18 @@ TEST(RangeText, NamesTheDragRangeInTheCurrentLanguage) {
     brinmote_editor::set(Language::English);
 }
 
+TEST(FieldHint, SaysHowToEditAFieldAndItsRangeInTheCurrentLanguage) {
+    brinmote_editor::set(Language::English);
+    EXPECT_EQ(
+        brinmote_editor::field_hint(k_rate),
+        "Drag to change; double-click or Ctrl+click to type a value.\nRange 0 \xE2\x80\x93 400");
+    brinmote_editor::set(Language::German);
+    const std::string german = brinmote_editor::field_hint(k_rate);
+    EXPECT_NE(german.find("Doppelklick"), std::string::npos) << german;
+    EXPECT_NE(german.find("Bereich 0"), std::string::npos) << german;
+    brinmote_editor::set(Language::English);
+}
+
 TEST_F(WidgetsTest, FieldsShowTheirCaptionBeforeTheNumberAndWholeNumbersWithoutDecimals) {
     fields.max_particles = 256;
     fields.burst = 12;
@@ -316,6 +328,76 @@ TEST_F(WidgetsTest, OpeningATextFieldAndLeavingItUntypedKeepsTheValueToTheBit) {
     EXPECT_FALSE(any_change);
     EXPECT_EQ(fields.rate, 123.456789f);
     EXPECT_EQ(fields.time, 0.1234567f);
+}
+
+TEST_F(WidgetsTest, AClickThatDoesNotDragChangesNoNumericField) {
+    ui.frame();
+    bool any_change = false;
+    ui.set_body([&] {
+        fields.draw();
+        any_change |= fields.rate_changed || fields.time_changed || fields.max_particles_changed ||
+                      fields.burst_changed;
+    });
+    for (const char* id : {"###rate", "##time", "##max_particles", "##burst"}) {
+        const ImRect field = rect_of(id);
+        const float y = field.GetCenter().y;
+        // Both ends, the middle, and a press that wobbles by less than the drag threshold.
+        for (const float x : {field.Min.x + 2.0f, field.GetCenter().x, field.Max.x - 2.0f}) {
+            ui.click(ImVec2(x, y));
+            ui.drag(ImVec2(x, y), ImVec2(x + 2.0f, y + 1.0f), 2);
+        }
+        ui.click(ImVec2(880.0f, 1500.0f));
+    }
+    EXPECT_FALSE(any_change);
+    EXPECT_EQ(fields.rate, 80.0f);
+    EXPECT_EQ(fields.time, 0.5f);
+    EXPECT_EQ(fields.max_particles, 256u);
+    EXPECT_EQ(fields.burst, 0u);
+}
+
+TEST_F(WidgetsTest, ADoubleClickOpensEveryNumericFieldForTypingWithoutMovingIt) {
+    struct Case {
+        const char* id;
+        char typed;
+    };
+    for (const Case& c : {Case{"###rate", '5'}, Case{"##time", '0'}, Case{"##max_particles", '9'},
+                          Case{"##burst", '3'}}) {
+        ui.frame();
+        const ImRect field = rect_of(c.id);
+        const Fields before = fields;
+        // Off-centre, where a slider's press would put its grab.
+        ui.double_click(ImVec2(field.Min.x + 4.0f, field.GetCenter().y));
+        ASSERT_EQ(GImGui->TempInputId, UiHarness::id_in(UiHarness::host(), {c.id})) << c.id;
+        EXPECT_EQ(fields.rate, before.rate) << c.id;
+        EXPECT_EQ(fields.time, before.time) << c.id;
+        EXPECT_EQ(fields.max_particles, before.max_particles) << c.id;
+        EXPECT_EQ(fields.burst, before.burst) << c.id;
+        ImGui::GetIO().AddInputCharacter(static_cast<ImWchar>(c.typed));
+        ui.frame();
+        ui.click(ImVec2(880.0f, 1500.0f));
+        ASSERT_EQ(GImGui->ActiveId, 0u) << c.id;
+    }
+    EXPECT_EQ(fields.rate, 5.0f);
+    EXPECT_EQ(fields.time, 0.0f);
+    EXPECT_EQ(fields.max_particles, 9u);
+    EXPECT_EQ(fields.burst, 3u);
+}
+
+TEST_F(WidgetsTest, AFieldHoveredForAMomentSaysHowToEditItAndShowsItsRange) {
+    ui.frame();
+    const ImRect rate = rect_of("###rate");
+    const auto tooltip_shown = [] {
+        const ImGuiWindow* tooltip = UiHarness::window("##Tooltip_00");
+        return tooltip != nullptr && tooltip->Active;
+    };
+    ui.frame(rate.GetCenter(), false);
+    EXPECT_FALSE(tooltip_shown());  // not while the pointer only passes over it
+    for (int i = 0; i < 40; ++i) {  // two thirds of a second
+        ui.frame(rate.GetCenter(), false);
+    }
+    EXPECT_TRUE(tooltip_shown());
+    ui.frame(ImVec2(880.0f, 1500.0f), false);
+    EXPECT_FALSE(tooltip_shown());
 }
 
 TEST_F(WidgetsTest, ALanguageSwitchKeepsTheWidgetBeingDragged) {

@@ -90,7 +90,6 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
 
     const Vector wind = to_vector(editor.wind);
     app.system.wind = wind;
-    app.wind_offset = advance_wind_offset(app.wind_offset, wind, dt);
 
     // The emitter's velocity relative to the moving air.
     app.system.set_emitter_motion(app.emitter, pose.position, pose.velocity - wind);
@@ -113,13 +112,16 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
         camera_eye(editor.motion, editor.yaw, editor.pitch, editor.distance, editor.target);
     const Vector look_at = camera_look_at(editor.motion, editor.target);
     const matrix4::Matrix4 view_projection = preview_view_projection(eye, input.size, look_at);
+    const std::array<float, 2> wind_view = wind_on_screen(wind, eye, look_at);
+    app.wind_offset = advance_wind_offset(app.wind_offset, wind_view, dt);
     app.renderer.set_camera(queue, view_projection);
     aim_display_overlays(app, view_projection, eye, look_at, pose.position, input.size);
     app.axes.set_camera(queue,
                         axes_view_projection(axes_offset(editor.motion, editor.yaw, editor.pitch)));
     const float aspect =
         static_cast<float>(input.size.width) / static_cast<float>(input.size.height);
-    app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_strength(wind));
+    app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_indicator_opacity(wind_view),
+                                wind_view);
 
     const float scale = preview_scale(app);
     const PassView view{.target = scaled_size(input.size, scale),
@@ -178,8 +180,8 @@ void render_preview(EditorApp& app, PixelSize size) {
 
     const Editor& editor = app.editor;
     const std::array<float, 3>& background = editor.background;
-    // Without wind the veil is fully transparent: it would leave every pixel as it is, at the
-    // cost of a noise shader over the whole target.
+    // Without wind the indicator is fully transparent: it would leave every pixel as it is, at
+    // the cost of a shader over the whole target.
     const bool veil = wind_strength(to_vector(editor.wind)) > 0.0f;
     app.preview_submitted = app.clock();
     render_preview_pass(app.device.get(), app.queue.get(), app.offscreen->view.get(), target,

@@ -148,9 +148,26 @@ float wind_strength(Vector wind) {
     return std::min(simple_vectors::length(wind) * 0.05f, 0.18f);
 }
 
-std::array<float, 2> advance_wind_offset(std::array<float, 2> offset, Vector wind, float dt) {
-    offset[0] += dt * wind.x * 0.5f;
-    offset[1] -= dt * wind.y * 0.5f;
+std::array<float, 2> wind_on_screen(Vector wind, Vector eye, Vector look_at) {
+    const Vector forward = look_at - eye;
+    const Vector right = simple_vectors::cross(forward, {0.0f, 1.0f, 0.0f});
+    const float right_length = simple_vectors::length(right);
+    if (!(right_length > 1e-6f)) {
+        return {0.0f, 0.0f};  // looking straight up or down: no screen direction is defined
+    }
+    const Vector unit_right = right / right_length;
+    const Vector up = simple_vectors::normalise(simple_vectors::cross(unit_right, forward));
+    return {wind * unit_right, wind * up};
+}
+
+float wind_indicator_opacity(std::array<float, 2> on_screen) {
+    return std::min(std::hypot(on_screen[0], on_screen[1]) * 0.2f, 0.7f);
+}
+
+std::array<float, 2> advance_wind_offset(std::array<float, 2> offset,
+                                         std::array<float, 2> on_screen, float dt) {
+    offset[0] += dt * on_screen[0] * 0.5f;
+    offset[1] += dt * on_screen[1] * 0.5f;
     return offset;
 }
 

@@ -90,10 +90,20 @@ matrix4::Matrix4 axes_projection();
 // Projection times view of the gizmo camera, seen from 0.8 x `offset` towards the origin.
 matrix4::Matrix4 axes_view_projection(Vector offset);
 
-// Opacity factor of the wind veil: 0.05 per unit of wind, at most 0.18.
+// How strong the wind is, 0 without wind: 0.05 per unit of wind, at most 0.18.
 float wind_strength(Vector wind);
 
-// The veil's scroll offset after a step of `dt` in `wind`.
-std::array<float, 2> advance_wind_offset(std::array<float, 2> offset, Vector wind, float dt);
+// The wind as the view shows it: its parts along the screen's right and up for a camera at
+// `eye` looking at `look_at` with +Y up. A wind towards or away from the eye has none.
+std::array<float, 2> wind_on_screen(Vector wind, Vector eye, Vector look_at);
+
+// Opacity of the wind indicator's streaks for a wind that moves `on_screen` (units per second
+// along right and up): 0.2 per unit, at most 0.7.
+float wind_indicator_opacity(std::array<float, 2> on_screen);
+
+// The streaks' drift after a step of `dt` in a wind that moves `on_screen`: half a noise cell
+// per unit, with the wind.
+std::array<float, 2> advance_wind_offset(std::array<float, 2> offset,
+                                         std::array<float, 2> on_screen, float dt);
 
 }  // namespace brinmote_editor

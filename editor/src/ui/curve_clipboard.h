@@ -4,7 +4,7 @@
 // writer writes; Paste reads what the file reader reads, so curves move between effects, text
 // editors and `mote fmt` output.
 
-#include <optional>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -17,11 +17,22 @@ namespace brinmote_editor {
 std::string curve_line(const brinmote::Curve& curve);
 std::string gradient_line(const brinmote::Gradient& gradient);
 
+// Why a paste changed nothing: the text holds no "curve" ("gradient") line with a value, or the
+// first token of that line that does not read.
+struct PasteRefusal {
+    std::string token;  // empty when there is no such line
+
+    friend bool operator==(const PasteRefusal&, const PasteRefusal&) = default;
+};
+
 // The curve (gradient) of the last "curve" ("gradient") line of `text`, read as the file reader
-// reads that line: tokens it skips are skipped, the keys are sorted. Nothing when `text` has no
-// such line or none of its tokens reads; unlike the file reader, which then falls back to a
-// fixed value, a paste then changes nothing.
-std::optional<brinmote::Curve> pasted_curve(std::string_view text);
-std::optional<brinmote::Gradient> pasted_gradient(std::string_view text);
+// reads that line, keys sorted. Unlike the file reader, which skips a token it cannot read, a
+// paste takes a line only when every token reads: a curve half read would silently replace the
+// whole one the user has.
+std::expected<brinmote::Curve, PasteRefusal> pasted_curve(std::string_view text);
+std::expected<brinmote::Gradient, PasteRefusal> pasted_gradient(std::string_view text);
+
+// The status line of a refused paste of a curve (`gradient` false) or a gradient, localised.
+std::string paste_refusal_text(const PasteRefusal& refusal, bool gradient);
 
 }  // namespace brinmote_editor

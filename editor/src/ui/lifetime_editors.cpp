@@ -41,6 +41,23 @@ std::optional<std::string> clipboard_row(const GraphEdit& graph, Line line) {
     return std::string(text != nullptr ? text : "");
 }
 
+// Why the last Paste of the list changed nothing, below its buttons; gone once the list
+// changes.
+template <typename Entry>
+void paste_message(ListEdit<Entry>& list, bool changed) {
+    if (changed) {
+        list.paste_message.clear();
+    }
+    if (list.paste_message.empty()) {
+        return;
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_PlotHistogram));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(list.paste_message.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
 }  // namespace
 
 bool size_editor(brinmote::Curve& curve, ListEditState& state,
@@ -57,7 +74,8 @@ bool size_editor(brinmote::Curve& curve, ListEditState& state,
             state.size.selected.reset();
             changed = true;
         } else {
-            status = t("status_paste_no_curve");
+            state.size.paste_message = paste_refusal_text(pasted.error(), false);
+            status = state.size.paste_message;
         }
     }
     // Beside the buttons where it fits (in English it does), else below them.
@@ -71,9 +89,13 @@ bool size_editor(brinmote::Curve& curve, ListEditState& state,
     }
     checkbox("live_sizes", state.show_live_sizes);
     ImGui::PopID();
+    paste_message(state.size, changed);
 
     const RowsEdit rows = curve_rows(keys, state.size.selected);
     changed |= rows.changed;
+    if (rows.changed) {
+        state.size.paste_message.clear();
+    }
     if (changed) {
         curve = brinmote::Curve::from_keys(keys);
     }
@@ -93,13 +115,18 @@ bool color_editor(brinmote::Gradient& gradient, ListEditState& state, std::strin
             state.color.selected.reset();
             changed = true;
         } else {
-            status = t("status_paste_no_gradient");
+            state.color.paste_message = paste_refusal_text(pasted.error(), true);
+            status = state.color.paste_message;
         }
     }
     ImGui::PopID();
+    paste_message(state.color, changed);
 
     const RowsEdit rows = gradient_rows(stops, state.color.selected, state.open_picker);
     changed |= rows.changed;
+    if (rows.changed) {
+        state.color.paste_message.clear();
+    }
     if (changed) {
         gradient = brinmote::Gradient::from_stops(stops);
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "src/effect/curve.h"
@@ -31,6 +32,9 @@ struct ListEdit {
     // The entry shown as selected in the rows and in the graph, in the shown order.
     std::optional<std::size_t> selected;
     std::optional<HandleDrag> drag;
+    // Why the last Paste changed nothing, shown beside its button (the status line may be out of
+    // view) until the list is edited or pasted into.
+    std::string paste_message;
 };
 
 struct ListEditState {

@@ -25,8 +25,6 @@ constexpr float k_value_speed = 0.01f;
 constexpr FieldRange k_key_time = field_range("key_time");
 constexpr FieldRange k_key_size = field_range("key_size");
 constexpr FieldRange k_stop_time = field_range("stop_time");
-// A new entry sits this far after the last one, never past the end of the particle's life.
-constexpr float k_add_step = 0.25f;
 constexpr float k_outline_rounding = 3.0f;
 constexpr float k_outline_thickness = 1.5f;
 
@@ -94,10 +92,11 @@ RowsEdit curve_rows(std::vector<CurveKey>& keys, std::optional<std::size_t>& sel
         remove_entry(keys, selected, *remove);
         edit.changed = true;
     } else if (button("add_key")) {
-        const CurveKey added =
-            keys.empty() ? CurveKey{k_add_step, 1.0f}
-                         : CurveKey{std::min(keys.back().x + k_add_step, 1.0f), keys.back().y};
-        keys.push_back(added);
+        // On the curve as it is, so adding a key changes nothing until the key is moved.
+        const float x = added_time(keys, selected);
+        const float y = keys.empty() ? 1.0f : brinmote::Curve::from_keys(keys).sample(x);
+        keys.push_back(CurveKey{x, y});
+        selected = keys.size() - 1;
         edit.changed = true;
     }
     ImGui::PopID();
@@ -134,11 +133,12 @@ RowsEdit gradient_rows(std::vector<GradientStop>& stops, std::optional<std::size
         remove_entry(stops, selected, *remove);
         edit.changed = true;
     } else if (button("add_stop")) {
-        const GradientStop added =
-            stops.empty()
-                ? GradientStop{k_add_step, brinmote::opaque_white}
-                : GradientStop{std::min(stops.back().t + k_add_step, 1.0f), stops.back().color};
-        stops.push_back(added);
+        const float t = added_time(stops, selected);
+        const brinmote::Color color = stops.empty()
+                                          ? brinmote::opaque_white
+                                          : brinmote::Gradient::from_stops(stops).sample(t);
+        stops.push_back(GradientStop{t, color});
+        selected = stops.size() - 1;
         edit.changed = true;
     }
     ImGui::PopID();

@@ -97,6 +97,46 @@ void end_list(ListEdit<Entry>& state, std::vector<Entry> entries, bool held) {
     }
 }
 
+// Where "+ key" and "+ stop" put a new entry: halfway between the selected entry and the next
+// one in time (the previous one for the last), or, with nothing selected or no other entry, in
+// the middle of the widest gap that the entries leave in the particle's life [0, 1].
+template <typename Entry>
+float added_time(const std::vector<Entry>& entries, std::optional<std::size_t> selected) {
+    if (selected && *selected < entries.size()) {
+        const float from = entry_time(entries[*selected]);
+        std::optional<float> next, previous;
+        for (const Entry& entry : entries) {
+            const float t = entry_time(entry);
+            if (t > from && (!next || t < *next)) {
+                next = t;
+            }
+            if (t < from && (!previous || t > *previous)) {
+                previous = t;
+            }
+        }
+        if (next || previous) {
+            const float other = next ? *next : *previous;
+            return from + (other - from) * 0.5f;
+        }
+    }
+    std::vector<float> times = {0.0f, 1.0f};
+    for (const Entry& entry : entries) {
+        const float t = entry_time(entry);
+        if (t > 0.0f && t < 1.0f) {
+            times.push_back(t);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    float start = 0.0f, widest = 0.0f;
+    for (std::size_t i = 0; i + 1 < times.size(); ++i) {
+        if (times[i + 1] - times[i] > widest) {
+            widest = times[i + 1] - times[i];
+            start = times[i];
+        }
+    }
+    return start + widest * 0.5f;
+}
+
 // Removes entry `index`, keeping the selection on the entry it was on (none when it was this).
 template <typename Entry>
 void remove_entry(std::vector<Entry>& entries, std::optional<std::size_t>& selected,

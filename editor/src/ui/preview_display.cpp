@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <cfloat>
 #include <string>
 
 #include "editor/src/locale/locale.h"
@@ -14,6 +15,8 @@ void resolution_combo(Editor& editor) {
     row_label("preview_resolution");
     ImGui::SameLine();
     const std::string face(t(resolution_key(editor.resolution)));
+    // The rest of the line: ImGui's default width does not count the label beside it.
+    ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::BeginCombo("##preview_resolution", face.c_str())) {
         for (const PreviewResolution resolution : preview_resolutions) {
             const std::string_view key = resolution_key(resolution);

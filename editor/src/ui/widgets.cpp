@@ -25,6 +25,8 @@ constexpr ImGuiSliderFlags k_float_flags = ImGuiSliderFlags_NoRoundToFormat;
 constexpr float k_slider_share = 0.5f;
 // One unit per four points of drag.
 constexpr float k_whole_speed = 0.25f;
+// How long the pointer rests on a field before its tooltip says how to edit it.
+constexpr float k_hint_delay = 0.5f;
 
 // The frame of a field whose stored value lies outside its drag range: amber, so the user sees
 // that the number is not where the grab or the drag range says.
@@ -97,8 +99,9 @@ std::string formatted(const std::string& format, T value) {
 }
 
 // The look and the tooltip of a field around the ImGui widget drawn by `draw`: tinted while its
-// stored value is outside the drag range, with the range shown on hover. Returns what `draw`
-// returns. Also tells whether the field is taking typed text (its own, before or after `draw`).
+// stored value is outside the drag range. Hovered for a moment, or at once while outside, it
+// says how to change it and shows the range. Returns what `draw` returns. Also tells whether the
+// field is taking typed text (its own, before or after `draw`).
 template <typename Draw>
 bool draw_field(ImGuiID id, bool outside, const FieldRange& range, bool& typed, Draw draw) {
     typed = ImGui::TempInputIsActive(id);
@@ -110,25 +113,39 @@ bool draw_field(ImGuiID id, bool outside, const FieldRange& range, bool& typed, 
     const bool edited = draw();
     if (outside) {
         ImGui::PopStyleColor(3);
-        if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", range_text(range).c_str());
-        }
     }
     typed = typed || ImGui::TempInputIsActive(id);
+    const bool hovered_long = GImGui->HoveredIdTimer >= k_hint_delay;
+    if (!typed && ImGui::IsItemHovered() && !ImGui::IsItemActive() && (outside || hovered_long)) {
+        ImGui::SetTooltip("%s", field_hint(range).c_str());
+    }
     return edited;
 }
 
-// A press on a field whose value lies outside its drag range is no edit until the pointer
-// moves: a slider would otherwise jump the value to the pointer on the press alone.
-bool pressed_without_moving() {
+// Whether the button is held and the pointer has moved no further than `distance` since the
+// press.
+bool pressed_within(float distance) {
     const ImGuiIO& io = ImGui::GetIO();
-    return io.MouseDown[0] && io.MouseDragMaxDistanceSqr[0] <= 0.0f;
+    return io.MouseDown[0] && io.MouseDragMaxDistanceSqr[0] <= distance * distance;
+}
+
+// A slider puts its value under the pointer on the press itself: it is no edit until the pointer
+// has moved past ImGui's drag threshold, so a plain click, or the first click of the double click
+// that opens the text field, moves nothing.
+bool slider_held_still() {
+    return pressed_within(ImGui::GetIO().MouseDragThreshold);
+}
+
+// A drag field moves only once the pointer moves, but a press alone pulls a value outside its
+// drag range into it.
+bool drag_held_still(bool outside) {
+    return outside && pressed_within(0.0f);
 }
 
 // What the user did to `shown`, the widget's copy of `value`, taken into `value`: a typed value
 // within the valid bounds (text that is no number changes nothing), a dragged one within the
 // drag range. True when `value` changed.
-bool take_float(float& value, float shown, const FieldRange& range, bool typed, bool outside) {
+bool take_float(float& value, float shown, const FieldRange& range, bool typed, bool held_still) {
     if (typed) {
         if (std::isnan(shown)) {
             return false;
@@ -136,7 +153,7 @@ bool take_float(float& value, float shown, const FieldRange& range, bool typed, 
         shown = std::clamp(shown, static_cast<float>(range.valid_min),
                            static_cast<float>(range.valid_max));
     } else {
-        if (outside && pressed_without_moving()) {
+        if (held_still) {
             return false;
         }
         shown = std::isnan(shown) ? static_cast<float>(range.drag_min)
@@ -200,7 +217,7 @@ bool edit_whole(std::string_view key, T& value, const FieldRange& range) {
     if (typed) {
         shown = std::clamp(shown, whole_bound(range.valid_min), whole_bound(range.valid_max));
     } else {
-        if (outside && pressed_without_moving()) {
+        if (drag_held_still(outside)) {
             return false;
         }
         shown = std::clamp(shown, drag_min, drag_max);
@@ -253,6 +270,13 @@ std::string range_text(const FieldRange& range) {
     return text;
 }
 
+std::string field_hint(const FieldRange& range) {
+    std::string text(t("field_hint"));
+    text += '\n';
+    text += range_text(range);
+    return text;
+}
+
 bool slider(std::string_view key, float& value, const FieldRange& range) {
     const bool outside = !in_drag_range(value, range);
     ShownFloat shown = shown_float(value, range);
@@ -262,11 +286,19 @@ bool slider(std::string_view key, float& value, const FieldRange& range) {
     ImGui::SetNextItemWidth(std::floor(ImGui::GetContentRegionAvail().x * k_slider_share));
     bool typed = false;
     const bool edited = draw_field(id, outside, range, typed, [&] {
-        return ImGui::SliderFloat(label.c_str(), &shown.value, static_cast<float>(range.drag_min),
-                                  static_cast<float>(range.drag_max), shown.number_format,
-                                  k_float_flags);
+        // ImGui's slider opens its text field on Ctrl+click only; a double click is the same
+        // gesture here as on every other numeric field. Ctrl is read by the slider only together
+        // with a click on itself, so holding it for the call touches no other widget.
+        ImGuiIO& io = ImGui::GetIO();
+        const bool ctrl = io.KeyCtrl;
+        io.KeyCtrl = ctrl || io.MouseDoubleClicked[0];
+        const bool slid = ImGui::SliderFloat(
+            label.c_str(), &shown.value, static_cast<float>(range.drag_min),
+            static_cast<float>(range.drag_max), shown.number_format, k_float_flags);
+        io.KeyCtrl = ctrl;
+        return slid;
     });
-    return edited && take_float(value, shown.value, range, typed, outside);
+    return edited && take_float(value, shown.value, range, typed, slider_held_still());
 }
 
 bool drag_value(std::string_view key, float& value, float speed, const FieldRange& range) {
@@ -283,7 +315,7 @@ bool drag_value(std::string_view key, float& value, float speed, const FieldRang
                                 static_cast<float>(range.drag_min),
                                 static_cast<float>(range.drag_max), format.c_str(), k_float_flags);
     });
-    return edited && take_float(value, shown.value, range, typed, outside);
+    return edited && take_float(value, shown.value, range, typed, drag_held_still(outside));
 }
 
 bool drag_whole(std::string_view key, std::uint32_t& value, const FieldRange& range) {
@@ -381,7 +413,10 @@ void row_label(std::string_view key) {
 
 void label(std::string_view key) {
     const std::string_view text = t(key);
+    // Wrapped at the panel's edge: a hint may be longer in one language than the panel is wide.
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
 }
 
 }  // namespace brinmote_editor

@@ -3,6 +3,9 @@
 // The widgets of the control panel, each rule written once:
 // - a widget never alters a stored value on its own: a value outside the field's drag range is
 //   shown as it is, tinted, with the range in a tooltip, and changes only when the user edits it;
+// - every numeric field is edited the same way: drag to change, double-click (or Ctrl+click) to
+//   type; a click that does not drag never changes the value, and a tooltip after a short hover
+//   says so and shows the drag range;
 // - the pointer moves a value within the drag range; a typed value may go as far as the field's
 //   valid bounds and is pulled to them beyond;
 // - a widget reports a change only when the stored value's bits changed;
@@ -42,13 +45,16 @@ std::string localised_label(std::string_view key);
 // The tooltip of a value outside `range`'s drag range, e.g. "Range 0 – 400".
 std::string range_text(const FieldRange& range);
 
-// A slider labelled with the text of `key` over the drag range, no step; Ctrl+click types a
-// value. Returns true when the user changed the value.
+// The tooltip of a numeric field: how to edit it, then its range.
+std::string field_hint(const FieldRange& range);
+
+// A slider labelled with the text of `key` over the drag range, no step; a double click or
+// Ctrl+click types a value. Returns true when the user changed the value.
 bool slider(std::string_view key, float& value, const FieldRange& range);
 
 // A drag-value field whose caption is the text of `key` and a space, shown left of the number.
-// `speed` is the change per point of pointer drag; a double click types a value, which takes
-// effect while it is typed. Returns true when the user changed the value.
+// `speed` is the change per point of pointer drag; a double click or Ctrl+click types a value,
+// which takes effect while it is typed. Returns true when the user changed the value.
 bool drag_value(std::string_view key, float& value, float speed, const FieldRange& range);
 
 // Whole-number drag-value fields: no decimals, one unit per four points of drag.
@@ -81,7 +87,7 @@ void heading(std::string_view key);
 // A plain label showing the text of `key`, aligned to sit beside framed widgets in a row.
 void row_label(std::string_view key);
 
-// A plain label showing the text of `key`.
+// A plain label showing the text of `key`, wrapped at the edge of the window.
 void label(std::string_view key);
 
 }  // namespace brinmote_editor

@@ -1,12 +1,12 @@
-// Wind veil: full-screen drifting grey value noise whose opacity follows the wind strength.
+// Wind indicator: thin streaks along the wind's direction on screen, drifting with it, drawn only
+// in a band at the target's edges so that the effect in the middle is never veiled.
 
 struct Uniform {
     offset: vec2<f32>,
     scale: vec2<f32>,
-    strength: f32,
-    reserved_0: f32,
-    reserved_1: f32,
-    reserved_2: f32,
+    opacity: f32,
+    reserved: f32,
+    direction: vec2<f32>,
 }
 
 struct VertexOutput {
@@ -23,6 +23,14 @@ const CORNERS = array<vec2<f32>, 3>(
     vec2<f32>(-1.0, 3.0),
 );
 
+// Six cells span the target's height; streaks run in lanes two to a cell.
+const CELLS = 6.0;
+const LANES_PER_CELL = 2.0;
+// The band at the edges, as a fraction of the smaller side: full inside `BAND_INNER`, gone past
+// `BAND_OUTER`.
+const BAND_INNER = 0.07;
+const BAND_OUTER = 0.12;
+
 @vertex
 fn vertex_main(@builtin(vertex_index) vertex_index: u32) -> VertexOutput {
     let corner = CORNERS[vertex_index];
@@ -32,22 +40,27 @@ fn vertex_main(@builtin(vertex_index) vertex_index: u32) -> VertexOutput {
     return output;
 }
 
-fn hash(p: vec2<f32>) -> f32 {
-    return fract(sin(dot(p, vec2<f32>(127.1, 311.7))) * 43758.5453);
-}
-
-fn value_noise(p: vec2<f32>) -> f32 {
-    let cell = floor(p);
-    let inner = fract(p);
-    let blend = inner * inner * (vec2<f32>(3.0, 3.0) - 2.0 * inner);
-    let bottom = mix(hash(cell), hash(cell + vec2<f32>(1.0, 0.0)), blend.x);
-    let top = mix(hash(cell + vec2<f32>(0.0, 1.0)), hash(cell + vec2<f32>(1.0, 1.0)), blend.x);
-    return mix(bottom, top, blend.y);
+fn hash(n: f32) -> f32 {
+    return fract(sin(n * 127.1) * 43758.5453);
 }
 
 @fragment
 fn fragment_main(input: VertexOutput) -> @location(0) vec4<f32> {
-    let point = input.uv * info.scale * 6.0 + info.offset;
-    let noise = value_noise(point) * 0.6 + value_noise(point * 2.7) * 0.4;
-    return vec4<f32>(noise, noise, noise, noise * info.strength);
+    // Distance to the nearest edge in units of the target's height.
+    let from_edge = min(min(input.uv.x, 1.0 - input.uv.x) * info.scale.x,
+                        min(input.uv.y, 1.0 - input.uv.y));
+    let band = 1.0 - smoothstep(BAND_INNER, BAND_OUTER, from_edge);
+
+    // The point in cells, moved back by the drift so that the streaks travel with the wind.
+    let point = input.uv * info.scale * CELLS - info.offset;
+    let along = dot(point, info.direction);
+    let across = dot(point, vec2<f32>(-info.direction.y, info.direction.x)) * LANES_PER_CELL;
+    let lane = floor(across);
+    let line = 1.0 - smoothstep(0.04, 0.12, abs(fract(across) - 0.5));
+    // One streak per lane and two cells, at a place of its own; it fades towards its tail.
+    let phase = fract(along * 0.5 + hash(lane));
+    let streak = smoothstep(0.0, 0.3, phase) * (1.0 - smoothstep(0.3, 0.34, phase));
+
+    let alpha = band * line * streak * info.opacity;
+    return vec4<f32>(0.85, 0.9, 1.0, alpha);
 }

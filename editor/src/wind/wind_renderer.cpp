@@ -1,5 +1,6 @@
 #include "editor/src/wind/wind_renderer.h"
 
+#include <cmath>
 #include <utility>
 
 #include "embedded/wind_wgsl.h"
@@ -28,12 +29,17 @@ WindRenderer::WindRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
 }
 
 void WindRenderer::set_state(WGPUQueue queue, std::array<float, 2> offset, float aspect,
-                             float strength) const {
+                             float opacity, std::array<float, 2> on_screen) const {
+    const float length = std::hypot(on_screen[0], on_screen[1]);
+    const bool has_direction = length > 1e-6f;
     WindUniform uniform{
         .offset = offset,
         .scale = {aspect, 1.0f},
-        .strength = strength,
-        .reserved = {0.0f, 0.0f, 0.0f},
+        .opacity = has_direction ? opacity : 0.0f,
+        .reserved = 0.0f,
+        .direction = has_direction
+                         ? std::array<float, 2>{on_screen[0] / length, on_screen[1] / length}
+                         : std::array<float, 2>{0.0f, 0.0f},
     };
     wgpuQueueWriteBuffer(queue, uniform_buffer.get(), 0, &uniform, sizeof(uniform));
 }
