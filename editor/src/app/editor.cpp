@@ -81,7 +81,7 @@ std::string window_title(const Editor& editor) {
 
 namespace {
 
-// The place of the document shown; the first one when the list lost it.
+// The place of document `id`; none when the list has lost it.
 const DocumentPlace* find_place(const Editor& editor, std::uint64_t id) {
     for (const DocumentPlace& place : editor.places) {
         if (place.id == id) {
