@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <filesystem>
@@ -29,6 +31,22 @@ enum class PollResult {
 struct SaveReport {
     std::optional<std::string> no_backup;    // why the previous contents were not kept
     std::optional<std::string> not_flushed;  // why the save might not outlast a power loss
+};
+
+// Counts the changes of a document's value or file text. Assigning one document over another
+// counts as a change too (the count goes past both), so a count seen before never comes back
+// for the same variable, whichever document it then holds.
+struct Revision {
+    std::uint64_t count = 0;
+
+    Revision() = default;
+    Revision(const Revision&) = default;
+    Revision(Revision&&) = default;
+    Revision& operator=(const Revision& other) {
+        count = std::max(count, other.count) + 1;
+        return *this;
+    }
+    Revision& operator=(Revision&& other) { return *this = other; }
 };
 
 // One payload kept in step with its file: loaded with `open`, saved atomically with a backup of
@@ -87,6 +105,7 @@ class Document {
             return std::unexpected(std::move(written.error()));
         }
         report.not_flushed = std::move(written->not_flushed);
+        ++revision_.count;
         file_bytes_ = text;
         disk_text_ = std::move(text);
         if (edited_) {
@@ -127,6 +146,7 @@ class Document {
             return PollResult::Unchanged;  // keep what we have until the file changes again
         }
         value_ = std::move(*loaded);
+        ++revision_.count;
         disk_text_ = Format::store(value_);
         snapshots_.clear();
         snapshots_.push_back(value_);
@@ -139,6 +159,7 @@ class Document {
     // Write access; marks the document as edited whether or not the caller changes anything.
     T& value_mut() {
         edited_ = true;
+        ++revision_.count;
         return value_;
     }
 
@@ -154,6 +175,9 @@ class Document {
     // tests read them: the editor's undo keeps a history of its own.
     const std::deque<T>& snapshots() const { return snapshots_; }
     bool edited() const { return edited_; }
+    // Goes up whenever the value may have changed (write access) or the file's text changed, so
+    // that a caller can keep what it derives from them until it does.
+    std::uint64_t revision() const { return revision_.count; }
     // The `store` text of the version last read from or written to the file.
     const std::string& disk_text() const { return disk_text_; }
     const std::optional<std::filesystem::path>& path() const { return path_; }
@@ -176,6 +200,7 @@ class Document {
     std::optional<std::filesystem::path> path_;
     std::size_t backups_ = 1;
     std::optional<Watcher> watcher_;
+    Revision revision_;
 };
 
 }  // namespace document_state

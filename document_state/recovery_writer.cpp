@@ -19,7 +19,7 @@ std::error_code write_or_remove(const std::filesystem::path& copy,
         remove_recovery(copy);
         return {};
     }
-    auto written = write_recovery(copy, *text);
+    auto written = write_recovery_bytes(copy, *text);
     return written ? std::error_code{} : written.error();
 }
 

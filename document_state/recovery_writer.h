@@ -20,15 +20,15 @@ class RecoveryWriter {
     using Job = std::function<std::error_code(const std::filesystem::path& copy,
                                               const std::optional<std::string>& text)>;
 
-    // A writer that performs its jobs with `job` (write_recovery and remove_recovery unless a
+    // A writer that performs its jobs with `job` (write_recovery_bytes and remove_recovery unless a
     // test gives its own).
     explicit RecoveryWriter(Job job = {});
     RecoveryWriter(RecoveryWriter&&) noexcept;
     RecoveryWriter& operator=(RecoveryWriter&&) noexcept;
     ~RecoveryWriter();
 
-    // Hands over a write of `text` to `copy`; a job for the same copy still waiting is dropped,
-    // since this one settles what the copy holds.
+    // Hands over a write of `text` (a copy's whole bytes) to `copy`; a job for the same copy still
+    // waiting is dropped, since this one settles what the copy holds.
     void write(std::filesystem::path copy, std::string text);
 
     // Hands over the removal of `copy`, replacing a job for it still waiting.

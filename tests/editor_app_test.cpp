@@ -1192,18 +1192,55 @@ class RecoveryTest : public EditorAppTest {
         window.frame();
     }
 
+    // The one recovery copy kept for `path` (by any editor), or a path where none lies.
+    static std::filesystem::path copy_of(const std::filesystem::path& path) {
+        const std::filesystem::path folder = document_state::recovery_folder(path);
+        std::vector<std::filesystem::path> copies;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().extension() == ".recovery") {
+                copies.push_back(entry.path());
+            }
+        }
+        EXPECT_LE(copies.size(), 1u) << "more than one copy for " << path;
+        return copies.empty() ? folder / "no copy" : copies.front();
+    }
+    std::filesystem::path copy() const { return copy_of(file); }
+
+    // The text a copy keeps, without what it records of its source.
+    static std::string copy_text(const std::filesystem::path& path) {
+        auto decoded = document_state::decode_recovery(read_text(path));
+        EXPECT_TRUE(decoded.has_value()) << path;
+        return decoded ? decoded->text : std::string();
+    }
+
+    // A copy of `path` holding `text`, as an editor that is gone left it, made from the file as
+    // it is now.
+    static std::filesystem::path plant_copy(const std::filesystem::path& path,
+                                            const std::string& text) {
+        const std::filesystem::path planted = document_state::recovery_path(path, k_gone);
+        const std::string disk = std::filesystem::exists(path)
+                                     ? effect_text(brinmote::ParticleEffect::parse(read_text(path)))
+                                     : std::string();
+        EXPECT_TRUE(document_state::write_recovery(
+            planted, document_state::recovery_source(path, disk), text));
+        return planted;
+    }
+
+    // The owner id of an editor that no longer runs.
+    static constexpr const char* k_gone = "00000000deadbeef";
+
     brinmote::ParticleEffect saved = default_effect();
     std::filesystem::path file = workdir.work() / "fountain.particle";
-    std::filesystem::path copy = document_state::recovery_path(file);
     std::string file_bytes;
 };
 
 TEST_F(RecoveryTest, ClosingKeepsTheChangesAndTheNextStartOnTheFileRestoresThem) {
     edit_and_close(42.0f);
     EXPECT_EQ(read_text(file), file_bytes) << "the close changed the file";
-    ASSERT_TRUE(std::filesystem::exists(copy));
-    EXPECT_EQ(mode_of(copy), 0600);
-    EXPECT_EQ(mode_of(copy.parent_path()), 0700);
+    ASSERT_TRUE(std::filesystem::exists(copy()));
+    EXPECT_EQ(mode_of(copy()), 0600);
+    EXPECT_EQ(mode_of(copy().parent_path()), 0700);
 
     EditorWindow window;
     EditorApp& app = window.app;
@@ -1219,9 +1256,81 @@ TEST_F(RecoveryTest, ClosingKeepsTheChangesAndTheNextStartOnTheFileRestoresThem)
     EXPECT_EQ(app.editor.document.disk_text(), file_bytes);
     EXPECT_EQ(read_text(file), file_bytes);
     EXPECT_EQ(app.editor.status,
-              "Restored unsaved changes from " + local_time_text(mtime_of(copy)));
+              "Restored unsaved changes from " + local_time_text(mtime_of(copy())));
     // The copy stays until the changes are saved or dropped: a crash now loses nothing.
-    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(std::filesystem::exists(copy()));
+}
+
+// Restored edits are an undo step like any other: Undo goes back to the file's version (and
+// the copy with it, once the document matches its file), Redo brings the edits back.
+TEST_F(RecoveryTest, ARestoreIsUndoneToTheFilesVersionAndRedone) {
+    edit_and_close(42.0f);
+    EditorWindow window;
+    EditorApp& app = window.app;
+    open_and_draw(window, file);
+    ASSERT_EQ(app.editor.document.value().rate, 42.0f);
+
+    app.editor.undo();
+    window.frame();
+    EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+    EXPECT_FALSE(unsaved(app));
+    EXPECT_EQ(app.system.effects.at("preview").rate, 5.0f);
+
+    app.editor.redo();
+    window.frame();
+    EXPECT_EQ(app.editor.document.value().rate, 42.0f);
+    EXPECT_TRUE(unsaved(app));
+    EXPECT_EQ(app.system.effects.at("preview").rate, 42.0f);
+}
+
+// Loading another file is no reason to lose the first one's edits: they are kept as on a close
+// and come back when the first file is opened again.
+TEST_F(RecoveryTest, LoadingAnotherFileKeepsTheEditsOfTheFirstForItsNextOpening) {
+    brinmote::ParticleEffect sparks = default_effect();
+    sparks.rate = 12.0f;
+    write_text(workdir.work() / "sparks.particle", effect_text(sparks));
+    {
+        EditorWindow window;
+        EditorApp& app = window.app;
+        open_and_draw(window, file);
+        app.editor.document.value_mut().rate = 44.0f;
+        window.frame();
+        app.editor.path = "sparks.particle";
+        app.editor.load();
+        window.frame();
+        ASSERT_EQ(app.editor.document.value().rate, 12.0f);
+        ASSERT_TRUE(app.close().has_value());
+    }
+    EXPECT_EQ(read_text(file), file_bytes);
+    EditorWindow window;
+    open_and_draw(window, file);
+    EXPECT_EQ(window.app.editor.document.value().rate, 44.0f);
+    EXPECT_TRUE(window.app.editor.status.starts_with("Restored unsaved changes from "))
+        << window.app.editor.status;
+}
+
+// Undoing the Load shows the first file's edits again: the copy kept for them is the editor's
+// own again, so saving them leaves nothing behind to be offered later.
+TEST_F(RecoveryTest, UndoingTheLoadAndSavingLeavesNoCopyBehind) {
+    write_text(workdir.work() / "sparks.particle", effect_text(saved));
+    EditorWindow window;
+    EditorApp& app = window.app;
+    open_and_draw(window, file);
+    app.editor.document.value_mut().rate = 44.0f;
+    window.frame();
+    app.editor.path = "sparks.particle";
+    app.editor.load();
+    window.frame();
+    ASSERT_TRUE(std::filesystem::exists(copy())) << "the first file's edits were not kept";
+    app.editor.undo();
+    window.frame();
+    ASSERT_EQ(app.editor.document.value().rate, 44.0f);
+    app.editor.save();
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    EXPECT_FALSE(std::filesystem::exists(copy()));
+    ASSERT_TRUE(app.close().has_value());
+    EXPECT_FALSE(std::filesystem::exists(copy()));
 }
 
 TEST_F(RecoveryTest, TheRestoredStatusIsInTheInterfaceLanguage) {
@@ -1230,7 +1339,8 @@ TEST_F(RecoveryTest, TheRestoredStatusIsInTheInterfaceLanguage) {
     EditorWindow window;
     open_and_draw(window, file);
     EXPECT_EQ(window.app.editor.status, "Ungespeicherte Änderungen vom " +
-                                            local_time_text(mtime_of(copy)) + " wiederhergestellt");
+                                            local_time_text(mtime_of(copy())) +
+                                            " wiederhergestellt");
 }
 
 TEST(RecoveryStatus, ShowsTheCopysTimeInLocalTime) {
@@ -1263,11 +1373,11 @@ TEST_F(RecoveryTest, SavingRemovesTheCopy) {
     app.editor.save();
     window.frame();
     app.recovery.keeper.writer.wait_idle();
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(copy()));
     EXPECT_EQ(read_text(file), effect_text(app.editor.document.value()));
     // Closing now has nothing to keep.
     ASSERT_TRUE(app.close().has_value());
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(copy()));
 }
 
 TEST_F(RecoveryTest, GoingBackToTheFilesTextRemovesTheCopy) {
@@ -1279,24 +1389,197 @@ TEST_F(RecoveryTest, GoingBackToTheFilesTextRemovesTheCopy) {
     app.editor.document.value_mut().rate = 5.0f;  // as an undo would
     window.frame();
     app.recovery.keeper.writer.wait_idle();
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(copy()));
     EXPECT_EQ(read_text(file), file_bytes);
 }
 
-TEST_F(RecoveryTest, ACopyOlderThanTheFileIsIgnoredAndRemoved) {
+// Changes made to a file that another program changed since are never dropped in silence, nor
+// restored over the other program's version unasked: they are offered, and kept until the user
+// chooses.
+TEST_F(RecoveryTest, ChangesForAFileChangedSinceAreOfferedAndKeptUntilTheUserChooses) {
+    brinmote::ParticleEffect theirs = saved;
+    theirs.rate = 7.0f;
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // what the other program does after the copy was made
+    };
+    const Case cases[] = {
+        {"a later rewrite", [&] { write_text(file, effect_text(theirs)); }},
+        // cp -p, tar, rsync -t: another effect with an older time than the copy's.
+        {"an older file put in place",
+         [&] {
+             const std::filesystem::path other = workdir.work() / "elsewhere.particle";
+             write_text(other, effect_text(theirs));
+             std::filesystem::last_write_time(
+                 other, std::filesystem::last_write_time(copy()) - std::chrono::hours(24));
+             std::filesystem::rename(other, file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text(file, file_bytes);
+        edit_and_close(42.0f);
+        const std::filesystem::path kept = copy();
+        const std::string kept_text = copy_text(kept);
+        c.change();
+
+        for (const bool restore : {false, true}) {
+            EditorWindow window;
+            EditorApp& app = window.app;
+            open_and_draw(window, file);
+            EXPECT_EQ(app.editor.document.value().rate, 7.0f) << "restored unasked";
+            EXPECT_FALSE(unsaved(app));
+            ASSERT_TRUE(app.editor.recovery_offer.has_value());
+            EXPECT_EQ(offer_text(app.editor.recovery_offer->written_at),
+                      "Unsaved changes from " + local_time_text(mtime_of(kept)) +
+                          " were found for a file that has changed since:");
+            EXPECT_TRUE(app.editor.show_controls) << "the offer must be seen";
+            window.frame();
+            EXPECT_EQ(copy_text(kept), kept_text) << "the copy is gone before the user chose";
+            if (!restore) {
+                ASSERT_TRUE(app.close().has_value());  // the user did not choose: next time again
+                continue;
+            }
+            restore_offered(app.editor);
+            window.frame();
+            EXPECT_EQ(app.editor.document.value().rate, 42.0f);
+            EXPECT_EQ(app.system.effects.at("preview").rate, 42.0f);
+            EXPECT_TRUE(unsaved(app));
+            EXPECT_FALSE(app.editor.recovery_offer.has_value());
+            app.editor.undo();  // the restore is a step like any other
+            window.frame();
+            EXPECT_EQ(app.editor.document.value().rate, 7.0f);
+            app.editor.redo();
+            ASSERT_TRUE(app.close().has_value());
+        }
+        // Restored and closed with the changes: kept again, now made from the file as it is.
+        EditorWindow window;
+        EditorApp& app = window.app;
+        open_and_draw(window, file);
+        EXPECT_EQ(app.editor.document.value().rate, 42.0f);
+        EXPECT_FALSE(app.editor.recovery_offer.has_value());
+        app.editor.document.value_mut().rate = 7.0f;  // as the file has it
+        ASSERT_TRUE(app.close().has_value());
+        EXPECT_FALSE(std::filesystem::exists(copy()));
+    }
+}
+
+TEST_F(RecoveryTest, KeepTheFileMovesTheChangesAmongTheBackups) {
     edit_and_close(42.0f);
-    // The file was changed after the copy was written (by another program, or a later save).
-    const auto later = std::filesystem::last_write_time(copy) + 1s;
-    std::filesystem::last_write_time(file, later);
+    const std::filesystem::path kept = copy();
+    const std::string bytes = read_text(kept);
+    brinmote::ParticleEffect theirs = saved;
+    theirs.rate = 7.0f;
+    write_text(file, effect_text(theirs));
 
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.status = "earlier status";
     open_and_draw(window, file);
-    EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+    ASSERT_TRUE(app.editor.recovery_offer.has_value());
+    keep_file(app.editor);
+    EXPECT_FALSE(app.editor.recovery_offer.has_value());
+    EXPECT_EQ(app.editor.document.value().rate, 7.0f);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    // Beside the backups, under a name no later opening offers again.
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(kept.parent_path())) {
+        if (entry.path().filename().string().find(".unsaved-") != std::string::npos) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_text(aside.front()), bytes);
+    EXPECT_EQ(app.editor.status, "Unsaved changes moved to the backups: " + aside.front().string());
+    ASSERT_TRUE(app.close().has_value());
+
+    EditorWindow again;
+    open_and_draw(again, file);
+    EXPECT_FALSE(again.app.editor.recovery_offer.has_value());
+    EXPECT_EQ(again.app.editor.document.value().rate, 7.0f);
+}
+
+// A copy that cannot be read is never taken for an empty effect: it is reported and kept.
+TEST_F(RecoveryTest, AnUnreadableCopyIsReportedAndKept) {
+    const std::string valid = effect_text(saved);
+    const std::string cases[] = {
+        "rate 42\n\xff\n",                                         // not UTF-8, no header
+        "motestudio recovery\nfile none\ntext 0\n\nrate 4\xc3\n",  // not UTF-8 after it
+        "motestudio recovery\nfile 1\n\nrate 42\n",                // a damaged header
+    };
+    for (const std::string& bytes : cases) {
+        const std::filesystem::path planted = document_state::recovery_path(file, k_gone);
+        ASSERT_TRUE(document_state::write_recovery_bytes(planted, bytes));
+        EditorWindow window;
+        EditorApp& app = window.app;
+        open_and_draw(window, file);
+        EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+        EXPECT_FALSE(unsaved(app));
+        EXPECT_TRUE(app.editor.status.starts_with(
+            "Unsaved changes could not be read: " + planted.string() + ": "))
+            << app.editor.status;
+        EXPECT_EQ(read_text(planted), bytes);
+        ASSERT_TRUE(app.close().has_value());
+        EXPECT_EQ(read_text(planted), bytes);
+        std::filesystem::remove(planted);
+    }
+}
+
+// Another editor's copies are its own: a second editor on the file says so, and restores,
+// replaces or removes none of them while the first one runs.
+TEST_F(RecoveryTest, ASecondEditorOnTheFileSaysSoAndLeavesTheFirstOnesCopyAlone) {
+    document_state::RecoveryOwner first;
+    ASSERT_TRUE(first.claim().has_value());
+    ASSERT_FALSE(document_state::mark_open(file, first.id()));
+    brinmote::ParticleEffect theirs = saved;
+    theirs.rate = 11.0f;
+    const std::filesystem::path their_copy = document_state::recovery_path(file, first.id());
+    ASSERT_TRUE(document_state::write_recovery(
+        their_copy, document_state::recovery_source(file, file_bytes), effect_text(theirs)));
+    const std::string their_bytes = read_text(their_copy);
+
+    {
+        EditorWindow window;
+        EditorApp& app = window.app;
+        open_and_draw(window, file);
+        EXPECT_EQ(app.editor.document.value().rate, 5.0f) << "took a running editor's changes";
+        EXPECT_NE(app.editor.status.find("(also open in another editor)"), std::string::npos)
+            << app.editor.status;
+        app.editor.document.value_mut().rate = 22.0f;
+        window.frame();
+        ASSERT_TRUE(app.close().has_value());
+        // Saved and closed: only its own copy goes.
+        app.editor.save();
+        ASSERT_TRUE(app.close().has_value());
+    }
+    EXPECT_EQ(read_text(their_copy), their_bytes);
+
+    // Once the first editor is gone, its changes are found, and offered, as the file changed.
+    document_state::unmark_open(file, first.id());
+    first = document_state::RecoveryOwner();
+    EditorWindow window;
+    open_and_draw(window, file);
+    EXPECT_EQ(window.app.editor.status.find("another editor"), std::string::npos);
+    ASSERT_TRUE(window.app.editor.recovery_offer.has_value());
+    EXPECT_EQ(window.app.editor.recovery_offer->copy, their_copy);
+}
+
+// The text kept for recovery is taken again only when the document changed, whichever way: a
+// Load replaces the document, and the copy must then follow the loaded effect, not the last text.
+TEST_F(RecoveryTest, ALoadedDocumentIsNeverTakenForTheOneItReplaced) {
+    std::chrono::steady_clock::time_point now{};
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.recovery.keeper.clock = [&] { return now; };
+    app.editor.show_controls = false;
+    window.frame();
+    app.editor.path = "fountain.particle";
+    app.editor.load();
+    window.frame();
+    now += 30s;
+    window.frame();
+    app.recovery.keeper.writer.wait_idle();
+    EXPECT_FALSE(std::filesystem::exists(copy())) << "a copy of the replaced effect";
     EXPECT_FALSE(unsaved(app));
-    EXPECT_EQ(app.editor.status, "earlier status");
-    EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 TEST_F(RecoveryTest, ChangesKeptForAMissingFileAreRestoredOverTheDefaultEffect) {
@@ -1304,8 +1587,7 @@ TEST_F(RecoveryTest, ChangesKeptForAMissingFileAreRestoredOverTheDefaultEffect) 
     brinmote::ParticleEffect kept = default_effect();
     kept.rate = 42.0f;
     const std::filesystem::path gone = workdir.work() / "gone.particle";
-    ASSERT_TRUE(
-        document_state::write_recovery(document_state::recovery_path(gone), effect_text(kept)));
+    plant_copy(gone, effect_text(kept));
 
     EditorWindow window;
     EditorApp& app = window.app;
@@ -1320,7 +1602,7 @@ TEST_F(RecoveryTest, ChangesKeptForAMissingFileAreRestoredOverTheDefaultEffect) 
     window.frame();
     app.recovery.keeper.writer.wait_idle();
     EXPECT_EQ(read_text(gone), effect_text(kept));
-    EXPECT_FALSE(std::filesystem::exists(document_state::recovery_path(gone)));
+    EXPECT_FALSE(std::filesystem::exists(copy_of(gone)));
 }
 
 TEST_F(RecoveryTest, ADocumentWithoutAFileIsKeptUnderThePathItWillBeSavedTo) {
@@ -1337,9 +1619,8 @@ TEST_F(RecoveryTest, ADocumentWithoutAFileIsKeptUnderThePathItWillBeSavedTo) {
         ASSERT_TRUE(app.close().has_value());
     }
     EXPECT_FALSE(std::filesystem::exists(workdir.work() / "mine.particle"));
-    EXPECT_FALSE(std::filesystem::exists(document_state::recovery_path("effect.particle")));
-    EXPECT_EQ(read_text(document_state::recovery_path(workdir.work() / "mine.particle")),
-              effect_text(edited));
+    EXPECT_FALSE(std::filesystem::exists(copy_of("effect.particle")));
+    EXPECT_EQ(copy_text(copy_of(workdir.work() / "mine.particle")), effect_text(edited));
 
     EditorWindow window;
     open_and_draw(window, "mine.particle");
@@ -1360,11 +1641,11 @@ TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
         now += 29s;
         window.frame();
         app.recovery.keeper.writer.wait_idle();
-        EXPECT_FALSE(std::filesystem::exists(copy)) << "written before it was due";
+        EXPECT_FALSE(std::filesystem::exists(copy())) << "written before it was due";
         now += 1s;
         window.frame();
         app.recovery.keeper.writer.wait_idle();
-        EXPECT_EQ(read_text(copy), effect_text(first));
+        EXPECT_EQ(copy_text(copy()), effect_text(first));
 
         // Changes since the last copy wait for the next one.
         app.editor.document.value_mut().rate = 50.0f;
@@ -1372,7 +1653,7 @@ TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
         now += 29s;
         window.frame();
         app.recovery.keeper.writer.wait_idle();
-        EXPECT_EQ(read_text(copy), effect_text(first));
+        EXPECT_EQ(copy_text(copy()), effect_text(first));
         // The editor goes away without closing, as in a crash.
     }
     EXPECT_EQ(read_text(file), file_bytes);
@@ -1410,14 +1691,15 @@ TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsReportedOnTheStatusLine) {
     // Closing cannot keep them either, and says where and why.
     const auto closed = app.close();
     ASSERT_FALSE(closed.has_value());
-    EXPECT_NE(closed.error().find("fountain.particle.recovery: Not a directory"), std::string::npos)
+    EXPECT_NE(closed.error().find("/fountain.particle." + app.recovery.keeper.owner.id() +
+                                  ".recovery: Not a directory"),
+              std::string::npos)
         << closed.error();
 }
 
 TEST_F(RecoveryTest, ClosingWithoutChangesLeavesACopyOfAnotherRunAlone) {
     // A copy for the default path, left by a run that was not restored yet.
-    const std::filesystem::path default_copy = document_state::recovery_path("effect.particle");
-    ASSERT_TRUE(document_state::write_recovery(default_copy, "rate 42\n"));
+    const std::filesystem::path default_copy = plant_copy("effect.particle", "rate 42\n");
 
     EditorWindow window;
     EditorApp& app = window.app;
@@ -1425,16 +1707,16 @@ TEST_F(RecoveryTest, ClosingWithoutChangesLeavesACopyOfAnotherRunAlone) {
     window.frame();
     window.frame();
     ASSERT_TRUE(app.close().has_value());
-    EXPECT_EQ(read_text(default_copy), "rate 42\n");
+    EXPECT_EQ(copy_text(default_copy), "rate 42\n");
 }
 
 TEST_F(RecoveryTest, ClosingBeforeACopyWasRestoredKeepsIt) {
     edit_and_close(42.0f);
-    const std::string kept = read_text(copy);
+    const std::string kept = copy_text(copy());
     EditorWindow window;
     window.app.open(file);
     ASSERT_TRUE(window.app.close().has_value());
-    EXPECT_EQ(read_text(copy), kept);
+    EXPECT_EQ(copy_text(copy()), kept);
 }
 
 TEST_F(RecoveryTest, ClosingWithoutChangesWritesNoCopy) {
@@ -1445,7 +1727,7 @@ TEST_F(RecoveryTest, ClosingWithoutChangesWritesNoCopy) {
         window.frame();
     }
     ASSERT_TRUE(window.app.close().has_value());
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(copy()));
     EXPECT_EQ(read_text(file), file_bytes);
 }
 

@@ -297,6 +297,45 @@ TEST_F(EditorTest, LoadIsAnUndoStepThatBringsBackTheEditsItReplaced) {
     EXPECT_FALSE(unsaved(editor));
 }
 
+// Undoing a Load goes back to the document it replaced, file and all: a save after the undo
+// must never write the previous effect into the file that was loaded.
+TEST_F(EditorTest, UndoingALoadGoesBackToThePreviousFileAndRedoToTheLoadedOne) {
+    write_text(workdir.work() / "smoke.particle", effect_file(44.0f));
+    write_text(workdir.work() / "sparks.particle", effect_file(12.0f));
+    Editor editor;
+    editor.path = "smoke.particle";
+    editor.load();
+    editor.document.value_mut().rate = 45.0f;  // unsaved
+    editor.path = "sparks.particle";
+    editor.load();
+    ASSERT_EQ(editor.document.value().rate, 12.0f);
+
+    editor.undo();
+    EXPECT_EQ(editor.document.value().rate, 45.0f);
+    EXPECT_EQ(editor.path, "smoke.particle");
+    EXPECT_EQ(editor.document.path(), std::filesystem::path("smoke.particle"));
+    EXPECT_TRUE(unsaved(editor));
+    EXPECT_EQ(window_title(editor), "smoke.particle \u2022 \u2014 brinmote editor");
+    editor.save();
+    EXPECT_EQ(read_text(workdir.work() / "sparks.particle"), effect_file(12.0f));
+    EXPECT_EQ(read_text(workdir.work() / "smoke.particle"), effect_file(45.0f));
+
+    editor.redo();
+    EXPECT_EQ(editor.document.value().rate, 12.0f);
+    EXPECT_EQ(editor.path, "sparks.particle");
+    EXPECT_EQ(editor.document.path(), std::filesystem::path("sparks.particle"));
+    EXPECT_EQ(window_title(editor), "sparks.particle \u2014 brinmote editor");
+
+    // Back to the fresh editor's document: no file yet, saved under its own name.
+    editor.undo();
+    editor.undo();
+    editor.undo();
+    EXPECT_FALSE(editor.document.path().has_value());
+    EXPECT_EQ(editor.path, "effect.particle");
+    EXPECT_EQ(effect_text(editor.document.value()), default_text());
+    EXPECT_FALSE(unsaved(editor));
+}
+
 TEST_F(EditorTest, TheUndoHintOfLoadFollowsTheLanguageAndNeedsUnsavedEdits) {
     write_text(workdir.work() / "there.particle", effect_file(12.0f));
     set(Language::German);

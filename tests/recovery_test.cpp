@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -20,15 +22,21 @@
 #include "document_state/backups.h"
 #include "document_state/file_io.h"
 #include "tests/document_state_fixture.h"
+#include "text/utf8.h"
 
 namespace document_state_test {
 namespace {
 
 using document_state::backup_path;
-using document_state::find_recovery;
+using document_state::decode_recovery;
+using document_state::encode_recovery;
+using document_state::find_recoveries;
 using document_state::recovery_interval;
+using document_state::recovery_matches;
 using document_state::recovery_path;
+using document_state::recovery_source;
 using document_state::RecoveryKeeper;
+using document_state::RecoverySource;
 using document_state::RecoveryWriter;
 using document_state::remove_recovery;
 using document_state::write_recovery;
@@ -48,33 +56,77 @@ void set_mtime(const std::filesystem::path& path, std::time_t seconds, long nano
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-TEST_F(Recovery, TheCopyLiesBesideTheBackupsUnderTheFileName) {
+// The owner ids of two editors, and of one that no longer runs.
+constexpr std::string_view k_mine = "0123456789abcdef";
+constexpr std::string_view k_gone = "00000000deadbeef";
+
+// The text a copy keeps, without what it records of its source.
+std::string copy_text(const std::filesystem::path& copy) {
+    auto decoded = decode_recovery(read_text(copy));
+    EXPECT_TRUE(decoded.has_value()) << copy;
+    return decoded ? decoded->text : std::string();
+}
+
+// Writes `text` to `copy` as made from a document without a file.
+bool write_plain(const std::filesystem::path& copy, std::string_view text) {
+    return write_recovery(copy, RecoverySource{}, text).has_value();
+}
+
+TEST_F(Recovery, TheCopyLiesBesideTheBackupsUnderTheFileNameAndItsOwner) {
     const std::filesystem::path file = files / "fountain.particle";
-    EXPECT_EQ(recovery_path(file),
-              backup_path(file, 1).parent_path() / "fountain.particle.recovery");
-    EXPECT_EQ(recovery_path(file).parent_path().parent_path(), data / "document-state");
+    EXPECT_EQ(recovery_path(file, k_mine),
+              backup_path(file, 1).parent_path() / "fountain.particle.0123456789abcdef.recovery");
+    EXPECT_EQ(recovery_path(file, k_mine).parent_path().parent_path(), data / "document-state");
+    EXPECT_NE(recovery_path(file, k_mine), recovery_path(file, k_gone));
 
     // Keyed on the normalised path: the same file named two ways shares its copy, two files of
     // the same name in different folders do not.
-    EXPECT_EQ(recovery_path(files / "sub" / ".." / "fountain.particle"), recovery_path(file));
-    EXPECT_NE(recovery_path(root / "fountain.particle"), recovery_path(file));
+    EXPECT_EQ(recovery_path(files / "sub" / ".." / "fountain.particle", k_mine),
+              recovery_path(file, k_mine));
+    EXPECT_NE(recovery_path(root / "fountain.particle", k_mine), recovery_path(file, k_mine));
 
     // A path without a file name keeps the backups' rule of a bare name.
-    EXPECT_EQ(recovery_path("/").filename(), "recovery");
+    EXPECT_EQ(recovery_path("/", k_mine).filename(), "0123456789abcdef.recovery");
+}
+
+// Every file can have a copy, however long its name: a name the file system would refuse is
+// shortened, with a hash that keeps two long names apart.
+TEST_F(Recovery, ALongFileNameStillGetsACopy) {
+    for (const std::size_t length : {200u, 229u, 230u, 252u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 9, 'n') + ".particle";
+        const std::filesystem::path file = files / name;
+        write_text(file, "on disk\n");
+        const std::filesystem::path copy = recovery_path(file, k_gone);
+        EXPECT_LE(copy.filename().native().size(), 255u);
+        ASSERT_TRUE(write_recovery(copy, recovery_source(file, "on disk\n"), "unsaved\n")) << copy;
+        const auto found = find_recoveries(file, k_mine);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.front().text, "unsaved\n");
+
+        // Another long name with the same beginning has a copy of its own.
+        const std::filesystem::path other = files / (std::string(length - 9, 'n') + ".particlf");
+        EXPECT_NE(recovery_path(other, k_gone).filename(), copy.filename());
+    }
+    // A multi-byte character is never cut in half.
+    const std::filesystem::path accented = files / (std::string(251, 'a') + "\u00e9\u00e9");
+    const std::string name = recovery_path(accented, k_mine).filename().native();
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(text::is_valid_utf8(name));
 }
 
 TEST_F(Recovery, AWriteMakesAPrivateFolderAndAPrivateCopy) {
-    const std::filesystem::path copy = recovery_path(files / "a.particle");
-    ASSERT_TRUE(write_recovery(copy, "first\n").has_value());
-    EXPECT_EQ(read_text(copy), "first\n");
+    const std::filesystem::path copy = recovery_path(files / "a.particle", k_mine);
+    ASSERT_TRUE(write_plain(copy, "first\n"));
+    EXPECT_EQ(copy_text(copy), "first\n");
     EXPECT_EQ(mode_of(copy), 0600);
     EXPECT_EQ(mode_of(copy.parent_path()), 0700);
     EXPECT_EQ(mode_of(data / "document-state"), 0700);
 
     // A copy left with a wider mode (a first write cut short) is narrowed again.
     ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
-    ASSERT_TRUE(write_recovery(copy, "second\n").has_value());
-    EXPECT_EQ(read_text(copy), "second\n");
+    ASSERT_TRUE(write_plain(copy, "second\n"));
+    EXPECT_EQ(copy_text(copy), "second\n");
     EXPECT_EQ(mode_of(copy), 0600);
     for (const auto& entry : std::filesystem::directory_iterator(copy.parent_path())) {
         EXPECT_EQ(entry.path(), copy) << "a temporary file was left behind";
@@ -83,97 +135,254 @@ TEST_F(Recovery, AWriteMakesAPrivateFolderAndAPrivateCopy) {
 
 TEST_F(Recovery, AWriteNarrowsAnOpenFolderOfItsOwn) {
     // A backup folder made before copies were kept, with the usual 0755.
-    const std::filesystem::path copy = recovery_path(files / "a.particle");
+    const std::filesystem::path copy = recovery_path(files / "a.particle", k_mine);
     std::filesystem::create_directories(copy.parent_path());
     ASSERT_EQ(::chmod(copy.parent_path().c_str(), 0777), 0);
-    ASSERT_TRUE(write_recovery(copy, "text\n").has_value());
+    ASSERT_TRUE(write_plain(copy, "text\n"));
     EXPECT_EQ(mode_of(copy.parent_path()), 0700);
 }
 
 TEST_F(Recovery, AWriteRefusesAFolderThatIsALinkOrSomeoneElses) {
-    const std::filesystem::path copy = recovery_path(files / "a.particle");
+    const std::filesystem::path copy = recovery_path(files / "a.particle", k_mine);
     const std::filesystem::path elsewhere = root / "elsewhere";
     std::filesystem::create_directories(elsewhere);
     std::filesystem::create_directories(copy.parent_path().parent_path());
     std::filesystem::create_directory_symlink(elsewhere, copy.parent_path());
-    EXPECT_FALSE(write_recovery(copy, "text\n").has_value());
+    EXPECT_FALSE(write_plain(copy, "text\n"));
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-    EXPECT_FALSE(find_recovery(files / "a.particle").has_value());
+    EXPECT_TRUE(find_recoveries(files / "a.particle", k_mine).empty());
 
     if (::geteuid() == 0) {  // only root can hand a folder to another user
         std::filesystem::remove(copy.parent_path());
         std::filesystem::create_directory(copy.parent_path());
         ASSERT_EQ(::chown(copy.parent_path().c_str(), 65534, 65534), 0);
-        EXPECT_FALSE(write_recovery(copy, "text\n").has_value());
+        EXPECT_FALSE(write_plain(copy, "text\n"));
         EXPECT_FALSE(std::filesystem::exists(copy));
     }
+}
+
+// "document-state" holds every document's folder: whoever else may write it could swap a
+// document's folder for one of their own. Copies refuse it as backups do.
+TEST_F(Recovery, ASharedParentFolderIsRefused) {
+    const std::filesystem::path file = files / "a.particle";
+    const std::filesystem::path copy = recovery_path(file, k_gone);
+    ASSERT_TRUE(write_plain(copy, "kept\n"));
+    const std::filesystem::path parent = data / "document-state";
+    ASSERT_EQ(::chmod(parent.c_str(), 0777), 0);
+    EXPECT_FALSE(write_plain(recovery_path(file, k_mine), "text\n"));
+    EXPECT_TRUE(find_recoveries(file, k_mine).empty());
+    EXPECT_EQ(copy_text(copy), "kept\n");  // not ours to judge: left alone
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(parent.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(parent.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(write_plain(recovery_path(file, k_mine), "text\n"));
+        EXPECT_TRUE(find_recoveries(file, k_mine).empty());
+        ASSERT_EQ(::chown(parent.c_str(), 0, 0), 0);
+    }
+    ASSERT_EQ(::chmod(parent.c_str(), 0700), 0);
+    EXPECT_EQ(find_recoveries(file, k_mine).size(), 1u);
 }
 
 TEST_F(Recovery, AWriteIntoAPlainFileFails) {
     // The data folder is a plain file: the write reports it instead of pretending.
     write_text(root / "not-a-folder", "x");
     ::setenv("XDG_DATA_HOME", (root / "not-a-folder").c_str(), 1);
-    EXPECT_FALSE(write_recovery(recovery_path(files / "a.particle"), "text\n").has_value());
+    EXPECT_FALSE(write_plain(recovery_path(files / "a.particle", k_mine), "text\n"));
 }
 
 TEST_F(Recovery, RemovingTakesTheCopyAwayAndAMissingOneIsFine) {
-    const std::filesystem::path copy = recovery_path(files / "a.particle");
-    ASSERT_TRUE(write_recovery(copy, "text\n").has_value());
+    const std::filesystem::path copy = recovery_path(files / "a.particle", k_mine);
+    ASSERT_TRUE(write_plain(copy, "text\n"));
     remove_recovery(copy);
     EXPECT_FALSE(std::filesystem::exists(copy));
     remove_recovery(copy);
     EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
-TEST_F(Recovery, ACopyIsFoundWhenItIsNotOlderThanTheFile) {
-    const std::filesystem::path file = files / "a.particle";
-    const std::filesystem::path copy = recovery_path(file);
-    EXPECT_FALSE(find_recovery(file).has_value());  // nothing written yet
+TEST(RecoveryCopyBytes, RecordTheSourceAndRefuseWhatCannotBeRead) {
+    const RecoverySource source{document_state::FileIdentity{2049, 1234567}, 0x0123456789abcdefull};
+    const auto decoded = decode_recovery(encode_recovery(source, "rate 5\n"));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->source, source);
+    EXPECT_EQ(decoded->text, "rate 5\n");
+    EXPECT_EQ(decode_recovery(encode_recovery(RecoverySource{}, ""))->source, RecoverySource{});
 
-    write_text(file, "on disk\n");
-    ASSERT_TRUE(write_recovery(copy, "unsaved\n").has_value());
-    struct Case {
-        const char* what;
-        std::time_t file_time;
-        long file_nanoseconds;
-        bool found;
+    // An older version's copy: the text alone, no source.
+    EXPECT_EQ(decode_recovery("rate 5\n")->text, "rate 5\n");
+    EXPECT_FALSE(decode_recovery("rate 5\n")->source.has_value());
+
+    const char* refused[] = {
+        "rate 5\n\xff\n",
+        "motestudio recovery\nfile none\ntext 0\n\nrate \xc3\n",
+        "motestudio recovery\nfile none\ntext 0\nrate 5\n",
+        "motestudio recovery\nfile 1\ntext 0\n\nrate 5\n",
+        "motestudio recovery\nfile none\ntext zz\n\nrate 5\n",
+        "motestudio recovery\ntext 0\n\nrate 5\n",
     };
-    const Case cases[] = {
-        {"copy newer", 1'000'000, 0, true},
-        {"same time", 2'000'000, 0, true},
-        {"file newer by a nanosecond", 2'000'000, 1, false},
-    };
-    for (const Case& c : cases) {
-        set_mtime(copy, 2'000'000);
-        set_mtime(file, c.file_time, c.file_nanoseconds);
-        const auto found = find_recovery(file);
-        ASSERT_EQ(found.has_value(), c.found) << c.what;
-        if (c.found) {
-            EXPECT_EQ(found->copy, copy);
-            EXPECT_EQ(found->text, "unsaved\n");
-            EXPECT_EQ(found->written_at, std::chrono::system_clock::from_time_t(2'000'000));
-        } else {
-            // A stale copy is removed, so it cannot come back later.
-            EXPECT_FALSE(std::filesystem::exists(copy)) << c.what;
-        }
+    for (const char* bytes : refused) {
+        EXPECT_FALSE(decode_recovery(bytes).has_value()) << bytes;
     }
 }
 
-TEST_F(Recovery, ACopyOfAMissingFileIsFound) {
-    const std::filesystem::path file = files / "gone.particle";
-    ASSERT_TRUE(write_recovery(recovery_path(file), "kept\n").has_value());
-    const auto found = find_recovery(file);
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->text, "kept\n");
+// A copy is restored only over what it was made from: the same file with the same text.
+TEST_F(Recovery, ACopyMatchesOnlyTheFileAndTextItWasMadeFrom) {
+    const std::filesystem::path file = files / "a.particle";
+    write_text(file, "rate 5\n");
+    ASSERT_TRUE(write_recovery(recovery_path(file, k_gone), recovery_source(file, "rate 5\n"),
+                               "rate 42\n"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string disk_text;  // the text the document now reads from the file
+        bool matches;
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, "rate 5\n", true},
+        {"rewritten in place, other text", [&] { write_text(file, "rate 7\n"); }, "rate 7\n",
+         false},
+        // cp -p, tar, rsync -t: another file put in place, older than the copy.
+        {"another file with the same text",
+         [&] {
+             write_text(files / "b.particle", "rate 5\n");
+             set_mtime(files / "b.particle", 1'000'000);
+             std::filesystem::rename(files / "b.particle", file);
+         },
+         "rate 5\n", false},
+        {"gone", [&] { std::filesystem::remove(file); }, "", true},
+    };
+    for (const Case& c : cases) {
+        write_text(file, "rate 5\n");
+        ASSERT_TRUE(write_recovery(recovery_path(file, k_gone), recovery_source(file, "rate 5\n"),
+                                   "rate 42\n"));
+        c.change();
+        const auto found = find_recoveries(file, k_mine);
+        ASSERT_EQ(found.size(), 1u) << c.what;
+        EXPECT_EQ(found.front().text, "rate 42\n") << c.what;
+        EXPECT_EQ(recovery_matches(found.front(), file, c.disk_text), c.matches) << c.what;
+        // Matching or not, finding a copy never removes it.
+        EXPECT_TRUE(std::filesystem::exists(found.front().copy)) << c.what;
+    }
+    // An older version's copy, without a source, matches no file, only a missing one.
+    document_state::RecoveryCopy unrecorded;
+    write_text(file, "rate 5\n");
+    EXPECT_FALSE(recovery_matches(unrecorded, file, "rate 5\n"));
+    EXPECT_TRUE(recovery_matches(unrecorded, files / "gone.particle", ""));
+}
+
+TEST_F(Recovery, FindingListsTheCopiesOfEditorsThatAreGoneNewestFirst) {
+    const std::filesystem::path file = files / "a.particle";
+    EXPECT_TRUE(find_recoveries(file, k_mine).empty());  // nothing written yet
+
+    document_state::RecoveryOwner running;
+    ASSERT_TRUE(running.claim().has_value());
+    ASSERT_TRUE(write_plain(recovery_path(file, running.id()), "running\n"));
+    ASSERT_TRUE(write_plain(recovery_path(file, k_gone), "gone\n"));
+    set_mtime(recovery_path(file, k_gone), 1'000'000);
+    ASSERT_TRUE(write_plain(recovery_path(file, k_mine), "mine, let go\n"));
+    set_mtime(recovery_path(file, k_mine), 2'000'000);
+    // An older version's copy, named without an owner.
+    const std::filesystem::path unowned =
+        recovery_path(file, k_gone).parent_path() / "a.particle.recovery";
+    write_text(unowned, "older version\n");
+    set_mtime(unowned, 3'000'000);
+    // Another document's file in the folder is none of its copies.
+    write_text(recovery_path(file, k_gone).parent_path() / "b.particle.00000000deadbeef.recovery",
+               "other\n");
+
+    const auto found = find_recoveries(file, k_mine);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].copy, unowned);
+    EXPECT_EQ(found[0].text, "older version\n");
+    EXPECT_FALSE(found[0].source.has_value());
+    EXPECT_EQ(found[1].text, "mine, let go\n");
+    EXPECT_EQ(found[2].text, "gone\n");
+    EXPECT_EQ(found[2].written_at, std::chrono::system_clock::from_time_t(1'000'000));
+
+    // Once the running editor is gone, its copy is found too.
+    running = document_state::RecoveryOwner();
+    EXPECT_EQ(find_recoveries(file, k_mine).size(), 4u);
+}
+
+TEST_F(Recovery, AnUnreadableCopyIsFoundWithTheReasonAndKept) {
+    const std::filesystem::path file = files / "a.particle";
+    const std::filesystem::path copy = recovery_path(file, k_gone);
+    ASSERT_TRUE(document_state::write_recovery_bytes(copy, "rate 42\n\xff\n"));
+    const auto found = find_recoveries(file, k_mine);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().unreadable, "not UTF-8");
+    EXPECT_EQ(read_text(copy), "rate 42\n\xff\n");
 }
 
 TEST_F(Recovery, ACopyInAFolderOthersMayWriteIsNotTrusted) {
     const std::filesystem::path file = files / "a.particle";
-    const std::filesystem::path copy = recovery_path(file);
-    ASSERT_TRUE(write_recovery(copy, "planted?\n").has_value());
+    const std::filesystem::path copy = recovery_path(file, k_gone);
+    ASSERT_TRUE(write_plain(copy, "planted?\n"));
     ASSERT_EQ(::chmod(copy.parent_path().c_str(), 0777), 0);
-    EXPECT_FALSE(find_recovery(file).has_value());
+    EXPECT_TRUE(find_recoveries(file, k_mine).empty());
     EXPECT_TRUE(std::filesystem::exists(copy));  // not ours to judge: left alone
+}
+
+TEST_F(Recovery, SettingACopyAsideKeepsItAmongTheBackupsAndOutOfTheWay) {
+    const std::filesystem::path file = files / "a.particle";
+    ASSERT_TRUE(write_plain(recovery_path(file, k_gone), "unsaved\n"));
+    const auto found = find_recoveries(file, k_mine);
+    ASSERT_EQ(found.size(), 1u);
+    const auto aside = document_state::set_aside_recovery(found.front());
+    ASSERT_TRUE(aside.has_value());
+    EXPECT_EQ(aside->parent_path(), backup_path(file, 1).parent_path());
+    EXPECT_EQ(copy_text(*aside), "unsaved\n");
+    EXPECT_FALSE(std::filesystem::exists(found.front().copy));
+    EXPECT_TRUE(find_recoveries(file, k_mine).empty());
+
+    // A second copy of the same time set aside never replaces the first.
+    ASSERT_TRUE(write_plain(recovery_path(file, k_gone), "again\n"));
+    auto second = find_recoveries(file, k_mine).front();
+    second.written_at = found.front().written_at;
+    EXPECT_FALSE(document_state::set_aside_recovery(second).has_value());
+    EXPECT_EQ(copy_text(*aside), "unsaved\n");
+    EXPECT_TRUE(std::filesystem::exists(second.copy));
+}
+
+// Two editors on one file: the copies of each are its own, and a copy of an editor that still
+// runs (another process, holding its lock) is never found, so never restored or removed by
+// another; once the process is gone, it is.
+TEST_F(Recovery, ARunningEditorsCopyIsItsOwnUntilItsProcessIsGone) {
+    const std::filesystem::path file = files / "a.particle";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        document_state::RecoveryOwner owner;
+        const bool ok = owner.claim().has_value() &&
+                        document_state::mark_open(file, owner.id()) == false &&
+                        write_plain(recovery_path(file, owner.id()), "theirs\n");
+        if (!ok || ::write(ready[1], "r", 1) != 1) {
+            ::_exit(3);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child editor failed";
+    ::close(ready[0]);
+
+    document_state::RecoveryOwner mine;
+    ASSERT_TRUE(mine.claim().has_value());
+    EXPECT_TRUE(document_state::mark_open(file, mine.id())) << "the other editor is not seen";
+    EXPECT_TRUE(find_recoveries(file, mine.id()).empty());
+    ASSERT_TRUE(write_plain(recovery_path(file, mine.id()), "mine\n"));
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const auto found = find_recoveries(file, mine.id());
+    ASSERT_EQ(found.size(), 2u);
+    std::vector<std::string> texts = {found[0].text, found[1].text};
+    std::ranges::sort(texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"mine\n", "theirs\n"}));
+    EXPECT_FALSE(document_state::mark_open(file, mine.id())) << "a gone editor still counts";
 }
 
 // A process writing two large copies alternately is killed at random moments. Whatever the
@@ -181,11 +390,11 @@ TEST_F(Recovery, ACopyInAFolderOthersMayWriteIsNotTrusted) {
 // child reports each finished write through a pipe; the parent lets it finish 0 to 2 writes and
 // kills it at a random point of the next one.
 TEST_F(Recovery, AKilledWriteLeavesThePreviousCopyOrNone) {
-    const std::filesystem::path copy = recovery_path(files / "a.particle");
+    const std::filesystem::path copy = recovery_path(files / "a.particle", k_mine);
     const std::string texts[2] = {std::string(2 * 1024 * 1024, 'a') + "\n",
                                   std::string(1536 * 1024 + 4099, 'b') + "tail\n"};
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(write_recovery(copy, texts[0]).has_value());
+    ASSERT_TRUE(write_plain(copy, texts[0]));
     const auto write_time = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
 
@@ -206,7 +415,7 @@ TEST_F(Recovery, AKilledWriteLeavesThePreviousCopyOrNone) {
         if (child == 0) {
             ::close(progress[0]);
             for (int n = 0;; ++n) {
-                if (!write_recovery(copy, texts[n % 2]) || ::write(progress[1], "w", 1) != 1) {
+                if (!write_plain(copy, texts[n % 2]) || ::write(progress[1], "w", 1) != 1) {
                     ::_exit(3);
                 }
             }
@@ -230,7 +439,7 @@ TEST_F(Recovery, AKilledWriteLeavesThePreviousCopyOrNone) {
             saw_none = true;
             continue;
         }
-        const std::string text = read_text(copy);
+        const std::string text = copy_text(copy);
         ASSERT_TRUE(text == texts[0] || text == texts[1])
             << "kill " << kill << ": a copy of " << text.size() << " bytes";
         saw[text == texts[1]] = true;
@@ -353,7 +562,7 @@ TEST(RecoveryWriter, AMovedWriterKeepsWorking) {
 }
 
 TEST_F(Recovery, TheDefaultWriterWritesAndRemovesRealCopies) {
-    const std::filesystem::path copy = recovery_path(files / "a.particle");
+    const std::filesystem::path copy = recovery_path(files / "a.particle", k_mine);
     RecoveryWriter writer;
     writer.write(copy, "text\n");
     writer.wait_idle();
@@ -388,7 +597,20 @@ class Keeper : public TempFolder {
         keep_recovery(keeper, document.empty() ? file : document, text, disk);
         keeper.writer.wait_idle();
         std::vector<JobLog::Entry> all = log.taken();
-        return {all.begin() + std::ptrdiff_t(before), all.end()};
+        std::vector<JobLog::Entry> taken(all.begin() + std::ptrdiff_t(before), all.end());
+        for (JobLog::Entry& entry : taken) {
+            if (entry.text) {
+                auto decoded = decode_recovery(*entry.text);
+                EXPECT_TRUE(decoded && decoded->source) << *entry.text;
+                entry.text = decoded ? decoded->text : "";
+            }
+        }
+        return taken;
+    }
+
+    // The copy this keeper writes for `document`.
+    std::filesystem::path mine(const std::filesystem::path& document) const {
+        return recovery_path(document, keeper.owner.id());
     }
 
     JobLog log;
@@ -397,9 +619,9 @@ class Keeper : public TempFolder {
     std::filesystem::path file = std::filesystem::path("/docs/a.particle");
 };
 
-TEST_F(Keeper, WritesEveryThirtySecondsWhileThereAreUnsavedChanges) {
+TEST_F(Keeper, WritesAChangedTextEveryThirtySecondsWhileThereAreUnsavedChanges) {
     using Entries = std::vector<JobLog::Entry>;
-    const std::filesystem::path copy = recovery_path(file);
+    const std::filesystem::path copy = mine(file);
 
     EXPECT_EQ(frame("disk\n"), Entries{});  // no change, nothing to keep
     EXPECT_EQ(frame("one\n"), Entries{});   // changes begin
@@ -408,10 +630,10 @@ TEST_F(Keeper, WritesEveryThirtySecondsWhileThereAreUnsavedChanges) {
     now += 1ms;
     EXPECT_EQ(frame("one\n"), (Entries{{copy, "one\n"}}));
 
-    // Written again when due even if unchanged, so that the copy stays newer than a file
-    // another program changed meanwhile; a changed text waits for the next due time.
+    // An unchanged text is not written again: the copy records what it was made from, so its
+    // age says nothing. A changed text waits for the next due time.
     now += recovery_interval;
-    EXPECT_EQ(frame("one\n"), (Entries{{copy, "one\n"}}));
+    EXPECT_EQ(frame("one\n"), Entries{});
     EXPECT_EQ(frame("two\n"), Entries{});
     now += recovery_interval - 1ms;
     EXPECT_EQ(frame("three\n"), Entries{});
@@ -440,15 +662,15 @@ TEST_F(Keeper, FollowsTheDocumentToANewPath) {
     const std::filesystem::path other = "/docs/b.particle";
     frame("one\n");
     now += recovery_interval;
-    EXPECT_EQ(frame("one\n"), (Entries{{recovery_path(file), "one\n"}}));
+    EXPECT_EQ(frame("one\n"), (Entries{{mine(file), "one\n"}}));
     now += recovery_interval;
     EXPECT_EQ(frame("one\n", "disk\n", other),
-              (Entries{{recovery_path(file), std::nullopt}, {recovery_path(other), "one\n"}}));
+              (Entries{{mine(file), std::nullopt}, {mine(other), "one\n"}}));
 }
 
 TEST_F(Keeper, AnAdoptedCopyIsRemovedWhenTheChangesAreSaved) {
     using Entries = std::vector<JobLog::Entry>;
-    const std::filesystem::path copy = recovery_path(file);
+    const std::filesystem::path copy = mine(file);
     adopt_recovery(keeper, copy);
     EXPECT_EQ(frame("restored\n"), Entries{});
     now += recovery_interval;
@@ -457,17 +679,17 @@ TEST_F(Keeper, AnAdoptedCopyIsRemovedWhenTheChangesAreSaved) {
 
     // Adopting another copy gives up the previous one.
     adopt_recovery(keeper, copy);
-    adopt_recovery(keeper, recovery_path("/docs/b.particle"));
+    adopt_recovery(keeper, mine("/docs/b.particle"));
     keeper.writer.wait_idle();
     EXPECT_EQ(log.taken().back(), (JobLog::Entry{copy, std::nullopt}));
 }
 
 TEST_F(Keeper, FinishingWritesAtOnceOrRemovesWhatThisSessionWrote) {
-    const std::filesystem::path copy = recovery_path(file);
+    const std::filesystem::path copy = mine(file);
     // No periodic write was due yet: the close writes the changes itself.
     frame("unsaved\n");
     ASSERT_TRUE(finish_recovery(keeper, file, "unsaved\n", "disk\n").has_value());
-    EXPECT_EQ(read_text(copy), "unsaved\n");
+    EXPECT_EQ(copy_text(copy), "unsaved\n");
     EXPECT_EQ(mode_of(copy), 0600);
 
     // Saved meanwhile: the close removes the copy it wrote.
@@ -475,14 +697,13 @@ TEST_F(Keeper, FinishingWritesAtOnceOrRemovesWhatThisSessionWrote) {
     EXPECT_FALSE(std::filesystem::exists(copy));
 
     // A copy another run left stays when this one closes without changes.
-    ASSERT_TRUE(write_recovery(copy, "theirs\n").has_value());
+    ASSERT_TRUE(write_plain(copy, "theirs\n"));
     RecoveryKeeper fresh;
     ASSERT_TRUE(finish_recovery(fresh, file, "disk\n", "disk\n").has_value());
-    EXPECT_EQ(read_text(copy), "theirs\n");
+    EXPECT_EQ(copy_text(copy), "theirs\n");
 }
 
 TEST_F(Keeper, FinishingWaitsForAWriteUnderWaySoTheLastTextWins) {
-    const std::filesystem::path copy = recovery_path(file);
     // A real writer whose first job is held until the close has begun.
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
@@ -493,7 +714,7 @@ TEST_F(Keeper, FinishingWaitsForAWriteUnderWaySoTheLastTextWins) {
         [&](const std::filesystem::path& path, const std::optional<std::string>& text) {
             started.set_value();
             gate.wait();
-            auto written = write_recovery(path, text.value_or("a removal\n"));
+            auto written = document_state::write_recovery_bytes(path, text.value_or("a removal\n"));
             return written ? std::error_code{} : written.error();
         });
     keep_recovery(real, file, "older\n", "disk\n");
@@ -509,7 +730,7 @@ TEST_F(Keeper, FinishingWaitsForAWriteUnderWaySoTheLastTextWins) {
     EXPECT_NE(finishing.wait_for(100ms), std::future_status::ready);
     open.set_value();
     EXPECT_TRUE(finishing.get());
-    EXPECT_EQ(read_text(copy), "newest\n");
+    EXPECT_EQ(copy_text(recovery_path(file, real.owner.id())), "newest\n");
 }
 
 TEST_F(Keeper, FinishingReportsACopyThatCannotBeWritten) {

@@ -315,19 +315,19 @@ class EndToEndTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    // The default effect saved as fountain.particle, opened in the editor and edited without a
-    // save (Looping clicked off); and where the editor keeps that edit.
+    // The default effect saved as `name` (in the work folder), opened in the editor and edited
+    // without a save (Looping clicked off); and where the editor keeps that edit.
     struct UnsavedEdit {
         std::filesystem::path file;
         std::string saved;
-        std::filesystem::path copy;
+        std::filesystem::path folder;  // of its recovery copies
     };
-    void open_with_unsaved_edit(UnsavedEdit& edit) {
-        edit.file = work / "fountain.particle";
+    void open_with_unsaved_edit(UnsavedEdit& edit, const std::string& name = "fountain.particle") {
+        edit.file = work / name;
         edit.saved = brinmote::to_text(brinmote_editor::default_effect());
         write_text(edit.file, edit.saved);
-        edit.copy = recovery_copy("fountain.particle");
-        start("en_US.UTF-8", {"fountain.particle"});
+        edit.folder = recovery_folder(name);
+        start("en_US.UTF-8", {name});
         ASSERT_NO_FATAL_FAILURE(untick_looping());
     }
 
@@ -347,9 +347,25 @@ class EndToEndTest : public ::testing::Test {
 
     // Where the editor keeps unsaved changes to `name` in the work folder, keyed as the editor
     // keys it: on the path of its working directory as it sees it.
-    std::filesystem::path recovery_copy(const std::string& name) const {
+    std::filesystem::path recovery_folder(const std::string& name) const {
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        return document_state::recovery_path(std::filesystem::canonical(work) / name);
+        return document_state::recovery_folder(std::filesystem::canonical(work) / name);
+    }
+
+    // The effect of the one recovery copy in `folder`; none when there is no copy.
+    static std::optional<brinmote::ParticleEffect> kept_effect(
+        const std::filesystem::path& folder) {
+        std::optional<brinmote::ParticleEffect> kept;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().extension() == ".recovery") {
+                EXPECT_FALSE(kept.has_value()) << "more than one copy in " << folder;
+                auto decoded = document_state::decode_recovery(read_text(entry.path()));
+                EXPECT_TRUE(decoded.has_value()) << entry.path();
+                kept = brinmote::ParticleEffect::parse(decoded ? decoded->text : "");
+            }
+        }
+        return kept;
     }
 
     std::filesystem::path root, work;
@@ -439,15 +455,16 @@ TEST_F(EndToEndTest, TheLanguageComboSwitchesToGerman) {
 TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBack) {
     UnsavedEdit edit;
     ASSERT_NO_FATAL_FAILURE(open_with_unsaved_edit(edit));
-    const auto& [file, saved, copy] = edit;
+    const auto& [file, saved, folder] = edit;
     constexpr int k_whole_panel = 800;
 
     const auto status = close_window();
     ASSERT_TRUE(status.has_value()) << "closing did not end the editor";
     EXPECT_EQ(*status, 0) << read_text(root / "editor.log");
     EXPECT_EQ(read_text(file), saved) << "the close changed the file";
-    ASSERT_TRUE(std::filesystem::exists(copy)) << read_text(root / "editor.log");
-    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_text(copy)).looping);
+    const auto kept = kept_effect(folder);
+    ASSERT_TRUE(kept.has_value()) << read_text(root / "editor.log");
+    EXPECT_FALSE(kept->looping);
 
     start("en_US.UTF-8", {"fountain.particle"});
     EXPECT_TRUE(wait_for("Restored").has_value()) << read_text(root / "editor.log");
@@ -462,26 +479,36 @@ TEST_F(EndToEndTest, ClosingKeepsAnUnsavedEditAndTheNextStartOnTheFileBringsItBa
     click(*save);
     EXPECT_TRUE(wait_for("Saved:").has_value());
     EXPECT_FALSE(brinmote::ParticleEffect::parse(read_text(file)).looping);
-    for (int i = 0; i < 50 && std::filesystem::exists(copy); ++i) {
+    for (int i = 0; i < 50 && kept_effect(folder); ++i) {
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(kept_effect(folder).has_value());
 }
 
-// A termination signal (a logout, `kill`, a service manager stopping the session) ends the
-// editor as closing its window does: the unsaved edit is kept for the next start.
+// A termination signal (a logout, `kill`, Ctrl+C in the terminal, the terminal closing, a
+// service manager stopping the session) ends the editor as closing its window does: the
+// unsaved edit is kept for the next start.
 TEST_F(EndToEndTest, ATerminationSignalKeepsAnUnsavedEditAsClosingDoes) {
-    UnsavedEdit edit;
-    ASSERT_NO_FATAL_FAILURE(open_with_unsaved_edit(edit));
-    const auto& [file, saved, copy] = edit;
-    ASSERT_EQ(::kill(editor, SIGTERM), 0);
-    const std::optional<int> status = x11_test_support::wait_exit(editor, 20s);
-    ASSERT_TRUE(status.has_value()) << "the signal did not end the editor";
-    editor = -1;
-    EXPECT_EQ(*status, 0) << read_text(root / "editor.log");
-    EXPECT_EQ(read_text(file), saved);
-    ASSERT_TRUE(std::filesystem::exists(copy)) << read_text(root / "editor.log");
-    EXPECT_FALSE(brinmote::ParticleEffect::parse(read_text(copy)).looping);
+    struct Case {
+        int signal;
+        const char* name;
+    };
+    for (const Case c : {Case{SIGTERM, "term.particle"}, Case{SIGINT, "int.particle"},
+                         Case{SIGHUP, "hup.particle"}}) {
+        SCOPED_TRACE(c.name);
+        UnsavedEdit edit;
+        ASSERT_NO_FATAL_FAILURE(open_with_unsaved_edit(edit, c.name));
+        const auto& [file, saved, folder] = edit;
+        ASSERT_EQ(::kill(editor, c.signal), 0);
+        const std::optional<int> status = x11_test_support::wait_exit(editor, 20s);
+        ASSERT_TRUE(status.has_value()) << "the signal did not end the editor";
+        editor = -1;
+        EXPECT_EQ(*status, 0) << read_text(root / "editor.log");
+        EXPECT_EQ(read_text(file), saved);
+        const auto kept = kept_effect(folder);
+        ASSERT_TRUE(kept.has_value()) << read_text(root / "editor.log");
+        EXPECT_FALSE(kept->looping);
+    }
 }
 
 // Values past every range the controls offer, written by hand with blank lines and spacing of

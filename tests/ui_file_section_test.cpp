@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "document_state/recovery.h"
 #include "editor/src/app/editor.h"
+#include "editor/src/app/recovery_session.h"
 #include "editor/src/locale/locale.h"
 #include "test_files.h"
 #include "ui_harness.h"
@@ -75,7 +77,8 @@ TEST_F(FileSectionTest, FailuresAppearOnTheStatusLineAndKeepTheDocument) {
     ui.frame();
     click("###load");
     EXPECT_TRUE(editor.status.starts_with("Load failed: ")) << editor.status;
-    EXPECT_EQ(editor.document.value(), brinmote_editor::default_effect());
+    EXPECT_EQ(brinmote_editor::effect_text(editor.document.value()),
+              brinmote_editor::effect_text(brinmote_editor::default_effect()));
     click("###save");
     EXPECT_TRUE(editor.status.starts_with("Save failed: ")) << editor.status;
     ui.frame();
@@ -250,6 +253,70 @@ TEST_F(ChangedOnDiskTest, ASaveAnswersTheNoticeToo) {
     EXPECT_FALSE(editor.changed_on_disk);
     ui.frame();
     EXPECT_FALSE(ui.shows("Changed on disk"));
+}
+
+// Unsaved changes found for the file after another program changed it: what
+// `restore_pending` leaves behind when the copy does not match the file.
+class RecoveryOfferTest : public FileSectionTest {
+  protected:
+    void SetUp() override {
+        FileSectionTest::SetUp();
+        editor.save();
+        brinmote::ParticleEffect mine = brinmote_editor::default_effect();
+        mine.rate = 42.0f;
+        copy = document_state::recovery_path(editor.path, "00000000deadbeef");
+        ASSERT_TRUE(document_state::write_recovery(copy, document_state::RecoverySource{},
+                                                   brinmote::to_text(mine)));
+        auto found = document_state::find_recoveries(editor.path, "0123456789abcdef");
+        ASSERT_EQ(found.size(), 1u);
+        editor.recovery_offer = std::move(found.front());
+    }
+
+    std::filesystem::path copy;
+};
+
+TEST_F(RecoveryOfferTest, TheOfferStaysUntilTheUserAnswersIt) {
+    const std::string time = brinmote_editor::local_time_text(editor.recovery_offer->written_at);
+    for (int i = 0; i < 3; ++i) {
+        ui.frame();
+        EXPECT_TRUE(ui.shows("Unsaved changes from " + time +
+                             " were found for a file that has changed since:"));
+        EXPECT_TRUE(ui.shows("Restore mine"));
+        EXPECT_TRUE(ui.shows("Keep the file"));
+    }
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    for (const char* text : {"Meine wiederherstellen", "Datei behalten"}) {
+        EXPECT_TRUE(ui.shows(text)) << text;
+    }
+    EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
+TEST_F(RecoveryOfferTest, RestoreMineTakesTheChangesAsAnUndoStep) {
+    ui.frame();
+    click("###restore_mine");
+    EXPECT_EQ(editor.document.value().rate, 42.0f);
+    EXPECT_TRUE(editor.effect_changed);
+    EXPECT_EQ(editor.restored_copy, copy);
+    EXPECT_TRUE(editor.status.starts_with("Restored unsaved changes from ")) << editor.status;
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Restore mine"));
+    editor.undo();
+    EXPECT_EQ(brinmote_editor::effect_text(editor.document.value()),
+              brinmote_editor::effect_text(brinmote_editor::default_effect()));
+}
+
+TEST_F(RecoveryOfferTest, KeepTheFileSetsTheChangesAside) {
+    ui.frame();
+    click("###keep_the_file");
+    EXPECT_EQ(brinmote_editor::effect_text(editor.document.value()),
+              brinmote_editor::effect_text(brinmote_editor::default_effect()));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(editor.status.starts_with("Unsaved changes moved to the backups: " +
+                                          copy.parent_path().string()))
+        << editor.status;
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Keep the file"));
 }
 
 TEST_F(FileSectionTest, TheSectionLeavesTheEffectAlone) {

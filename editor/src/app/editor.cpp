@@ -1,5 +1,6 @@
 #include "editor/src/app/editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -80,16 +81,75 @@ std::string window_title(const Editor& editor) {
 
 namespace {
 
+// The place of document `id`; none when the list has lost it.
+const DocumentPlace* find_place(const Editor& editor, std::uint64_t id) {
+    for (const DocumentPlace& place : editor.places) {
+        if (place.id == id) {
+            return &place;
+        }
+    }
+    return nullptr;
+}
+
+// What the recovery copy of the shown document is keyed on: its file, or the path it was to be
+// saved to (the path field may already name the file that replaces it).
+std::filesystem::path leaving_key(const Editor& editor) {
+    if (const auto& file = editor.document.path()) {
+        return *file;
+    }
+    const DocumentPlace* place = find_place(editor, editor.document_id);
+    return place ? std::filesystem::path(place->path) : std::filesystem::path(editor.path);
+}
+
+// The shown document is let go: the recovery session keeps its unsaved changes, and an offer of
+// changes for its file stays on disk for the next opening.
+void leave_document(Editor& editor) {
+    editor.left.push_back(
+        {leaving_key(editor), effect_text(editor.document.value()), editor.document.disk_text()});
+    editor.recovery_offer.reset();
+    editor.changed_on_disk = false;
+}
+
+// Shows `document` as a new document of the history, bound to its file.
+void bind_new(Editor& editor, EffectDocument document) {
+    editor.document = std::move(document);
+    editor.document_id = editor.next_document_id++;
+    editor.places.push_back({editor.document_id, editor.document.path()->string(), true});
+}
+
+// Shows the document `id` of the history again: its file as it is now, or a new document for a
+// file that is gone; the path field names it, so that a save goes where it belongs.
+void rebind(Editor& editor, std::uint64_t id) {
+    const DocumentPlace* place = find_place(editor, id);
+    if (place == nullptr) {
+        return;
+    }
+    const DocumentPlace to = *place;
+    leave_document(editor);
+    std::optional<EffectDocument> opened;
+    if (to.bound) {
+        if (auto file = EffectDocument::open(to.path)) {
+            opened = std::move(*file);
+        }
+    }
+    editor.document = opened ? std::move(*opened) : EffectDocument::create(default_effect());
+    editor.document_id = id;
+    editor.path = to.path;
+}
+
 // Replaces the document with `opened` as an undo step and reports it with the status `key` and
 // `detail`, saying that the replaced unsaved edits are one Ctrl+Z away when there were any.
 void take_document(Editor& editor, EffectDocument opened, std::string_view key,
                    std::string_view detail) {
     editor.commit();
     const bool had_edits = unsaved(editor);
-    editor.document = std::move(opened);
-    const bool replaced = editor.commit();
+    const std::string previous = effect_text(editor.document.value());
+    leave_document(editor);
+    bind_new(editor, std::move(opened));
+    editor.commit();
+    // A file that holds exactly the unsaved edits replaces nothing of them.
+    const bool replaced = effect_text(editor.document.value()) != previous;
     editor.effect_changed = true;
-    editor.changed_on_disk = false;
     editor.status = status_text(key, detail);
     if (had_edits && replaced) {
         editor.status += ' ';
@@ -102,11 +162,25 @@ void show_step(Editor& editor, std::optional<std::string_view> text) {
     if (!text) {
         return;
     }
+    if (const std::uint64_t id = current_document(editor.history); id != editor.document_id) {
+        rebind(editor, id);
+    }
     editor.document.value_mut() = brinmote::ParticleEffect::parse(*text);
     editor.effect_changed = true;
 }
 
 }  // namespace
+
+void Editor::start(EffectDocument opened, const std::string& file) {
+    document = std::move(opened);
+    document_id = next_document_id++;
+    places = {DocumentPlace{document_id, file, document.path().has_value()}};
+    history = start_history(effect_text(document.value()), document_id);
+    left.clear();
+    recovery_offer.reset();
+    restored_copy.reset();
+    look_for_copies = false;
+}
 
 void Editor::load() {
     auto opened = EffectDocument::open(std::filesystem::path(path));
@@ -114,6 +188,8 @@ void Editor::load() {
         status = status_text("status_load_failed", opened.error().text());
         return;
     }
+    // Loading the shown file again is a revert: its changes are not offered back at once.
+    look_for_copies = document.path() != opened->path();
     take_document(*this, std::move(*opened), "status_loaded", path);
 }
 
@@ -124,6 +200,10 @@ void Editor::save() {
         return;
     }
     changed_on_disk = false;
+    if (const auto place = std::ranges::find(places, document_id, &DocumentPlace::id);
+        place != places.end()) {
+        *place = {document_id, path, true};
+    }
     status = status_text("status_saved", path);
     // The file holds the new text either way, but the user should know what is missing.
     for (const auto& [key, problem] : {std::pair{"status_no_backup", &saved->no_backup},
@@ -161,11 +241,12 @@ void Editor::reload() {
         status = status_text("status_load_failed", opened.error().text());
         return;
     }
+    look_for_copies = false;
     take_document(*this, std::move(*opened), "status_reloaded", file.string());
 }
 
 bool Editor::commit() {
-    return record(history, effect_text(document.value()));
+    return record(history, effect_text(document.value()), document_id);
 }
 
 void Editor::undo() {

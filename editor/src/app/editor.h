@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "document_state/document.h"
+#include "document_state/recovery.h"
 #include "editor/src/app/history.h"
 #include "editor/src/app/playback.h"
 #include "editor/src/app/preview_resolution.h"
@@ -44,6 +47,22 @@ brinmote::ParticleEffect default_effect();
 // changes.
 std::string effect_text(const brinmote::ParticleEffect& effect);
 
+// A document the undo history's steps belong to: its file, or for a document without one the
+// path it was to be saved to. Undoing a Load goes back to the document it replaced this way.
+struct DocumentPlace {
+    std::uint64_t id = 0;
+    std::string path;
+    bool bound = false;  // `path` names the document's file
+};
+
+// A document the editor let go (a Load, a reload, an undo across a Load) whose unsaved changes
+// the recovery session is still to keep, as on a close.
+struct LeftDocument {
+    std::filesystem::path key;  // what its recovery copy is keyed on
+    std::string text;
+    std::string disk_text;
+};
+
 // The part of the editor that the user interface edits: the effect document with its undo
 // history, the file path and status line, and the preview settings (which are never saved).
 struct Editor {
@@ -52,6 +71,19 @@ struct Editor {
     History history = start_history(effect_text(document.value()));
     std::string path = "effect.particle";  // relative to the working directory
     std::string status;                    // empty: no status shown
+    // The document shown and the documents of the history's steps (see `DocumentPlace`).
+    std::uint64_t document_id = 0;
+    std::uint64_t next_document_id = 1;
+    std::vector<DocumentPlace> places = {DocumentPlace{0, path, false}};
+    // Documents let go since the recovery session last looked, and whether the document now
+    // shown was opened from another file, so that copies left for it are looked for.
+    std::vector<LeftDocument> left;
+    bool look_for_copies = false;
+    // Unsaved changes found for a file that changed since they were made, offered to the user
+    // ("Restore mine" / "Keep the file"); kept on disk until the user chooses.
+    std::optional<document_state::RecoveryCopy> recovery_offer;
+    // A copy whose changes were restored, for the recovery session to take over.
+    std::optional<std::filesystem::path> restored_copy;
     float path_speed = 1.0f;
     float follow_delay = 0.15f;  // seconds
     std::array<float, 3> wind = {0.0f, 0.0f, 0.0f};
@@ -82,6 +114,10 @@ struct Editor {
     ListEditState list_edits;  // the size and colour lists' held rows, selection and drag
     // Normalised ages and sizes of a few live particles of the preview, for the size graph.
     std::vector<brinmote::CurveKey> live_sizes;
+
+    // Starts afresh on `opened` (opened from `file`, or a new document for it): the history's
+    // only step and the only document.
+    void start(EffectDocument opened, const std::string& file);
 
     // Replaces the document with the file named by `path`, as an undo step. Writes
     // "Loaded: <path>" or "Load failed: <reason>" (localised) to `status`, the former with a

@@ -54,10 +54,10 @@ void EditorApp::open(const std::filesystem::path& path) {
         editor.status = status_text("status_load_failed", opened.error().text());
         return;
     }
-    // Changes kept for a file that is gone are restored over the default effect.
-    editor.document = opened ? std::move(*opened) : EffectDocument::create(default_effect());
-    // The file is where the session starts: there is nothing before it to undo.
-    editor.history = start_history(effect_text(editor.document.value()));
+    // Changes kept for a file that is gone are restored over the default effect. The file is
+    // where the session starts: there is nothing before it to undo.
+    editor.start(opened ? std::move(*opened) : EffectDocument::create(default_effect()),
+                 path.string());
     editor.effect_changed = true;
     register_effect();
 }

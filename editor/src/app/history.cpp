@@ -5,9 +5,10 @@
 
 namespace brinmote_editor {
 
-History start_history(std::string text) {
+History start_history(std::string text, std::uint64_t document) {
     History history;
     history.steps.push_back(std::move(text));
+    history.documents.push_back(document);
     return history;
 }
 
@@ -16,15 +17,24 @@ const std::string& current_text(const History& history) {
     return history.steps[history.current];
 }
 
-bool record(History& history, std::string text) {
-    if (text == current_text(history)) {
+std::uint64_t current_document(const History& history) {
+    return history.current < history.documents.size() ? history.documents[history.current] : 0;
+}
+
+bool record(History& history, std::string text, std::uint64_t document) {
+    if (text == current_text(history) && document == current_document(history)) {
         return false;
     }
-    history.steps.erase(history.steps.begin() + std::ptrdiff_t(history.current) + 1,
-                        history.steps.end());
+    // A history built by hand may lack the documents; they are then all the first one.
+    history.documents.resize(history.steps.size(), 0);
+    const auto after = std::ptrdiff_t(history.current) + 1;
+    history.steps.erase(history.steps.begin() + after, history.steps.end());
+    history.documents.erase(history.documents.begin() + after, history.documents.end());
     history.steps.push_back(std::move(text));
+    history.documents.push_back(document);
     while (history.steps.size() > history.limit && history.steps.size() > 1) {
         history.steps.pop_front();
+        history.documents.pop_front();
     }
     history.current = history.steps.size() - 1;
     return true;

@@ -4,6 +4,7 @@
 // wrongly; comparing texts decides whether anything changed.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -16,20 +17,27 @@ inline constexpr std::size_t history_limit = 1000;
 
 struct History {
     std::deque<std::string> steps;  // oldest first; never empty
-    std::size_t current = 0;        // index of the step the effect is at
+    // The document each step belongs to, beside `steps`.
+    std::deque<std::uint64_t> documents;
+    std::size_t current = 0;  // index of the step the effect is at
     std::size_t limit = history_limit;
 };
 
-// A history whose only step is `text`.
-History start_history(std::string text);
+// A history whose only step is `text`, of document `document`.
+History start_history(std::string text, std::uint64_t document = 0);
 
 // The text of the step the effect is at.
 const std::string& current_text(const History& history);
 
+// The document of the step the effect is at.
+std::uint64_t current_document(const History& history);
+
 // Adds `text` as the step after the current one when it differs from the current step's text.
 // The steps that redo would have brought back are dropped, and the oldest step once there are
-// more than `limit`. Says whether a step was added.
-bool record(History& history, std::string text);
+// more than `limit`. Says whether a step was added. `document` names the document the step
+// belongs to (the editor's own numbering): a step of another document is added even when its
+// text is the same, so that undo can go back to that document.
+bool record(History& history, std::string text, std::uint64_t document = 0);
 
 bool can_undo(const History& history);
 bool can_redo(const History& history);

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "editor/src/app/recovery_session.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/widgets.h"
 
@@ -72,6 +73,20 @@ void changed_on_disk_notice(Editor& editor) {
     }
 }
 
+// Unsaved changes found for a file that changed since they were made: kept on disk until the user
+// picks one of the buttons, or another document is shown.
+void recovery_offer_notice(Editor& editor) {
+    wrapped_text(offer_text(editor.recovery_offer->written_at));
+    if (button("restore_mine")) {
+        restore_offered(editor);
+        return;
+    }
+    ImGui::SameLine();
+    if (button("keep_the_file")) {
+        keep_file(editor);
+    }
+}
+
 void language_row() {
     row_label("language");
     ImGui::SameLine();
@@ -108,6 +123,9 @@ void file_section(Editor& editor) {
 
     if (editor.changed_on_disk) {
         changed_on_disk_notice(editor);
+    }
+    if (editor.recovery_offer) {
+        recovery_offer_notice(editor);
     }
 
     if (!editor.status.empty()) {
