@@ -213,8 +213,18 @@ TEST_F(MoteTool, FmtInPlaceRefusesWhatDoesNotLookLikeAnEffectUnlessForced) {
     const Case cases[] = {
         {"picture.png", png, "not valid UTF-8"},
         {"letter.txt", "Dear reader,\nthank you for your letter.\n",
-         "no effect section or key in it"},
-        {"notes.particle", "# notes\nrate 5\n", "no effect section or key in it"},
+         "fewer effect keys (0) than lines the effect reader ignores (2)"},
+        {"notes.particle", "# notes\nrate 5\n",
+         "fewer effect keys (0) than lines the effect reader ignores (2)"},
+        // A heading or a comment that happens to name a section does not make an effect.
+        {"README.md",
+         "# motestudio\n\nAn editor for particle effects.\n\n# life\n\nEach particle lives "
+         "for its lifetime.\nSee the examples folder.\n",
+         "fewer effect keys (0) than lines the effect reader ignores (4)"},
+        {"run.sh", "#!/bin/sh\n# life\nset -e\nexec mote \"$@\"\n",
+         "fewer effect keys (0) than lines the effect reader ignores (3)"},
+        {"palette.py", "import sys\n# color\ngradient = sys.argv[1]\nprint(gradient)\n",
+         "fewer effect keys (1) than lines the effect reader ignores (2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,13 +239,59 @@ TEST_F(MoteTool, FmtInPlaceRefusesWhatDoesNotLookLikeAnEffectUnlessForced) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_text(file), mote("fmt " + file.string()).out);
     }
-    // Empty text and a single known key are effects.
-    for (const char* text : {"", "\n", "# emit\nrate 5\n", "loop maybe\n"}) {
+    // Empty text, a single known key and as many known keys as other lines are effects.
+    for (const char* text : {"", "\n", "# emit\nrate 5\n", "loop maybe\n",
+                             "# emit\nrate 5\nrat 6\n"}) {
         const fs::path file = write("small.particle", text);
         const Result run = mote("fmt -i " + file.string());
         EXPECT_EQ(run.status, 0) << text << run.err;
         EXPECT_NE(read_text(file), text);
     }
+}
+
+// One formatting is final: formatting the output again changes nothing, whatever the input,
+// NaN keys and stops of either sign included.
+TEST_F(MoteTool, FmtOfItsOwnOutputChangesNothing) {
+    for (const std::string& text : {
+             std::string("# size\ncurve -nan:1 nan:2 0:3 1e40:4 -0:5 0x1:6 1:2:3 .:1\n# color\n"
+             "gradient 0:#FFF 1:00ff00 0.5:#00ff0080 x:#ffffff inf:ffffffff -inf:#00000000\n"),
+             std::string("# size\ncurve -NaN:1 0:2\n# color\ngradient -nan:#ff0000ff 0:#00ff00ff\n"),
+             std::string("# size\ncurve nan:1 -nan:2 -inf:3\n"),
+             messy,
+         }) {
+        const fs::path once = write("once.particle", mote("fmt " + write("in.particle", text).string()).out);
+        const Result twice = mote("fmt " + once.string());
+        EXPECT_EQ(twice.status, 0) << twice.err;
+        EXPECT_EQ(twice.out, read_text(once)) << text;
+        EXPECT_EQ(mote("fmt --check " + once.string()).status, 0) << text;
+    }
+}
+
+// Output that cannot be written is an error of its own, never a success or a finding: each
+// subcommand flushes standard output and says why it failed.
+TEST_F(MoteTool, EverySubcommandReportsOutputItCouldNotWrite) {
+    const fs::path a = write("a.particle", messy);
+    const fs::path b = write("b.particle", canonical_of_messy);
+    const std::string command_name[] = {"fmt", "fmt", "lint", "sim", "fmt", "lint", "render", ""};
+    const std::string args[] = {"fmt " + a.string(),
+                                "fmt --check " + a.string(),
+                                "lint " + write("bad.particle", "rate fast\n").string(),
+                                "sim " + b.string() + " --steps 3",
+                                "fmt --help",
+                                "lint --help",
+                                "render --help",
+                                "--help"};
+    for (std::size_t i = 0; i < std::size(args); ++i) {
+        SCOPED_TRACE(args[i]);
+        const fs::path err = folder / "stderr.txt";
+        const std::string command = "timeout 60 " + std::string(MOTE_EXECUTABLE) + " " +
+                                    args[i] + " >/dev/full 2>" + err.string();
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+        const std::string prefix = command_name[i].empty() ? "mote" : "mote " + command_name[i];
+        EXPECT_EQ(read_text(err), prefix + ": could not write standard output: No space left on device\n");
+    }
+    EXPECT_EQ(read_text(a), messy);
 }
 
 TEST_F(MoteTool, LintReportsFileAndLine) {

@@ -72,6 +72,18 @@ void changed_on_disk_notice(Editor& editor) {
     }
 }
 
+// Stays until the user answers it, or saves again.
+void overwrite_question(Editor& editor) {
+    wrapped_text(std::string(t("overwrite_not_effect")));
+    if (button("overwrite")) {
+        editor.overwrite();
+    }
+    ImGui::SameLine();
+    if (button("cancel")) {
+        editor.cancel_overwrite();
+    }
+}
+
 void language_row() {
     row_label("language");
     ImGui::SameLine();
@@ -108,6 +120,9 @@ void file_section(Editor& editor) {
 
     if (editor.changed_on_disk) {
         changed_on_disk_notice(editor);
+    }
+    if (!editor.overwrite_asked.empty()) {
+        overwrite_question(editor);
     }
 
     if (!editor.status.empty()) {
