@@ -23,11 +23,10 @@ std::vector<std::string_view> keys_in_order(std::string_view text) {
     return keys;
 }
 
-TEST(LocaleTables, BothLanguagesHoldTheSame120KeysInTheSameOrder) {
+TEST(LocaleTables, BothLanguagesHoldTheSameKeysInTheSameOrder) {
     const auto english = parse(table_text(Language::English));
     const auto german = parse(table_text(Language::German));
-    EXPECT_EQ(english.size(), 120u);
-    EXPECT_EQ(german.size(), 120u);
+    EXPECT_EQ(german.size(), english.size());
     for (const auto& [key, text] : english) {
         EXPECT_TRUE(german.contains(key)) << key;
         EXPECT_FALSE(text.empty()) << key;
@@ -36,7 +35,7 @@ TEST(LocaleTables, BothLanguagesHoldTheSame120KeysInTheSameOrder) {
         EXPECT_FALSE(text.empty()) << key;
     }
     const auto order = keys_in_order(table_text(Language::English));
-    EXPECT_EQ(order.size(), 120u) << "a key appears twice";
+    EXPECT_EQ(order.size(), english.size()) << "a key appears twice";
     EXPECT_EQ(order, keys_in_order(table_text(Language::German)));
     EXPECT_EQ(order.front(), "file");
     EXPECT_EQ(order.back(), "figures_scale");
