@@ -630,8 +630,8 @@ TEST_F(MoteRender, OutWritesOnlyRegularFilesAndThroughLinks) {
     }
     // One refused frame of several: none is written.
     ASSERT_EQ(::mkfifo((folder / "rise_1.png").c_str(), 0600), 0);
-    const Result some = run({input, "--out", (folder / "rise_%d.png").string(), "--frames", "3",
-                             "--size", "16x16"});
+    const Result some = run(
+        {input, "--out", (folder / "rise_%d.png").string(), "--frames", "3", "--size", "16x16"});
     EXPECT_EQ(some.status, 2);
     EXPECT_FALSE(fs::exists(folder / "rise_0.png"));
     EXPECT_TRUE(fs::is_fifo(folder / "rise_1.png"));
@@ -641,13 +641,12 @@ TEST_F(MoteRender, OutWritesOnlyRegularFilesAndThroughLinks) {
     fs::create_symlink("real/old.png", folder / "link.png");
     fs::create_symlink("real/new.png", folder / "dangling.png");
     fs::create_symlink("link.png", folder / "chain.png");
-    for (const auto& [link, real] : {std::pair{"link.png", "real/old.png"},
-                                     std::pair{"dangling.png", "real/new.png"},
-                                     std::pair{"chain.png", "real/old.png"}}) {
+    for (const auto& [link, real] :
+         {std::pair{"link.png", "real/old.png"}, std::pair{"dangling.png", "real/new.png"},
+          std::pair{"chain.png", "real/old.png"}}) {
         SCOPED_TRACE(link);
         fs::remove(folder / real);
-        const Result result =
-            run({input, "--out", (folder / link).string(), "--size", "16x16"});
+        const Result result = run({input, "--out", (folder / link).string(), "--size", "16x16"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(fs::is_symlink(folder / link));
         EXPECT_EQ(read_png(real).width, 16);

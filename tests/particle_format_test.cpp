@@ -251,9 +251,9 @@ TEST(ParticleFormat, ReaderEdgeCases) {
 // Every NaN is written "NaN", so a NaN of either sign must sort where "NaN" reads back: last,
 // in the order written. Otherwise formatting a file twice would move its keys.
 TEST(ParticleFormat, NaNKeysOfEitherSignSortLastAndStayThere) {
-    const ParticleEffect effect =
-        ParticleEffect::parse("# size\ncurve 0:1 -nan:2 nan:3 inf:4\n# color\n"
-                              "gradient -nan:#ff0000ff 1:#00ff00ff nan:#0000ffff\n");
+    const ParticleEffect effect = ParticleEffect::parse(
+        "# size\ncurve 0:1 -nan:2 nan:3 inf:4\n# color\n"
+        "gradient -nan:#ff0000ff 1:#00ff00ff nan:#0000ffff\n");
     EXPECT_EQ(to_text(effect.size), "0:1 inf:4 NaN:2 NaN:3");
     EXPECT_EQ(to_text(effect.color), "1:#00ff00ff NaN:#ff0000ff NaN:#0000ffff");
     const std::string text = to_text(effect);

@@ -109,21 +109,21 @@ TEST(ParticleLint, NotAnEffectWhenFewerKeysAreRecognisedThanLinesIgnored) {
         std::optional<std::string> reason;
     };
     const auto fewer = [](int keys, int ignored) {
-        return "fewer effect keys (" + std::to_string(keys) + ") than lines the effect reader "
-               "ignores (" + std::to_string(ignored) + ")";
+        return "fewer effect keys (" + std::to_string(keys) +
+               ") than lines the effect reader ignores (" + std::to_string(ignored) + ")";
     };
     const Case cases[] = {
         {"", std::nullopt},
         {"\n\n", std::nullopt},
-        {"# emit\n", std::nullopt},          // nothing either way
+        {"# emit\n", std::nullopt},  // nothing either way
         {"# size\n## keys\n", std::nullopt},
-        {"loop maybe\n", std::nullopt},      // known key, value falls back
-        {"texture\n", std::nullopt},         // the empty texture, written bare
+        {"loop maybe\n", std::nullopt},  // known key, value falls back
+        {"texture\n", std::nullopt},     // the empty texture, written bare
         {"blend additive", std::nullopt},
         {"# emit\nrate 5\nrat 6\n", std::nullopt},  // as many known keys as ignored lines
         {"Dear reader,\nthank you for your letter.\n", fewer(0, 2)},
         {"hello world", fewer(0, 1)},
-        {"# Emit\n", fewer(0, 1)},             // section names are exact
+        {"# Emit\n", fewer(0, 1)},              // section names are exact
         {"# notes\nrate 5\n", fewer(0, 2)},     // a key in an unknown section
         {"# notes\nloop true\n", fewer(0, 2)},  // a top-level key in an unknown section
         {"rate 5\n", fewer(0, 1)},              // rate belongs to 'emit'
