@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace mote_tool {
@@ -22,24 +23,33 @@ struct Staging {
 };
 Staging staging;
 
+// Makes "<n>.png" in `name` without allocating.
+void staged_name(std::sig_atomic_t n, char (&name)[32]) {
+    char digits[24];
+    int length = 0;
+    for (auto value = static_cast<unsigned long>(n); length == 0 || value != 0; value /= 10) {
+        digits[length++] = static_cast<char>('0' + value % 10);
+    }
+    int at = 0;
+    while (length > 0) {
+        name[at++] = digits[--length];
+    }
+    std::memcpy(name + at, ".png", 5);
+}
+
 extern "C" void remove_staging_and_end(int signal) {
-    if (staging.armed != 0) {
+    // The kernel hands a signal sent to the process to its main thread, which then makes no
+    // more files; should another thread take it, the main thread may add a frame meanwhile, and
+    // the folder is emptied again until it can go.
+    for (int round = 0; staging.armed != 0 && round < 100; ++round) {
         for (std::sig_atomic_t n = 0; n < staging.staged; ++n) {
             char name[32];
-            char digits[24];
-            int length = 0;
-            for (auto value = static_cast<unsigned long>(n); length == 0 || value != 0;
-                 value /= 10) {
-                digits[length++] = static_cast<char>('0' + value % 10);
-            }
-            int at = 0;
-            while (length > 0) {
-                name[at++] = digits[--length];
-            }
-            std::memcpy(name + at, ".png", 5);
+            staged_name(n, name);
             (void)::unlinkat(staging.folder_fd, name, 0);
         }
-        (void)::rmdir(staging.folder);
+        if (::rmdir(staging.folder) == 0 || errno != ENOTEMPTY) {
+            break;
+        }
     }
     // End as the signal would have ended us, so that the caller sees how we ended.
     struct sigaction fallback {};
