@@ -24,10 +24,20 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0
 failures=()
-# Fuzz targets need clang's libFuzzer; each runs for a bounded time on its seed corpus.
+# Fuzz targets need clang's libFuzzer; each runs for a bounded time on its seed corpus. Without
+# clang++ the run cannot happen: said loudly, and a failure in CI (CI=true), where a missing
+# compiler must not pass for a clean run.
 mkdir -p build
-if (($# == 0)) && [ -x tests/fuzz/run.sh ] && command -v clang++ >/dev/null 2>&1; then
-  if ! tests/fuzz/run.sh 2>&1 | tee build/fuzz_run.log; then
+if (($# == 0)); then
+  if ! command -v clang++ >/dev/null 2>&1; then
+    echo "**********************************************************************" >&2
+    echo "test.sh: clang++ not found: the fuzz run (tests/fuzz/run.sh) is SKIPPED" >&2
+    echo "**********************************************************************" >&2
+    if [ "${CI:-}" = "true" ]; then
+      status=1
+      failures+=("fuzz run (no clang++)")
+    fi
+  elif ! tests/fuzz/run.sh 2>&1 | tee build/fuzz_run.log; then
     status=1
     failures+=("fuzz run")
   fi

@@ -27,6 +27,9 @@ struct FileErrorCategory final : std::error_category {
                 return "every temporary file name tried was taken";
             case FileError::link_loop:
                 return "too many levels of symbolic links";
+            case FileError::untrusted_link:
+                return "the symbolic link belongs to another user in a shared folder; it is not "
+                       "followed";
         }
         return "unknown file error " + std::to_string(value);
     }

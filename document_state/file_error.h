@@ -10,12 +10,13 @@ namespace document_state {
 enum class FileError {
     not_regular_file = 1,  // a FIFO, a device or a socket: reading could block or never end
     too_large,             // over `max_file_size`
-    read_only,             // the file's mode grants no write permission
+    read_only,             // the user may not write the file, or its mode has no write bit
     temporary_vanished,    // our temporary file was gone when it was to be renamed
     temporary_replaced,    // another file stood at our temporary file's name at rename time
     folder_at_temporary,   // a folder stood at our temporary file's name at rename time
     no_unique_name,        // every temporary name we tried was taken
     link_loop,             // too many symbolic links in a row to find the file to write
+    untrusted_link,        // another user's link in a shared sticky folder (as the kernel refuses)
 };
 
 const std::error_category& file_error_category();

@@ -113,12 +113,14 @@ struct Temporary {
 // it replaces. `made` names it as soon as it exists; the caller removes it on failure.
 std::optional<WriteError> write_temporary(const std::filesystem::path& target,
                                           std::string_view bytes, mode_t mode,
-                                          const struct stat* replaced, Temporary& made) {
+                                          const struct stat* replaced,
+                                          const std::function<std::string()>& unique,
+                                          Temporary& made) {
     // Exclusive and not following links: whatever stands at the name, we never write into it.
     // Private until written: the contents may be somebody's private document.
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 32; ++attempt) {
-        made.path = temporary_path(target, unique_part());
+        made.path = temporary_path(target, unique ? unique() : unique_part());
         fd = ::open(made.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) {
             const WriteError error{last_error(),
@@ -175,6 +177,47 @@ std::error_code check_temporary(const Temporary& temporary) {
                                                    : FileError::temporary_replaced);
 }
 
+// Whether a link may be followed, by the rule the kernel applies to links in shared folders
+// (fs.protected_symlinks): in a folder that everybody may write and only owners may remove from
+// (sticky, like /tmp), only a link of the user, of the folder's owner or of root is followed.
+// Another user's link there could aim the save at any file the user may write.
+std::error_code check_link_owner(const std::filesystem::path& link, const struct stat& status) {
+    const uid_t user = ::geteuid();
+    if (status.st_uid == user || status.st_uid == 0) {
+        return {};
+    }
+    struct stat folder {};
+    if (::stat(containing_folder(link).c_str(), &folder) != 0) {
+        return last_error();
+    }
+    const bool shared_sticky = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    if (!shared_sticky || folder.st_uid == status.st_uid) {
+        return {};
+    }
+    return make_error_code(FileError::untrusted_link);
+}
+
+// Whether the user may replace `target`, an existing file: as the system decides it for the
+// real user, by owner, group and access lists (access), not by the mode bits alone; and a mode
+// without any write bit counts as read-only even for root, who may write anyway. A refusal of
+// the mode may be overridden (`replace_read_only`) by whoever may change the mode: the owner,
+// or root. Another user's file that the user may not write is never replaced, although a
+// folder everybody may write would let the rename replace it (and make it the user's).
+std::error_code check_writable(const std::filesystem::path& target, const struct stat& status,
+                               bool replace_read_only) {
+    const bool no_write_bits = (status.st_mode & 0222) == 0;
+    const bool denied = ::access(target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM);
+    if (!no_write_bits && !denied) {
+        return {};
+    }
+    const uid_t user = ::getuid();
+    const bool may_change_mode = user == 0 || status.st_uid == user;
+    if (replace_read_only && may_change_mode) {
+        return {};
+    }
+    return make_error_code(FileError::read_only);
+}
+
 }  // namespace
 
 std::string WriteError::message() const {
@@ -220,6 +263,9 @@ std::expected<std::filesystem::path, std::error_code> write_target(
         if (!S_ISLNK(status.st_mode)) {
             return current;
         }
+        if (std::error_code refused = check_link_owner(current, status)) {
+            return std::unexpected(refused);
+        }
         std::string link(static_cast<std::size_t>(status.st_size) + 1, '\0');
         for (;;) {
             const ssize_t got = ::readlink(current.c_str(), link.data(), link.size());
@@ -263,9 +309,15 @@ std::expected<WriteReport, WriteError> write_atomic(const std::filesystem::path&
         return std::unexpected(
             WriteError{std::make_error_code(std::errc::is_a_directory), target.native()});
     }
-    // Decided on the mode bits alone, so that root, who may write anyway, gets the same answer.
-    if (exists && (replaced.st_mode & 0222) == 0 && !options.replace_read_only) {
-        return std::unexpected(WriteError{make_error_code(FileError::read_only), {}});
+    // A FIFO, a device or a socket is not a file of contents: renaming over it would remove it.
+    if (exists && !S_ISREG(replaced.st_mode)) {
+        return std::unexpected(
+            WriteError{make_error_code(FileError::not_regular_file), target.native()});
+    }
+    if (exists) {
+        if (std::error_code refused = check_writable(target, replaced, options.replace_read_only)) {
+            return std::unexpected(WriteError{refused, {}});
+        }
     }
     const mode_t mode = options.mode
                             ? *options.mode
@@ -273,8 +325,8 @@ std::expected<WriteReport, WriteError> write_atomic(const std::filesystem::path&
 
     remove_leftovers(target);
     Temporary temporary;
-    if (auto failed =
-            write_temporary(target, bytes, mode, exists ? &replaced : nullptr, temporary)) {
+    if (auto failed = write_temporary(target, bytes, mode, exists ? &replaced : nullptr,
+                                      options.unique_part, temporary)) {
         if (!temporary.path.empty()) {
             (void)::unlink(temporary.path.c_str());
         }

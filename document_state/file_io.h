@@ -30,11 +30,15 @@ struct WriteOptions {
     // The written file's mode. Without it: the replaced file's mode, or 0666 less the umask for
     // a new file.
     std::optional<mode_t> mode;
-    // Replace a file even when its mode grants no write permission to anybody.
+    // Replace a file of the user's own (or, for root, any file) even when the user may not
+    // write it; another user's file that the user may not write is refused all the same.
     bool replace_read_only = false;
     // Called with the temporary file's path once it is written and flushed, just before it is
     // renamed over the target: lets tests act at the one moment where saves can interfere.
     std::function<void(const std::filesystem::path& temporary)> before_rename;
+    // Gives the unique part of the temporary file's name, once per name tried: lets tests
+    // put files at the very names a save will try. Without it: eight random hexadecimal digits.
+    std::function<std::string()> unique_part;
 };
 
 // A failed write: `code` is the OS error or a `FileError`, `what` names the step and its file
@@ -63,7 +67,8 @@ bool is_temporary_name(std::string_view name, std::string_view target_name);
 
 // The file that a save of `target` writes: `target`, or where the symbolic link at `target`
 // leads (following chains of links; the folder of a relative link is the link's own). A
-// dangling link gives the file it names.
+// dangling link gives the file it names. Another user's link in a shared sticky folder is not
+// followed (`FileError::untrusted_link`), as the kernel's protected-symlinks rule has it.
 std::expected<std::filesystem::path, std::error_code> write_target(
     const std::filesystem::path& target);
 
@@ -71,7 +76,9 @@ std::expected<std::filesystem::path, std::error_code> write_target(
 // or the complete new contents, and so that a successful return survives a power loss: the
 // bytes go to a new temporary file of our own (created exclusively, private until written),
 // which is flushed, given its mode and renamed over the target, and then the containing folder
-// is flushed. A symbolic link at `target` stays and keeps leading to the saved contents. Files
+// is flushed. A symbolic link at `target` stays and keeps leading to the saved contents. Only
+// regular files are replaced (`FileError::not_regular_file`), and only those the user may
+// write (`FileError::read_only`, see `WriteOptions::replace_read_only`). Files
 // of earlier saves that were killed (temporary files over a minute old) are removed. On failure
 // the target is untouched and our temporary file is removed; a failed folder flush alone is
 // not a failure but is reported.

@@ -21,7 +21,7 @@ TEST(Curve, EmptyListBecomesTheSingleKeyZeroOne) {
     EXPECT_EQ(Curve::linear(2.0f, 4.0f).keys, (std::vector<CurveKey>{{0, 2}, {1, 4}}));
 }
 
-TEST(Curve, SortsStablyInTheTotalOrderOfFloats) {
+TEST(Curve, SortsStablyInTheTotalOrderOfFloatsWithEveryNaNLast) {
     const Curve curve = Curve::from_keys({{nan, 1},
                                           {0.5f, 2},
                                           {-0.0f, 3},
@@ -35,8 +35,9 @@ TEST(Curve, SortsStablyInTheTotalOrderOfFloats) {
     for (const CurveKey& key : curve.keys) {
         order.push_back(key.y);
     }
-    // -NaN < -inf < -0 < +0 < 0.5 (in input order) < inf < +NaN.
-    EXPECT_EQ(order, (std::vector<float>{5, 7, 3, 6, 2, 4, 9, 8, 1}));
+    // -inf < -0 < +0 < 0.5 (in input order) < inf < NaN of either sign (in input order): every
+    // NaN is written "NaN", so it must sort where "NaN" reads back.
+    EXPECT_EQ(order, (std::vector<float>{7, 3, 6, 2, 4, 9, 8, 1, 5}));
 }
 
 TEST(Curve, SamplesPiecewiseLinearlyAndHoldsTheEnds) {

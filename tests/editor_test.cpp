@@ -98,7 +98,7 @@ TEST_F(EditorTest, SavingAFreshEditorWritesEffectParticleInTheWorkingFolder) {
 }
 
 TEST_F(EditorTest, SavingOverAnExistingFileKeepsItsOldContentsAsABackup) {
-    write_text(workdir.work() / "effect.particle", "# old contents\n");
+    write_text(workdir.work() / "effect.particle", "# emit\nrate 3\n");
     Editor editor;
     editor.save();
     EXPECT_EQ(editor.status, "Saved: effect.particle");
@@ -106,7 +106,7 @@ TEST_F(EditorTest, SavingOverAnExistingFileKeepsItsOldContentsAsABackup) {
     bool found = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(workdir.data_home())) {
         if (entry.is_regular_file() && entry.path().filename() == "effect.particle.1") {
-            EXPECT_EQ(read_text(entry.path()), "# old contents\n");
+            EXPECT_EQ(read_text(entry.path()), "# emit\nrate 3\n");
             found = true;
         }
     }
@@ -122,6 +122,38 @@ TEST_F(EditorTest, SaveFailureReportsTheErrorAndLeavesTheDocumentUnbound) {
               "file or directory");
     EXPECT_FALSE(editor.document.path().has_value());
     EXPECT_FALSE(std::filesystem::exists(workdir.work() / "missing-folder"));
+}
+
+// A picture opened by mistake reads as an empty effect; saving it must not turn the picture into
+// effect text unless the user says so. Files that are not UTF-8 or hold fewer effect keys than
+// other lines are asked about; effects and new files are saved at once.
+TEST_F(EditorTest, SaveAsksBeforeOverwritingAFileThatIsNotAnEffect) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20);
+    for (const std::string& bytes : {png, std::string("#!/bin/sh\n# life\nset -e\n")}) {
+        write_text(workdir.work() / "picture.png", bytes);
+        Editor editor;
+        editor.path = "picture.png";
+        editor.load();
+        editor.status.clear();
+        editor.save();
+        EXPECT_EQ(read_text(workdir.work() / "picture.png"), bytes);
+        EXPECT_EQ(editor.overwrite_asked, "picture.png");
+        EXPECT_EQ(editor.status, "");
+
+        editor.cancel_overwrite();
+        EXPECT_EQ(editor.overwrite_asked, "");
+        EXPECT_EQ(read_text(workdir.work() / "picture.png"), bytes);
+
+        editor.save();
+        ASSERT_EQ(editor.overwrite_asked, "picture.png");
+        editor.overwrite();
+        EXPECT_EQ(editor.overwrite_asked, "");
+        EXPECT_EQ(editor.status, "Saved: picture.png");
+        EXPECT_EQ(read_text(workdir.work() / "picture.png"), effect_text(editor.document.value()));
+        // Now it is an effect: the next save asks nothing.
+        editor.save();
+        EXPECT_EQ(editor.overwrite_asked, "");
+    }
 }
 
 TEST_F(EditorTest, LoadReplacesTheDocumentAndAsksForRegistration) {
@@ -193,7 +225,7 @@ TEST_F(EditorTest, StatusTextsFollowTheCurrentLanguage) {
 
 // The file is saved either way; the status line says what is missing.
 TEST_F(EditorTest, SaveWithoutABackupSaysWhyInTheCurrentLanguage) {
-    write_text(workdir.work() / "effect.particle", "# old contents\n");
+    write_text(workdir.work() / "effect.particle", "# emit\nrate 3\n");
     std::filesystem::remove_all(workdir.data_home());
     write_text(workdir.data_home(), "a plain file where the data folder should be");
     const std::string reason = "cannot create the backup folder " +

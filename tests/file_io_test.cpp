@@ -1,10 +1,14 @@
 #include "document_state/file_io.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,20 +132,55 @@ TEST_F(FileIo, OverlappingSavesOfOneFileBothSucceedWithCompleteContents) {
     EXPECT_EQ(names_in(files), std::vector<std::string>{"effect.particle"});
 }
 
-// Whatever another program left or planted at the old fixed temporary name, a save neither
-// writes through it nor removes it.
-TEST_F(FileIo, APlantedTemporaryNameNeverRedirectsTheSave) {
+// Whatever another program planted at the names a save will use for its temporary file, the save
+// neither writes through it nor removes it: the unique part is fixed here so that the plants
+// stand exactly where the save looks.
+TEST_F(FileIo, APlantedTemporaryFileNeverRedirectsTheSave) {
     const std::filesystem::path target = files / "effect.particle";
     const std::filesystem::path victim = root / "victim";
+    const std::filesystem::path planted_link = temporary_path(target, "00000000");
+    const std::filesystem::path planted_file = temporary_path(target, "00000001");
     write_text(target, "old");
     write_text(victim, "precious");
-    std::filesystem::create_symlink(victim, files / "effect.particle.new");
+    std::filesystem::create_symlink(victim, planted_link);
+    write_text(planted_file, "somebody's");
 
-    ASSERT_TRUE(write_atomic(target, "new").has_value());
+    std::vector<std::string> tried;
+    WriteOptions options;
+    options.unique_part = [&tried] {
+        char unique[9];
+        std::snprintf(unique, sizeof unique, "%08zx", tried.size());
+        tried.emplace_back(unique);
+        return tried.back();
+    };
+    const auto written = write_atomic(target, "new", options);
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+    EXPECT_EQ(tried, (std::vector<std::string>{"00000000", "00000001", "00000002"}));
     EXPECT_EQ(read_text(target), "new");
     EXPECT_FALSE(std::filesystem::is_symlink(target));
     EXPECT_EQ(read_text(victim), "precious");
-    EXPECT_TRUE(std::filesystem::is_symlink(files / "effect.particle.new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(planted_link));
+    EXPECT_EQ(read_text(planted_file), "somebody's");
+    EXPECT_EQ(names_in(files),
+              (std::vector<std::string>{"effect.particle", planted_link.filename().native(),
+                                        planted_file.filename().native()}));
+}
+
+// Special files at the target are not ours to replace: a FIFO or a device is left as it is.
+TEST_F(FileIo, OnlyRegularFilesAreReplaced) {
+    const std::filesystem::path fifo = files / "fifo.particle";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo.particle", files / "link.particle");
+    for (const std::filesystem::path& target : {fifo, files / "link.particle"}) {
+        const auto written = write_atomic(target, "new");
+        ASSERT_FALSE(written.has_value()) << target;
+        EXPECT_EQ(written.error().code, FileError::not_regular_file) << target;
+        EXPECT_NE(written.error().message().find("not a regular file"), std::string::npos)
+            << written.error().message();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(files / "link.particle"));
+    EXPECT_EQ(names_in(files), (std::vector<std::string>{"fifo.particle", "link.particle"}));
 }
 
 TEST_F(FileIo, LeftoversOfKilledSavesAreRemovedOnceOverAMinuteOld) {
@@ -214,7 +253,8 @@ TEST_F(FileIo, TheWrittenFileGetsTheRequestedTheReplacedOrTheDefaultMode) {
 }
 
 TEST_F(FileIo, AFileWithoutWritePermissionIsRefusedUnlessAskedFor) {
-    // Decided from the mode bits alone, so root (who may write anyway) gets the same answer.
+    // A mode without any write bit is read-only to everybody, root (who may write anyway)
+    // included; the owner may insist.
     for (mode_t mode : {0444, 0400, 0555}) {
         const std::filesystem::path target = files / "effect.particle";
         write_text(target, "old");
@@ -237,6 +277,118 @@ TEST_F(FileIo, AFileWithoutWritePermissionIsRefusedUnlessAskedFor) {
     write_text(writable_by_group, "old");
     ASSERT_EQ(::chmod(writable_by_group.c_str(), 0464), 0);
     EXPECT_TRUE(write_atomic(writable_by_group, "new").has_value());
+}
+
+// Runs `act` in a child process as the user "nobody" and returns its exit status; -1 when this
+// process may not become another user.
+int as_nobody(const std::function<int()>& act) {
+    if (::geteuid() != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(act());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -2;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Whether the user may write a file is decided as the system decides it for them: another
+// user's 0644 file in a folder everybody may write is read-only to them, although its mode has
+// write bits and the folder would let them replace it, and even when they insist.
+TEST_F(FileIo, AFileTheUserMayNotWriteIsReadOnlyToThem) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(files.c_str(), 0777), 0);
+    const std::filesystem::path theirs = files / "theirs.particle";
+    const std::filesystem::path shared = files / "shared.particle";
+    write_text(theirs, "root's");
+    write_text(shared, "root's");
+    ASSERT_EQ(::chmod(theirs.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+    enum : int { refused_read_only = 10, written = 11, other = 12 };
+    const auto save = [](const std::filesystem::path& target, bool force) {
+        return [target, force] {
+            WriteOptions options;
+            options.replace_read_only = force;
+            const auto result = write_atomic(target, "nobody's", options);
+            if (result) {
+                return static_cast<int>(written);
+            }
+            return static_cast<int>(result.error().code == FileError::read_only ? refused_read_only
+                                                                                : other);
+        };
+    };
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "not forced");
+        EXPECT_EQ(as_nobody(save(theirs, force)), refused_read_only);
+        EXPECT_EQ(read_text(theirs), "root's");
+        struct stat status {};
+        ASSERT_EQ(::stat(theirs.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 0u);
+    }
+    // A file whose mode lets them write is theirs to save.
+    EXPECT_EQ(as_nobody(save(shared, false)), written);
+    EXPECT_EQ(read_text(shared), "nobody's");
+}
+
+// In a folder where everybody may make files and only owners remove them (sticky, like /tmp), a
+// link is followed only when it belongs to the saving user or to the folder's owner, as the
+// kernel follows links there: otherwise another user could aim root's save at any file.
+TEST_F(FileIo, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making links of other users needs root";
+    }
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky shared folder", 01777, 0, 4321, false},
+        {"another user's link in a sticky folder of a third", 01777, 1234, 4321, false},
+        {"our own link in a sticky shared folder", 01777, 0, 0, true},
+        {"the folder owner's link in their sticky folder", 01777, 4321, 4321, true},
+        {"another user's link in a shared folder without the sticky bit", 0777, 0, 4321, true},
+        {"another user's link in a sticky folder only its owner may write", 01755, 1234, 4321,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path shared = root / "shared";
+        const std::filesystem::path victim = root / "root-only";
+        std::filesystem::remove_all(shared);
+        std::filesystem::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+        write_text(victim, "secret");
+        ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+        const std::filesystem::path link = shared / "effect.particle";
+        std::filesystem::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+
+        const auto written = write_atomic(link, "new");
+        EXPECT_EQ(written.has_value(), c.followed) << (written ? "" : written.error().message());
+        EXPECT_EQ(read_text(victim), c.followed ? "new" : "secret");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        if (!written) {
+            EXPECT_EQ(written.error().code, FileError::untrusted_link);
+            EXPECT_NE(written.error().message().find(link.native()), std::string::npos)
+                << written.error().message();
+        }
+    }
 }
 
 TEST_F(FileIo, WhoMayGiveFilesAwayKeepsTheReplacedFilesOwnerAndGroup) {

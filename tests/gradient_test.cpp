@@ -27,10 +27,10 @@ TEST(Gradient, SortsStablyByT) {
     const Gradient gradient = Gradient::from_stops(
         {{1.0f, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 1}}, {-nan, {0, 0, 0, 0}}, {0.5f, {0, 0, 1, 1}}});
     ASSERT_EQ(gradient.stops.size(), 4u);
-    EXPECT_TRUE(std::isnan(gradient.stops[0].t));
-    EXPECT_EQ(gradient.stops[1].color, (Color{0, 1, 0, 1}));
-    EXPECT_EQ(gradient.stops[2].color, (Color{0, 0, 1, 1}));
-    EXPECT_EQ(gradient.stops[3].t, 1.0f);
+    EXPECT_EQ(gradient.stops[0].color, (Color{0, 1, 0, 1}));
+    EXPECT_EQ(gradient.stops[1].color, (Color{0, 0, 1, 1}));
+    EXPECT_EQ(gradient.stops[2].t, 1.0f);
+    EXPECT_TRUE(std::isnan(gradient.stops[3].t));  // a NaN of either sign sorts last
 }
 
 TEST(Gradient, SamplesEachChannelLikeACurve) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -490,63 +493,164 @@ TEST_F(MoteRender, AFailedWriteLeavesNoFramesBehind) {
     EXPECT_EQ(contents, "earlier contents");
 }
 
-TEST_F(MoteRender, AKilledRenderLeavesOneFolderThatALaterRunRemovesOnceStale) {
-    const std::string input = write("rise.particle", single_particle(1.0f));
-    const std::string pattern = (folder / "rise_%d.png").string();
-    const std::string prefix = ".rise_%d.png.render-";
-
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stderr);
-        ::execl(MOTE_EXECUTABLE, "mote", "render", input.c_str(), "--out", pattern.c_str(),
-                "--frames", "100000", "--size", "16x16", static_cast<char*>(nullptr));
-        ::_exit(127);
+// Renders of many frames in child processes, and the folders they stage their frames in.
+class MoteRenderStaging : public MoteRender {
+  protected:
+    void SetUp() override {
+        MoteRender::SetUp();
+        input = write("rise.particle", single_particle(1.0f));
+        pattern = (folder / "rise_%d.png").string();
     }
-    // Until the render has written a few frames, wherever it keeps them.
-    auto staged_frames = [&] {
-        int frames = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
-            frames += name.ends_with(".new") || entry.path().parent_path() != folder;
+
+    // The staging folders of `pattern` in the folder, sorted.
+    std::vector<std::string> staging() {
+        std::vector<std::string> names;
+        for (const std::string& name : files()) {
+            if (name.starts_with(prefix) && name.size() == prefix.size() + 6) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    std::size_t frames_in(const std::string& name) {
+        std::error_code ignored;
+        std::size_t frames = 0;
+        for (auto it = fs::directory_iterator(folder / name, ignored);
+             !ignored && it != fs::directory_iterator(); it.increment(ignored)) {
+            ++frames;
         }
         return frames;
-    };
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (staged_frames() < 3 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_GE(staged_frames(), 3) << "the render wrote no frames";
 
-    // Nothing beside the outputs but one folder of the unfinished frames.
-    const std::vector<std::string> left = files();
-    ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[1], "rise.particle");
-    const std::string stale = left[0];
-    EXPECT_TRUE(stale.starts_with(prefix)) << stale;
-    EXPECT_EQ(stale.size(), prefix.size() + 6) << stale;
-    EXPECT_TRUE(fs::is_directory(folder / stale));
+    // Starts a render of 100000 frames and waits until a staging folder that was not there
+    // before holds three of them; returns the process and that folder's name.
+    std::pair<pid_t, std::string> start_long_render() {
+        const std::vector<std::string> before = staging();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            ::execl(MOTE_EXECUTABLE, "mote", "render", input.c_str(), "--out", pattern.c_str(),
+                    "--frames", "100000", "--size", "16x16", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < give_up) {
+            for (const std::string& name : staging()) {
+                if (std::ranges::find(before, name) == before.end() && frames_in(name) >= 3) {
+                    return {child, name};
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "the render staged no frames";
+        return {child, ""};
+    }
 
-    // Once a minute old it belongs to no running render; a young one may, and other outputs'
-    // and other names are not this render's.
-    const auto now = fs::file_time_type::clock::now();
-    fs::last_write_time(folder / stale, now - std::chrono::minutes(2));
-    const std::vector<std::string> others = {prefix + "young1", ".rise.png.render-old123",
-                                             prefix + "old12", "rise_%d.png.render-old123"};
+    static int end(pid_t child, int signal) {
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+
+    std::string input;
+    std::string pattern;
+    const std::string prefix = ".rise_%d.png.render-";
+};
+
+// Interrupted from the terminal or asked to end, a render removes its staged frames and ends as
+// the signal asks.
+TEST_F(MoteRenderStaging, AnInterruptedRenderRemovesItsStagedFrames) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const auto [child, name] = start_long_render();
+        ASSERT_FALSE(name.empty());
+        const int status = end(child, signal);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(files(), std::vector<std::string>{"rise.particle"});
+    }
+}
+
+// A render killed outright leaves its folder; the next render of the same output removes it at
+// once, as its process is gone, but never the folder of a render that is still running, nor
+// folders of other outputs.
+TEST_F(MoteRenderStaging, TheNextRenderRemovesTheFoldersOfKilledRendersButNotOfRunningOnes) {
+    const auto [killed, killed_folder] = start_long_render();
+    ASSERT_FALSE(killed_folder.empty());
+    end(killed, SIGKILL);
+    ASSERT_EQ(staging(), std::vector<std::string>{killed_folder});
+
+    const std::vector<std::string> others = {".rise.png.render-old123", prefix + "old12",
+                                             "rise_%d.png.render-old123"};
     for (const std::string& other : others) {
         fs::create_directory(folder / other);
-        fs::last_write_time(folder / other,
-                            other == prefix + "young1" ? now : now - std::chrono::minutes(2));
     }
+    const auto [running, running_folder] = start_long_render();
+    ASSERT_FALSE(running_folder.empty());
+    EXPECT_EQ(staging(), std::vector<std::string>{running_folder});
+
     Result result = run({input, "--out", pattern, "--frames", "2", "--size", "16x16"});
-    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(staging(), std::vector<std::string>{running_folder});
+    end(running, SIGTERM);
+
     std::vector<std::string> expected = others;
     expected.insert(expected.end(), {"rise.particle", "rise_0.png", "rise_1.png"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files(), expected);
+}
+
+// --out writes regular files only: a device, a FIFO or a folder at the name is refused before
+// anything is rendered, and a symbolic link is written through, as every save does.
+TEST_F(MoteRender, OutWritesOnlyRegularFilesAndThroughLinks) {
+    const std::string input = write("rise.particle", single_particle(1.0f));
+    fs::create_directory(folder / "real");
+    ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    fs::create_symlink("fifo.png", folder / "to_fifo.png");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod((folder / "null.png").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    const std::vector<std::string> before = files();
+    std::vector<std::string> refused = {"fifo.png", "to_fifo.png"};
+    if (root) {
+        refused.push_back("null.png");
+    }
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        const Result result = run({input, "--out", (folder / name).string(), "--size", "16x16"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, (folder / name).string() + ": could not write: not a regular file\n");
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo.png"));
+    if (root) {
+        EXPECT_TRUE(fs::is_character_file(folder / "null.png"));
+    }
+    // One refused frame of several: none is written.
+    ASSERT_EQ(::mkfifo((folder / "rise_1.png").c_str(), 0600), 0);
+    const Result some = run(
+        {input, "--out", (folder / "rise_%d.png").string(), "--frames", "3", "--size", "16x16"});
+    EXPECT_EQ(some.status, 2);
+    EXPECT_FALSE(fs::exists(folder / "rise_0.png"));
+    EXPECT_TRUE(fs::is_fifo(folder / "rise_1.png"));
+
+    // Links: to an existing file, to a new one, and a chain.
+    std::ofstream(folder / "real" / "old.png") << "old";
+    fs::create_symlink("real/old.png", folder / "link.png");
+    fs::create_symlink("real/new.png", folder / "dangling.png");
+    fs::create_symlink("link.png", folder / "chain.png");
+    for (const auto& [link, real] :
+         {std::pair{"link.png", "real/old.png"}, std::pair{"dangling.png", "real/new.png"},
+          std::pair{"chain.png", "real/old.png"}}) {
+        SCOPED_TRACE(link);
+        fs::remove(folder / real);
+        const Result result = run({input, "--out", (folder / link).string(), "--size", "16x16"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::is_symlink(folder / link));
+        EXPECT_EQ(read_png(real).width, 16);
+    }
 }
 
 TEST_F(MoteRender, AnImageFileBesideTheEffectIsTheTexture) {

@@ -44,10 +44,24 @@ class MoteTool : public ::testing::Test {
 
     // Runs mote; a run that hangs is ended after a minute and shows as status 124.
     Result mote(const std::string& args) {
+        return run("timeout 60 " + std::string(MOTE_EXECUTABLE) + " " + args);
+    }
+
+    // Runs mote as the user "nobody", with backups in a folder of its own.
+    Result mote_as_nobody(const std::string& args) {
+        const fs::path data = folder / "nobody-data";
+        fs::create_directories(data);
+        EXPECT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+        return run("XDG_DATA_HOME=" + data.string() +
+                   " timeout 60 setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                   MOTE_EXECUTABLE + " " + args);
+    }
+
+    // Runs a shell command, collecting its output and status.
+    Result run(const std::string& shell_command) {
         const fs::path out = folder / "stdout.txt";
         const fs::path err = folder / "stderr.txt";
-        const std::string command = "timeout 60 " + std::string(MOTE_EXECUTABLE) + " " + args +
-                                    " >" + out.string() + " 2>" + err.string();
+        const std::string command = shell_command + " >" + out.string() + " 2>" + err.string();
         const int raw = std::system(command.c_str());
         Result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
         fs::remove(out);
@@ -148,6 +162,31 @@ TEST_F(MoteTool, FmtInPlaceRefusesAReadOnlyFileUnlessForced) {
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
+// As another user, root's 0644 file in a folder everybody may write is read-only: the folder
+// would let the rename replace it (and give it to that user), the file's mode does not.
+TEST_F(MoteTool, FmtInPlaceRefusesAFileTheUserMayNotWrite) {
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "running mote as another user needs root and setpriv";
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const fs::path a = write("a.particle", messy);
+    ASSERT_EQ(::chmod(a.c_str(), 0644), 0);
+    for (const char* force : {"", "--force "}) {
+        const Result run = mote_as_nobody(std::string("fmt -i ") + force + a.string());
+        EXPECT_EQ(run.status, 2) << force;
+        EXPECT_NE(run.err.find(a.string() + ": could not write file: file is read-only\n"),
+                  std::string::npos)
+            << force << run.err;
+        EXPECT_EQ(read_text(a), messy);
+        EXPECT_EQ(fs::status(a).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+        struct stat status {};
+        ASSERT_EQ(::stat(a.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 0u);
+    }
+}
+
 TEST_F(MoteTool, FmtInPlaceWarnsWhenNoBackupCanBeMade) {
     const fs::path a = write("a.particle", messy);
     write("data", "a plain file where the data folder should be");
@@ -213,8 +252,18 @@ TEST_F(MoteTool, FmtInPlaceRefusesWhatDoesNotLookLikeAnEffectUnlessForced) {
     const Case cases[] = {
         {"picture.png", png, "not valid UTF-8"},
         {"letter.txt", "Dear reader,\nthank you for your letter.\n",
-         "no effect section or key in it"},
-        {"notes.particle", "# notes\nrate 5\n", "no effect section or key in it"},
+         "fewer effect keys (0) than lines the effect reader ignores (2)"},
+        {"notes.particle", "# notes\nrate 5\n",
+         "fewer effect keys (0) than lines the effect reader ignores (2)"},
+        // A heading or a comment that happens to name a section does not make an effect.
+        {"README.md",
+         "# motestudio\n\nAn editor for particle effects.\n\n# life\n\nEach particle lives "
+         "for its lifetime.\nSee the examples folder.\n",
+         "fewer effect keys (0) than lines the effect reader ignores (4)"},
+        {"run.sh", "#!/bin/sh\n# life\nset -e\nexec mote \"$@\"\n",
+         "fewer effect keys (0) than lines the effect reader ignores (3)"},
+        {"palette.py", "import sys\n# color\ngradient = sys.argv[1]\nprint(gradient)\n",
+         "fewer effect keys (1) than lines the effect reader ignores (2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,13 +278,63 @@ TEST_F(MoteTool, FmtInPlaceRefusesWhatDoesNotLookLikeAnEffectUnlessForced) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_text(file), mote("fmt " + file.string()).out);
     }
-    // Empty text and a single known key are effects.
-    for (const char* text : {"", "\n", "# emit\nrate 5\n", "loop maybe\n"}) {
+    // Empty text, a single known key and as many known keys as other lines are effects.
+    for (const char* text :
+         {"", "\n", "# emit\nrate 5\n", "loop maybe\n", "# emit\nrate 5\nrat 6\n"}) {
         const fs::path file = write("small.particle", text);
         const Result run = mote("fmt -i " + file.string());
         EXPECT_EQ(run.status, 0) << text << run.err;
         EXPECT_NE(read_text(file), text);
     }
+}
+
+// One formatting is final: formatting the output again changes nothing, whatever the input,
+// NaN keys and stops of either sign included.
+TEST_F(MoteTool, FmtOfItsOwnOutputChangesNothing) {
+    for (const std::string& text : {
+             std::string(
+                 "# size\ncurve -nan:1 nan:2 0:3 1e40:4 -0:5 0x1:6 1:2:3 .:1\n# color\n"
+                 "gradient 0:#FFF 1:00ff00 0.5:#00ff0080 x:#ffffff inf:ffffffff -inf:#00000000\n"),
+             std::string(
+                 "# size\ncurve -NaN:1 0:2\n# color\ngradient -nan:#ff0000ff 0:#00ff00ff\n"),
+             std::string("# size\ncurve nan:1 -nan:2 -inf:3\n"),
+             messy,
+         }) {
+        const fs::path once =
+            write("once.particle", mote("fmt " + write("in.particle", text).string()).out);
+        const Result twice = mote("fmt " + once.string());
+        EXPECT_EQ(twice.status, 0) << twice.err;
+        EXPECT_EQ(twice.out, read_text(once)) << text;
+        EXPECT_EQ(mote("fmt --check " + once.string()).status, 0) << text;
+    }
+}
+
+// Output that cannot be written is an error of its own, never a success or a finding: each
+// subcommand flushes standard output and says why it failed.
+TEST_F(MoteTool, EverySubcommandReportsOutputItCouldNotWrite) {
+    const fs::path a = write("a.particle", messy);
+    const fs::path b = write("b.particle", canonical_of_messy);
+    const std::string command_name[] = {"fmt", "fmt", "lint", "sim", "fmt", "lint", "render", ""};
+    const std::string args[] = {"fmt " + a.string(),
+                                "fmt --check " + a.string(),
+                                "lint " + write("bad.particle", "rate fast\n").string(),
+                                "sim " + b.string() + " --steps 3",
+                                "fmt --help",
+                                "lint --help",
+                                "render --help",
+                                "--help"};
+    for (std::size_t i = 0; i < std::size(args); ++i) {
+        SCOPED_TRACE(args[i]);
+        const fs::path err = folder / "stderr.txt";
+        const std::string command = "timeout 60 " + std::string(MOTE_EXECUTABLE) + " " + args[i] +
+                                    " >/dev/full 2>" + err.string();
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+        const std::string prefix = command_name[i].empty() ? "mote" : "mote " + command_name[i];
+        EXPECT_EQ(read_text(err),
+                  prefix + ": could not write standard output: No space left on device\n");
+    }
+    EXPECT_EQ(read_text(a), messy);
 }
 
 TEST_F(MoteTool, LintReportsFileAndLine) {

@@ -248,12 +248,16 @@ TEST(ParticleFormat, ReaderEdgeCases) {
     }
 }
 
-TEST(ParticleFormat, NegativeNaNKeySortsFirstAndIsWrittenAsNaN) {
-    const ParticleEffect effect = ParticleEffect::parse("# size\ncurve 0:1 -nan:2 nan:3\n");
-    ASSERT_EQ(effect.size.keys.size(), 3u);
-    EXPECT_TRUE(std::isnan(effect.size.keys[0].x) && std::signbit(effect.size.keys[0].x));
-    EXPECT_EQ(effect.size.keys[1].x, 0.0f);
-    EXPECT_EQ(to_text(effect.size), "NaN:2 0:1 NaN:3");
+// Every NaN is written "NaN", so a NaN of either sign must sort where "NaN" reads back: last,
+// in the order written. Otherwise formatting a file twice would move its keys.
+TEST(ParticleFormat, NaNKeysOfEitherSignSortLastAndStayThere) {
+    const ParticleEffect effect = ParticleEffect::parse(
+        "# size\ncurve 0:1 -nan:2 nan:3 inf:4\n# color\n"
+        "gradient -nan:#ff0000ff 1:#00ff00ff nan:#0000ffff\n");
+    EXPECT_EQ(to_text(effect.size), "0:1 inf:4 NaN:2 NaN:3");
+    EXPECT_EQ(to_text(effect.color), "1:#00ff00ff NaN:#ff0000ff NaN:#0000ffff");
+    const std::string text = to_text(effect);
+    EXPECT_EQ(to_text(ParticleEffect::parse(text)), text);
 }
 
 TEST(ParticleFormat, WriterLines) {
@@ -378,13 +382,6 @@ struct EffectGenerator {
         }
     }
 
-    // Keys and stops never sit at a negative NaN: it sorts first when read but is written as
-    // "NaN", which sorts last on the next read.
-    float position() {
-        const float t = number();
-        return std::isnan(t) ? nan : t;
-    }
-
     std::uint32_t count32() {
         static constexpr std::uint32_t specials[] = {0, 1, 2, 4, 4294967295u};
         return random() % 2 ? specials[random() % std::size(specials)]
@@ -447,12 +444,12 @@ struct EffectGenerator {
         e.drag = number();
         std::vector<CurveKey> keys(random() % 5);
         for (CurveKey& key : keys) {
-            key = {position(), number()};
+            key = {number(), number()};  // any position, a NaN of either sign too
         }
         e.size = keys.empty() && random() % 2 ? Curve{} : Curve::from_keys(std::move(keys));
         std::vector<GradientStop> stops(random() % 5);
         for (GradientStop& stop : stops) {
-            stop = {position(), {number(), number(), number(), number()}};
+            stop = {number(), {number(), number(), number(), number()}};
         }
         e.color =
             stops.empty() && random() % 2 ? Gradient{} : Gradient::from_stops(std::move(stops));

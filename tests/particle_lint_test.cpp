@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,33 +99,44 @@ TEST(ParticleLint, ReadsExactlyLikeTheReader) {
     EXPECT_EQ(lint_particle(text).size(), 2u);
 }
 
-// Text that recognises nothing reads as the default effect; any known header or key, even with
-// a value that falls back, is something the reader recognised.
-TEST(ParticleLint, RecognisesAnythingOnlyForKnownSectionsAndKeys) {
+// Text is taken for an effect, and may be overwritten with one, unless it is not UTF-8 or the
+// reader recognises fewer keys in it (whatever their values) than lines it ignores whole: a
+// heading or a comment that names a section does not make a letter, a script or a README an
+// effect.
+TEST(ParticleLint, NotAnEffectWhenFewerKeysAreRecognisedThanLinesIgnored) {
     struct Case {
-        const char* text;
-        bool recognised;
+        std::string text;
+        std::optional<std::string> reason;
+    };
+    const auto fewer = [](int keys, int ignored) {
+        return "fewer effect keys (" + std::to_string(keys) +
+               ") than lines the effect reader ignores (" + std::to_string(ignored) + ")";
     };
     const Case cases[] = {
-        {"", false},
-        {"\n\n", false},
-        {"Dear reader,\nthank you for your letter.\n", false},
-        {"hello world", false},
-        {"# Emit\n", false},              // section names are exact
-        {"# notes\nrate 5\n", false},     // a key in an unknown section
-        {"# notes\nloop true\n", false},  // a top-level key in an unknown section
-        {"texture\n", false},             // bare: nothing read
-        {"rate 5\n", false},              // rate belongs to 'emit'
-        {"# emit\n", true},
-        {"# size\n## keys\n", true},
-        {"loop maybe\n", true},  // known key, value falls back
-        {"Dear reader,\n# life\nspeed fast\n", true},
-        {"blend additive", true},
+        {"", std::nullopt},
+        {"\n\n", std::nullopt},
+        {"# emit\n", std::nullopt},  // nothing either way
+        {"# size\n## keys\n", std::nullopt},
+        {"loop maybe\n", std::nullopt},  // known key, value falls back
+        {"texture\n", std::nullopt},     // the empty texture, written bare
+        {"blend additive", std::nullopt},
+        {"# emit\nrate 5\nrat 6\n", std::nullopt},  // as many known keys as ignored lines
+        {"Dear reader,\nthank you for your letter.\n", fewer(0, 2)},
+        {"hello world", fewer(0, 1)},
+        {"# Emit\n", fewer(0, 1)},              // section names are exact
+        {"# notes\nrate 5\n", fewer(0, 2)},     // a key in an unknown section
+        {"# notes\nloop true\n", fewer(0, 2)},  // a top-level key in an unknown section
+        {"rate 5\n", fewer(0, 1)},              // rate belongs to 'emit'
+        {"Dear reader,\n# life\nspeed fast\n", std::nullopt},
+        {"# life\nEach particle lives.\nSee the examples.\n", fewer(0, 2)},
+        {"import sys\n# color\ngradient = sys.argv[1]\nprint(gradient)\n", fewer(1, 2)},
+        {std::string("# emit\nrate 5\n\xff"), "not valid UTF-8"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not valid UTF-8"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(brinmote::recognises_anything(c.text), c.recognised) << c.text;
+        EXPECT_EQ(brinmote::not_an_effect(c.text), c.reason) << c.text;
     }
-    EXPECT_TRUE(brinmote::recognises_anything(brinmote::to_text(brinmote::ParticleEffect{})));
+    EXPECT_EQ(brinmote::not_an_effect(brinmote::to_text(brinmote::ParticleEffect{})), std::nullopt);
 }
 
 TEST(TextureLine, IsTheLineOfTheTextureTheReaderTakes) {

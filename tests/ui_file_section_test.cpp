@@ -319,6 +319,39 @@ TEST_F(RecoveryOfferTest, KeepTheFileSetsTheChangesAside) {
     EXPECT_FALSE(ui.shows("Keep the file"));
 }
 
+// Save over a file that does not look like an effect asks first; the answer is in the panel.
+TEST_F(FileSectionTest, SavingOverAFileThatIsNotAnEffectAsksFirst) {
+    const std::string script = "#!/bin/sh\n# life\nset -e\n";
+    test_files::write_text(editor.path, script);
+    ui.frame();
+    click("###save");
+    EXPECT_EQ(read_text(editor.path), script);
+    for (const brinmote_editor::Language language : {Language::English, Language::German}) {
+        brinmote_editor::set(language);
+        ui.frame();
+        const bool english = language == Language::English;
+        EXPECT_TRUE(ui.shows(english ? "This file does not look like an effect. Overwrite it?"
+                                     : "Diese Datei sieht nicht wie ein Effekt aus. "
+                                       "Überschreiben?"));
+        EXPECT_TRUE(ui.shows(english ? "Overwrite" : "Überschreiben"));
+        EXPECT_TRUE(ui.shows(english ? "Cancel" : "Abbrechen"));
+    }
+    brinmote_editor::set(Language::English);
+    ui.frame();
+    click("###cancel");
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Overwrite"));
+    EXPECT_EQ(read_text(editor.path), script);
+
+    click("###save");
+    ui.frame();
+    click("###overwrite");
+    EXPECT_EQ(read_text(editor.path), brinmote::to_text(brinmote_editor::default_effect()));
+    EXPECT_EQ(editor.status, "Saved: " + editor.path);
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Overwrite"));
+}
+
 TEST_F(FileSectionTest, TheSectionLeavesTheEffectAlone) {
     for (int i = 0; i < 3; ++i) {
         ui.frame();

@@ -6,10 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "header_parsing/unicode_space.h"
 #include "src/effect/particle_file_format.h"
 #include "src/effect/particle_lint.h"
-#include "text/utf8.h"
 #include "tools/file_arguments.h"
 #include "tools/file_text.h"
 #include "tools/subcommands.h"
@@ -26,8 +24,10 @@ constexpr std::string_view fmt_usage =
     "  -i           rewrite the files in place (atomically, through a new file\n"
     "               FILE.new.<unique> beside each), keeping the previous contents\n"
     "               as the editor's backup; read-only files are refused\n"
-    "  --force      with -i: also rewrite read-only files and files that do not\n"
-    "               look like effects (not UTF-8, or no known section or key)\n"
+    "  --force      with -i: also rewrite your own read-only files and files that\n"
+    "               do not look like effects (not UTF-8, or fewer effect keys than\n"
+    "               lines the reader ignores); another user's file that you may\n"
+    "               not write is never replaced\n"
     "  --check      print the names of files that are not in canonical form;\n"
     "               exit status 1 if there is any\n"
     "\n"
@@ -41,21 +41,9 @@ std::string canonical_text(std::string_view bytes) {
     return Format::store(*Format::load(bytes, {}));
 }
 
-// Why `bytes` should not be replaced by an effect's text, if they look like something else: a
-// picture or a letter given by mistake would otherwise become the default effect.
-std::optional<std::string_view> not_an_effect(std::string_view bytes) {
-    if (!text::is_valid_utf8(bytes)) {
-        return "not valid UTF-8";
-    }
-    if (!header_parsing::trim(bytes).empty() && !brinmote::recognises_anything(bytes)) {
-        return "no effect section or key in it";
-    }
-    return std::nullopt;  // an effect, or empty
-}
-
 // Rewrites `file` with `text`; reports problems on standard error. False when it failed.
 bool rewrite(const std::string& file, std::string_view bytes, const std::string& text, bool force) {
-    if (const auto reason = not_an_effect(bytes); reason && !force) {
+    if (const auto reason = brinmote::not_an_effect(bytes); reason && !force) {
         std::fprintf(stderr, "%s: not rewritten: %.*s (--force rewrites it anyway)\n", file.c_str(),
                      static_cast<int>(reason->size()), reason->data());
         return false;

@@ -241,6 +241,15 @@ int render(const RenderOptions& options) {
     const brinmote::ParticleEffect effect =
         *document_state::FileFormat<brinmote::ParticleEffect>::load(*text, options.input);
 
+    // A target that cannot take an image is found before any rendering.
+    for (std::uint32_t frame = 0; frame < (options.sheet ? 1 : options.frames); ++frame) {
+        const std::string target =
+            options.sheet ? options.output : frame_path(options.output, frame);
+        if (const auto problem = check_output(target)) {
+            report_file_error(problem->path, "write", problem->reason);
+            return 2;
+        }
+    }
     auto writer = PngWriter::create(options.output);
     if (!writer) {
         report_file_error(writer.error().path, "write", writer.error().reason);

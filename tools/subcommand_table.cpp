@@ -1,11 +1,14 @@
 // The table of `mote` subcommands, one per source file, and the choice among them.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <span>
 #include <string_view>
 
+#include "tools/standard_output.h"
 #include "tools/subcommands.h"
 
 namespace {
@@ -52,7 +55,15 @@ int run_guarded(const Subcommand& subcommand, std::span<char* const> args) {
 
 namespace mote_tool {
 
-int run_mote(std::span<char* const> args) {
+namespace {
+
+const Subcommand* find_subcommand(std::string_view name) {
+    const auto found = std::ranges::find(subcommands, name, &Subcommand::name);
+    return found == std::end(subcommands) ? nullptr : &*found;
+}
+
+// Without a known subcommand: the usage, asked for or as the answer to a mistake.
+int run_without_subcommand(std::span<char* const> args) {
     if (args.size() < 2) {
         print_usage(stderr);
         return 2;
@@ -62,15 +73,27 @@ int run_mote(std::span<char* const> args) {
         print_usage(stdout);
         return 0;
     }
-    for (const Subcommand& subcommand : subcommands) {
-        if (subcommand.name == name) {
-            return run_guarded(subcommand, args.subspan(2));
-        }
-    }
     std::fprintf(stderr, "mote: unknown subcommand '%.*s'\n", static_cast<int>(name.size()),
                  name.data());
     print_usage(stderr);
     return 2;
+}
+
+}  // namespace
+
+int run_mote(std::span<char* const> args) {
+    const Subcommand* chosen = args.size() >= 2 ? find_subcommand(args[1]) : nullptr;
+    errno = 0;  // so that a write error the stream notes keeps its reason
+    const int status =
+        chosen ? run_guarded(*chosen, args.subspan(2)) : run_without_subcommand(args);
+    // Output that did not arrive is a failure of every subcommand, whatever it found.
+    if (const auto problem = flush_standard_output()) {
+        const std::string_view name = chosen ? chosen->name : std::string_view();
+        std::fprintf(stderr, "mote%s%.*s: could not write standard output: %s\n", chosen ? " " : "",
+                     static_cast<int>(name.size()), name.data(), problem->c_str());
+        return 2;
+    }
+    return status;
 }
 
 }  // namespace mote_tool

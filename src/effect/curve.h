@@ -20,7 +20,8 @@ struct Curve {
     // Keys (0, start) and (1, end).
     static Curve linear(float start, float end);
 
-    // Sorts `keys` stably by x in the IEEE total order; an empty list becomes the key (0, 1).
+    // Sorts `keys` stably by x in the IEEE total order with every NaN last (`total_less`); an
+    // empty list becomes the key (0, 1).
     static Curve from_keys(std::vector<CurveKey> keys);
 
     // Piecewise-linear value at `t`, held constant beyond the first and last key; 1 when there

@@ -26,8 +26,8 @@ struct Gradient {
     // Stops (0, start) and (1, end).
     static Gradient linear(Color start, Color end);
 
-    // Sorts `stops` stably by t in the IEEE total order; an empty list becomes one opaque
-    // white stop at 0.
+    // Sorts `stops` stably by t in the IEEE total order with every NaN last (`total_less`); an
+    // empty list becomes one opaque white stop at 0.
     static Gradient from_stops(std::vector<GradientStop> stops);
 
     // Each channel sampled like `Curve::sample`; opaque white when there are no stops.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,11 @@ std::vector<LintFinding> lint_particle(std::string_view text);
 // there is none. Whether the texture can be drawn is for whoever knows where its file is.
 std::size_t texture_line(std::string_view text);
 
-// Whether the reader recognises anything in `text`: a known section header or a known key,
-// whatever its value. Text in which it recognises nothing reads as the default effect, so it
-// was most likely never an effect at all.
-bool recognises_anything(std::string_view text);
+// Why `bytes` should not be overwritten with an effect's text unless the user insists, if they
+// look like something else: they are not UTF-8 (a picture), or the reader takes fewer of their
+// lines as keys, whatever the values, than it ignores whole (a letter, a README or a script
+// whose heading or comment happens to name a section). Such bytes read as the default effect or
+// close to it, so writing the effect back would lose them. Empty text is an effect.
+std::optional<std::string> not_an_effect(std::string_view bytes);
 
 }  // namespace brinmote

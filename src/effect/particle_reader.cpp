@@ -15,6 +15,7 @@
 #include "src/effect/list_values.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
+#include "text/utf8.h"
 
 namespace brinmote {
 namespace {
@@ -340,11 +341,18 @@ void dispatch(Reader& reader, const header_parsing::SectionPath& path, std::stri
     }
 }
 
-// Reads `text`; notes what it ignores in `findings` and counts the known section headers and
-// keys in `recognised`, for whoever asks.
+// How many lines of a text the reader takes as keys (whatever their values), and how many it
+// ignores whole.
+struct LineCounts {
+    std::size_t keys = 0;
+    std::size_t ignored = 0;
+};
+
+// Reads `text`; notes what it ignores in `findings` and counts its lines in `counts`, for
+// whoever asks.
 ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
-                    std::size_t* recognised = nullptr, std::size_t* texture_line = nullptr) {
-    std::size_t known = 0;
+                    LineCounts* counts = nullptr, std::size_t* texture_line = nullptr) {
+    LineCounts lines;
     Reader reader;
     reader.findings = findings;
     header_parsing::SectionPath path;
@@ -361,14 +369,14 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
         const header_parsing::HeaderLine header = header_parsing::parse_header(path, line);
         if (std::holds_alternative<header_parsing::TooDeep>(header)) {
             reader.note("header " + quoted(line) + " is nested too deep, ignored");
+            ++lines.ignored;
             continue;
         }
         if (const auto* changes = std::get_if<header_parsing::PathChanges>(&header)) {
             changes->apply(path);
             if (path.size() == 1 && find_section(path.front()) == nullptr) {
                 reader.note("unknown section " + quoted(path.front()) + ", ignored");
-            } else if (path.size() == 1) {
-                ++known;
+                ++lines.ignored;
             }
             continue;
         }
@@ -381,17 +389,16 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
                 reader.note(line.find('\t') != line.npos
                                 ? "key and value separated by a tab only, line ignored"
                                 : "line without a space between key and value, ignored");
+                ++lines.ignored;
             }
             continue;
         }
         reader.key_ignored = false;
         dispatch(reader, path, key_line->key, key_line->value);
-        if (!reader.key_ignored) {
-            ++known;
-        }
+        ++(reader.key_ignored ? lines.ignored : lines.keys);
     }
-    if (recognised != nullptr) {
-        *recognised = known;
+    if (counts != nullptr) {
+        *counts = lines;
     }
     if (texture_line != nullptr) {
         *texture_line = reader.texture_line;
@@ -417,10 +424,17 @@ std::size_t texture_line(std::string_view text) {
     return line;
 }
 
-bool recognises_anything(std::string_view text) {
-    std::size_t recognised = 0;
-    read(text, nullptr, &recognised);
-    return recognised > 0;
+std::optional<std::string> not_an_effect(std::string_view bytes) {
+    if (!text::is_valid_utf8(bytes)) {
+        return "not valid UTF-8";
+    }
+    LineCounts counts;
+    read(bytes, nullptr, &counts);
+    if (counts.keys < counts.ignored) {
+        return "fewer effect keys (" + std::to_string(counts.keys) +
+               ") than lines the effect reader ignores (" + std::to_string(counts.ignored) + ")";
+    }
+    return std::nullopt;
 }
 
 }  // namespace brinmote

@@ -16,26 +16,6 @@
 
 namespace {
 
-bool is_negative_nan(float value) {
-    return std::isnan(value) && std::signbit(value);
-}
-
-// A key or stop at -NaN sorts first when read but is written as "NaN", which sorts last on the
-// next read: the one input the fixed point does not hold for.
-bool has_negative_nan_position(const brinmote::ParticleEffect& effect) {
-    for (const brinmote::CurveKey& key : effect.size.keys) {
-        if (is_negative_nan(key.x)) {
-            return true;
-        }
-    }
-    for (const brinmote::GradientStop& stop : effect.color.stops) {
-        if (is_negative_nan(stop.t)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Every decimal token the reader accepts has the value the C library gives it (glibc rounds
 // correctly); the words inf, infinity and nan are the reader's own.
 void check_numbers(std::string_view input) {
@@ -60,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const brinmote::ParticleEffect effect = brinmote::ParticleEffect::parse(input);
     const std::string once = brinmote::to_text(effect);
     const std::string twice = brinmote::to_text(brinmote::ParticleEffect::parse(once));
-    if (once != twice && !has_negative_nan_position(effect)) {
+    if (once != twice) {
         std::fprintf(stderr, "writer output is not a fixed point:\n%s---\n%s", once.c_str(),
                      twice.c_str());
         std::abort();

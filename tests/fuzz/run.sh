@@ -48,9 +48,7 @@ fi
 echo "fuzz: image_decode_fuzz ran ${seconds}s: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs, no failure"
 
 # Differential on the command-line tool: `mote fmt` of its own output changes nothing, for the
-# valid seed files and the fuzzer's mutations of them. The one known exception: a curve key or
-# gradient stop at a negative NaN is read first but written as "NaN", which sorts last on the
-# next read; such an input must settle after one more round.
+# valid seed files and the fuzzer's mutations of them: one formatting is always final.
 #   MOTE_EXECUTABLE      the mote to test (default: build/asan/tools/mote; skipped if absent)
 #   MOTE_FUZZ_FMT_FILES  how many inputs to try (default: 200)
 mote="${MOTE_EXECUTABLE:-$root/build/asan/tools/mote}"
@@ -63,7 +61,6 @@ scratch="$build/fmt"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 tried=0
-settled_nan=0
 for input in "$root"/tests/fuzz/corpus/* "$build"/corpus/*; do
   [ -f "$input" ] || continue
   [ "$tried" -lt "$limit" ] || break
@@ -75,15 +72,10 @@ for input in "$root"/tests/fuzz/corpus/* "$build"/corpus/*; do
   fi
   "$mote" fmt "$scratch/once.particle" >"$scratch/twice.particle"
   if ! cmp -s "$scratch/once.particle" "$scratch/twice.particle"; then
-    "$mote" fmt "$scratch/twice.particle" >"$scratch/thrice.particle"
-    if grep -qi -- '-nan' "$input" && cmp -s "$scratch/twice.particle" "$scratch/thrice.particle"; then
-      settled_nan=$((settled_nan + 1))
-      continue
-    fi
     cp "$input" "$build/artifacts/fmt-not-fixed-$(basename "$input")"
     echo "fuzz: mote fmt output is not a fixed point for $input (saved in $build/artifacts):" >&2
     diff "$scratch/once.particle" "$scratch/twice.particle" >&2 || true
     exit 1
   fi
 done
-echo "fuzz: mote fmt is a fixed point on $tried inputs ($settled_nan negative-NaN inputs settled one round later)"
+echo "fuzz: mote fmt is a fixed point on $tried inputs"

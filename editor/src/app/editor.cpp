@@ -5,7 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include "document_state/file_io.h"
 #include "editor/src/locale/locale.h"
+#include "src/effect/particle_lint.h"
 
 namespace brinmote_editor {
 
@@ -169,6 +171,30 @@ void show_step(Editor& editor, std::optional<std::string_view> text) {
     editor.effect_changed = true;
 }
 
+// Saves the document to the path and reports it on the status line; the shared step of Save
+// and of its "Overwrite" answer.
+void write_document(Editor& editor) {
+    auto saved = editor.document.save_as(std::filesystem::path(editor.path));
+    if (!saved) {
+        editor.status = status_text("status_save_failed", saved.error().text());
+        return;
+    }
+    editor.changed_on_disk = false;
+    if (const auto place =
+            std::ranges::find(editor.places, editor.document_id, &DocumentPlace::id);
+        place != editor.places.end()) {
+        *place = {editor.document_id, editor.path, true};
+    }
+    editor.status = status_text("status_saved", editor.path);
+    // The file holds the new text either way, but the user should know what is missing.
+    for (const auto& [key, problem] : {std::pair{"status_no_backup", &saved->no_backup},
+                                       std::pair{"status_not_flushed", &saved->not_flushed}}) {
+        if (*problem) {
+            editor.status += " (" + status_text(key, **problem) + ")";
+        }
+    }
+}
+
 }  // namespace
 
 void Editor::start(EffectDocument opened, const std::string& file) {
@@ -194,23 +220,27 @@ void Editor::load() {
 }
 
 void Editor::save() {
-    auto saved = document.save_as(std::filesystem::path(path));
-    if (!saved) {
-        status = status_text("status_save_failed", saved.error().text());
+    overwrite_asked.clear();
+    if (const auto bytes = document_state::read_file(path);
+        bytes && brinmote::not_an_effect(*bytes)) {
+        overwrite_asked = path;
+        show_controls = true;  // the question is in the panel: never pass it by unseen
         return;
     }
-    changed_on_disk = false;
-    if (const auto place = std::ranges::find(places, document_id, &DocumentPlace::id);
-        place != places.end()) {
-        *place = {document_id, path, true};
+    write_document(*this);
+}
+
+void Editor::overwrite() {
+    if (overwrite_asked.empty()) {
+        return;
     }
-    status = status_text("status_saved", path);
-    // The file holds the new text either way, but the user should know what is missing.
-    for (const auto& [key, problem] : {std::pair{"status_no_backup", &saved->no_backup},
-                                       std::pair{"status_not_flushed", &saved->not_flushed}}) {
-        if (*problem) {
-            status += " (" + status_text(key, **problem) + ")";
-        }
+    // The path may have been edited since the question: then that file is judged afresh.
+    const bool asked_about_this = overwrite_asked == path;
+    overwrite_asked.clear();
+    if (asked_about_this) {
+        write_document(*this);
+    } else {
+        save();
     }
 }
 

@@ -104,6 +104,9 @@ struct Editor {
     // Another program changed the file while there were unsaved edits; shown until the user
     // reloads, keeps the edits, or saves.
     bool changed_on_disk = false;
+    // The path whose file Save would overwrite although it does not look like an effect, while
+    // the panel asks whether to; empty otherwise.
+    std::string overwrite_asked;
     PreviewMotion motion = PreviewMotion::Static;
     TextureFieldState texture_field;
     // Why the effect's texture file cannot be used, localised, shown beside the texture field;
@@ -126,8 +129,14 @@ struct Editor {
 
     // Saves the document to the file named by `path` (atomically, with a backup of the old
     // contents) and binds it to that file. Writes "Saved: <path>" or "Save failed: <reason>"
-    // (localised) to `status`.
+    // (localised) to `status`. A file there that does not look like an effect
+    // (`brinmote::not_an_effect`: a picture or a script opened by mistake reads as an empty
+    // effect) is not overwritten: `overwrite_asked` names it and the panel asks first.
     void save();
+
+    // The answers to that question: save over the file after all, or leave it.
+    void overwrite();
+    void cancel_overwrite() { overwrite_asked.clear(); }
 
     // Looks for a change of the bound file by another program: a document without unsaved
     // changes takes it as an undo step ("Reloaded: <file>"); with unsaved changes the edits stay,

@@ -87,6 +87,18 @@ void recovery_offer_notice(Editor& editor) {
     }
 }
 
+// Stays until the user answers it, or saves again.
+void overwrite_question(Editor& editor) {
+    wrapped_text(std::string(t("overwrite_not_effect")));
+    if (button("overwrite")) {
+        editor.overwrite();
+    }
+    ImGui::SameLine();
+    if (button("cancel")) {
+        editor.cancel_overwrite();
+    }
+}
+
 void language_row() {
     row_label("language");
     ImGui::SameLine();
@@ -126,6 +138,9 @@ void file_section(Editor& editor) {
     }
     if (editor.recovery_offer) {
         recovery_offer_notice(editor);
+    }
+    if (!editor.overwrite_asked.empty()) {
+        overwrite_question(editor);
     }
 
     if (!editor.status.empty()) {
