@@ -85,6 +85,28 @@ TEST_F(FileSectionTest, FailuresAppearOnTheStatusLineAndKeepTheDocument) {
     EXPECT_TRUE(ui.shows(editor.status));
 }
 
+// The status line reads in the language of the moment, not in the one it was written in.
+TEST_F(FileSectionTest, TheStatusLineIsSaidAgainAfterALanguageSwitch) {
+    ui.frame();
+    click("###save");
+    ASSERT_EQ(editor.status, "Saved: " + editor.path);
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    EXPECT_EQ(editor.status, "Gespeichert: " + editor.path);
+    EXPECT_TRUE(ui.shows("Gespeichert: " + editor.path));
+    editor.path = (root / "missing" / "effect.particle").string();
+    click("###load");
+    EXPECT_TRUE(editor.status.starts_with("Laden fehlgeschlagen: ")) << editor.status;
+    brinmote_editor::set(Language::English);
+    ui.frame();
+    EXPECT_TRUE(editor.status.starts_with("Load failed: ")) << editor.status;
+    // A status written over since is not said again: it is no longer what was said.
+    editor.status = "something else";
+    brinmote_editor::set(Language::German);
+    ui.frame();
+    EXPECT_EQ(editor.status, "something else");
+}
+
 TEST_F(FileSectionTest, AnEmptyStatusTakesNoLine) {
     ui.frame();
     const auto without = find("##language");

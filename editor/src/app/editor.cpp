@@ -56,6 +56,40 @@ std::string status_text(std::string_view key, std::string_view detail) {
     return text;
 }
 
+void say(Editor& editor, std::function<std::string()> text) {
+    editor.status = text();
+    editor.status_source = {std::move(text), editor.status, current()};
+}
+
+void say(Editor& editor, std::string_view key, std::string detail) {
+    say(editor,
+        [key = std::string(key), detail = std::move(detail)] { return status_text(key, detail); });
+}
+
+void say_also(Editor& editor, std::function<std::string()> more) {
+    std::function<std::string()> before;
+    if (editor.status_source.text && editor.status_source.said == editor.status) {
+        before = std::move(editor.status_source.text);
+    } else {
+        before = [text = editor.status] { return text; };
+    }
+    say(editor, [before = std::move(before), more = std::move(more)] {
+        std::string text = before();
+        if (!text.empty()) {
+            text += ' ';
+        }
+        return text + more();
+    });
+}
+
+void restate_status(Editor& editor) {
+    StatusSource& source = editor.status_source;
+    if (!source.text || source.language == current() || source.said != editor.status) {
+        return;
+    }
+    say(editor, std::move(source.text));
+}
+
 std::string effect_text(const brinmote::ParticleEffect& effect) {
     return EffectDocument::Format::store(effect);
 }
@@ -152,11 +186,15 @@ void take_document(Editor& editor, EffectDocument opened, std::string_view key,
     // A file that holds exactly the unsaved edits replaces nothing of them.
     const bool replaced = effect_text(editor.document.value()) != previous;
     editor.effect_changed = true;
-    editor.status = status_text(key, detail);
-    if (had_edits && replaced) {
-        editor.status += ' ';
-        editor.status += t("status_undo_hint");
-    }
+    say(editor,
+        [key = std::string(key), detail = std::string(detail), hint = had_edits && replaced] {
+            std::string text = status_text(key, detail);
+            if (hint) {
+                text += ' ';
+                text += t("status_undo_hint");
+            }
+            return text;
+        });
 }
 
 // Puts the effect at a history step's text.
@@ -176,23 +214,26 @@ void show_step(Editor& editor, std::optional<std::string_view> text) {
 void write_document(Editor& editor) {
     auto saved = editor.document.save_as(std::filesystem::path(editor.path));
     if (!saved) {
-        editor.status = status_text("status_save_failed", saved.error().text());
+        say(editor, "status_save_failed", saved.error().text());
         return;
     }
     editor.changed_on_disk = false;
-    if (const auto place =
-            std::ranges::find(editor.places, editor.document_id, &DocumentPlace::id);
+    if (const auto place = std::ranges::find(editor.places, editor.document_id, &DocumentPlace::id);
         place != editor.places.end()) {
         *place = {editor.document_id, editor.path, true};
     }
-    editor.status = status_text("status_saved", editor.path);
-    // The file holds the new text either way, but the user should know what is missing.
-    for (const auto& [key, problem] : {std::pair{"status_no_backup", &saved->no_backup},
-                                       std::pair{"status_not_flushed", &saved->not_flushed}}) {
-        if (*problem) {
-            editor.status += " (" + status_text(key, **problem) + ")";
-        }
-    }
+    say(editor,
+        [path = editor.path, no_backup = saved->no_backup, not_flushed = saved->not_flushed] {
+            std::string text = status_text("status_saved", path);
+            // The file holds the new text either way, but the user should know what is missing.
+            for (const auto& [key, problem] : {std::pair{"status_no_backup", &no_backup},
+                                               std::pair{"status_not_flushed", &not_flushed}}) {
+                if (*problem) {
+                    text += " (" + status_text(key, **problem) + ")";
+                }
+            }
+            return text;
+        });
 }
 
 }  // namespace
@@ -211,7 +252,7 @@ void Editor::start(EffectDocument opened, const std::string& file) {
 void Editor::load() {
     auto opened = EffectDocument::open(std::filesystem::path(path));
     if (!opened) {
-        status = status_text("status_load_failed", opened.error().text());
+        say(*this, "status_load_failed", opened.error().text());
         return;
     }
     // Loading the shown file again is a revert: its changes are not offered back at once.
@@ -250,7 +291,7 @@ void Editor::follow_disk() {
             commit();
             effect_changed = true;
             changed_on_disk = false;
-            status = status_text("status_reloaded", document.path()->string());
+            say(*this, "status_reloaded", document.path()->string());
             break;
         case document_state::PollResult::Conflict:
             changed_on_disk = true;
@@ -268,7 +309,7 @@ void Editor::reload() {
     const std::filesystem::path file = *document.path();
     auto opened = EffectDocument::open(file);
     if (!opened) {
-        status = status_text("status_load_failed", opened.error().text());
+        say(*this, "status_load_failed", opened.error().text());
         return;
     }
     look_for_copies = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "editor/src/app/history.h"
 #include "editor/src/app/playback.h"
 #include "editor/src/app/preview_resolution.h"
+#include "editor/src/locale/locale.h"
 #include "editor/src/scene/preview_scene.h"
 #include "editor/src/ui/list_edit_state.h"
 #include "editor/src/ui/texture_field_state.h"
@@ -63,6 +65,13 @@ struct LeftDocument {
     std::string disk_text;
 };
 
+// How the status line was said, so that it can be said again in another language.
+struct StatusSource {
+    std::function<std::string()> text;  // none: the status was written directly
+    std::string said;                   // what it said; a status since written over differs
+    Language language = Language::English;
+};
+
 // The part of the editor that the user interface edits: the effect document with its undo
 // history, the file path and status line, and the preview settings (which are never saved).
 struct Editor {
@@ -71,6 +80,7 @@ struct Editor {
     History history = start_history(effect_text(document.value()));
     std::string path = "effect.particle";  // relative to the working directory
     std::string status;                    // empty: no status shown
+    StatusSource status_source;            // how to say `status` again in another language
     // The document shown and the documents of the history's steps (see `DocumentPlace`).
     std::uint64_t document_id = 0;
     std::uint64_t next_document_id = 1;
@@ -166,6 +176,17 @@ struct Editor {
 
 // "<localised text of key>: <detail>", the form of every status line.
 std::string status_text(std::string_view key, std::string_view detail);
+
+// Sets the status line to what `text` says in the current language, and keeps `text` so that a
+// language switch says it again.
+void say(Editor& editor, std::function<std::string()> text);
+// `say` of `status_text(key, detail)`.
+void say(Editor& editor, std::string_view key, std::string detail);
+// Adds what `more` says to the status line, after a space.
+void say_also(Editor& editor, std::function<std::string()> more);
+// Says the status line again when the language changed since it was said. A status written
+// directly, not through `say`, is left as it is.
+void restate_status(Editor& editor);
 
 // The effect's text differs from the text of the file it was last read from or written to.
 bool unsaved(const Editor& editor);

@@ -51,7 +51,7 @@ void EditorApp::open(const std::filesystem::path& path) {
     look_for_recovery(recovery, path);
     auto opened = EffectDocument::open(path);
     if (!opened && !recovery.pending) {
-        editor.status = status_text("status_load_failed", opened.error().text());
+        say(editor, "status_load_failed", opened.error().text());
         return;
     }
     // Changes kept for a file that is gone are restored over the default effect. The file is

@@ -29,7 +29,7 @@ void keep_left(RecoverySession& session, Editor& editor) {
         auto kept =
             document_state::leave_recovery(session.keeper, left.key, left.text, left.disk_text);
         if (!kept) {
-            editor.status = status_text("status_recovery_failed", kept.error().message());
+            say(editor, "status_recovery_failed", kept.error().message());
         }
     }
     editor.left.clear();
@@ -60,8 +60,7 @@ void follow_document(RecoverySession& session, Editor& editor) {
     if (const auto& file = editor.document.path(); file && session.marked != file) {
         (void)session.keeper.owner.claim();
         if (document_state::mark_open(*file, owner.id())) {
-            editor.status += editor.status.empty() ? "" : " ";
-            editor.status += "(" + std::string(t("status_open_elsewhere")) + ")";
+            say_also(editor, [] { return "(" + std::string(t("status_open_elsewhere")) + ")"; });
         }
         session.marked = *file;
     }
@@ -113,8 +112,7 @@ void restore_pending(RecoverySession& session, Editor& editor) {
     }
     if (found.unreadable) {
         // Kept as it is: the user may still get the changes out by hand.
-        editor.status = status_text("status_recovery_unreadable",
-                                    found.copy.string() + ": " + *found.unreadable);
+        say(editor, "status_recovery_unreadable", found.copy.string() + ": " + *found.unreadable);
         return;
     }
     const bool matches =
@@ -140,7 +138,7 @@ void restore_offered(Editor& editor) {
     editor.commit();  // the file's own version is the step that undo goes back to
     editor.document.value_mut() = std::move(*effect);
     editor.effect_changed = true;
-    editor.status = restored_status(found.written_at);
+    say(editor, [written_at = found.written_at] { return restored_status(written_at); });
     editor.restored_copy = std::move(found.copy);
 }
 
@@ -151,11 +149,11 @@ void keep_file(Editor& editor) {
     auto aside = document_state::set_aside_recovery(*editor.recovery_offer);
     if (!aside) {
         // Still on disk and still offered: nothing was lost, and the user may try again.
-        editor.status = status_text("status_recovery_failed", aside.error().message());
+        say(editor, "status_recovery_failed", aside.error().message());
         return;
     }
     editor.recovery_offer.reset();
-    editor.status = status_text("status_recovery_set_aside", aside->string());
+    say(editor, "status_recovery_set_aside", aside->string());
 }
 
 void keep_recovery(RecoverySession& session, Editor& editor) {
@@ -175,7 +173,7 @@ void keep_recovery(RecoverySession& session, Editor& editor) {
                                   editor.document.disk_text());
     if (const auto failure = session.keeper.writer.take_failure()) {
         session.keeper.written.reset();  // the next due write tries again
-        editor.status = status_text("status_recovery_failed", failure->message());
+        say(editor, "status_recovery_failed", failure->message());
     }
 }
 

@@ -143,6 +143,7 @@ void file_section(Editor& editor) {
         overwrite_question(editor);
     }
 
+    restate_status(editor);
     if (!editor.status.empty()) {
         wrapped_text(editor.status);
     }
