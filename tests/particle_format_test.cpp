@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "document_state/errors.h"
 #include "header_parsing/unicode_space.h"
 #include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
@@ -716,6 +717,21 @@ TEST(LayeredFormat, FileFormatOfLayeredEffects) {
     EXPECT_EQ(Format::load(layered_text, {})->layers.size(), 2u);
     EXPECT_EQ(*Format::load("# layer a\n\xff", {}), LayeredEffect{});
     EXPECT_EQ(Format::store(*Format::load(layered_text, {})), layered_text);
+}
+
+// The editor edits one emitter: a file of layers is refused with the reason rather than read as
+// its first layer, which a save would make the whole file.
+TEST(LayeredFormat, OneEmitterRefusesAFileOfLayers) {
+    using Format = document_state::FileFormat<ParticleEffect>;
+    for (const std::string& text : {layered_text, std::string("# layer only\n# emit\nrate 3\n")}) {
+        const auto loaded = Format::load(text, {});
+        ASSERT_FALSE(loaded.has_value()) << text;
+        const auto opened =
+            document_state::OpenError<brinmote::EffectLoadError>::from_load(loaded.error());
+        EXPECT_NE(opened.text().find("mote split"), std::string::npos) << opened.text();
+    }
+    EXPECT_TRUE(Format::load("# layers\n", {}).has_value());
+    EXPECT_EQ(Format::load("# emit\nrate 3\n", {})->rate, 3.0f);
 }
 
 }  // namespace

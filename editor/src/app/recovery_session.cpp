@@ -37,7 +37,11 @@ void restore_pending(RecoverySession& session, Editor& editor) {
     if (document_state::recovery_path(recovery_key(editor)) != found.copy) {
         return;  // another document came in meanwhile; the copy stays for its own file
     }
-    brinmote::ParticleEffect effect = *Format::load(found.text, found.copy);
+    auto loaded = Format::load(found.text, found.copy);
+    if (!loaded) {
+        return;  // not one emitter (a copy of layers): kept, never restored over one
+    }
+    brinmote::ParticleEffect effect = std::move(*loaded);
     std::string text = Format::store(effect);
     if (text == editor.document.disk_text()) {
         document_state::remove_recovery(found.copy);  // nothing the file does not hold already
