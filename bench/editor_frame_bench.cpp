@@ -57,7 +57,7 @@ brinmote::ParticleEffect steady_effect(std::int64_t live) {
 // steady state, instead of simulating into it (slow in a debug build).
 void fill_steady(EditorApp& app, std::int64_t live) {
     const brinmote::ParticleEffect& effect =
-        app.system.effects.at(std::string(preview_effect_name));
+        app.system.effects.at(std::string(preview_effect_name)).layers[0].emitter;
     brinmote::Emitter& emitter = app.system.emitters.at(0).emitter;
     std::minstd_rand random(7);
     std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
@@ -69,11 +69,7 @@ void fill_steady(EditorApp& app, std::int64_t live) {
 }
 
 std::size_t live_particles(const brinmote::ParticleSystem& system) {
-    std::size_t n = 0;
-    for (const brinmote::ActiveEmitter& e : system.emitters) {
-        n += e.emitter.particles.size();
-    }
-    return n;
+    return system.live_particles();
 }
 
 // One GUI pass of the editor in a borderless region covering the display, one frame time after

@@ -72,7 +72,8 @@ brinmote::ParticleEffect steady_effect(std::int64_t live) {
 // each moved along its velocity for its age: close to the steady state, without simulating
 // into it (slow in the debug build of the smoke test).
 void fill_steady(brinmote::ParticleSystem& system, std::int64_t live) {
-    const brinmote::ParticleEffect& effect = system.effects.at(std::string(preview_effect_name));
+    const brinmote::ParticleEffect& effect =
+        system.effects.at(std::string(preview_effect_name)).layers[0].emitter;
     brinmote::Emitter& emitter = system.emitters.at(0).emitter;
     std::minstd_rand random(7);
     std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
@@ -326,11 +327,7 @@ void BM_PreviewFrame(benchmark::State& state) {
             state.SetIterationTime(s);
         }
         const double frames = static_cast<double>(state.iterations());
-        std::size_t live = 0;
-        for (const brinmote::ActiveEmitter& running : app.system.emitters) {
-            live += running.emitter.particles.size();
-        }
-        state.counters["live"] = static_cast<double>(live);
+        state.counters["live"] = static_cast<double>(app.system.live_particles());
         state.counters["fps"] = frames / seconds;
         state.counters["scale"] = preview_scale(app);
     }

@@ -1,3 +1,5 @@
 # The particle simulation at steady state: update + collect per frame against a copy of the
 # same bytes, and the two builds of the per-particle loops.
 mote_add_bench(simulation_bench SOURCES simulation_bench.cpp LIBS brinmote)
+# One layer of N particles against eight layers of N/8, stepped in turn in one run.
+mote_add_bench(layers_bench SOURCES layers_bench.cpp LIBS brinmote)

@@ -41,7 +41,7 @@ inline void start_steady(brinmote::ParticleSystem& system, std::int64_t live) {
     system.register_effect("steady", steady_effect(live));
     system.spawn("steady", {});
     system.update(frame_dt);
-    const ParticleEffect& effect = system.effects.at("steady");
+    const ParticleEffect& effect = system.effects.at("steady").layers[0].emitter;
     Emitter& emitter = system.emitters[0].emitter;
     std::minstd_rand random(7);
     std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
@@ -53,11 +53,7 @@ inline void start_steady(brinmote::ParticleSystem& system, std::int64_t live) {
 }
 
 inline std::size_t live_particles(const brinmote::ParticleSystem& system) {
-    std::size_t n = 0;
-    for (const brinmote::ActiveEmitter& e : system.emitters) {
-        n += e.emitter.particles.size();
-    }
-    return n;
+    return system.live_particles();
 }
 
 }  // namespace bench_support

@@ -27,6 +27,10 @@ struct OpenError {
         std::string text = "could not read file";
         if (const auto* error = std::get_if<0>(&cause)) {
             text += ": " + error->message();
+        } else if constexpr (requires(const LoadError& load) { load.text(); }) {
+            if (const std::string reason = std::get<1>(cause).text(); !reason.empty()) {
+                text += ": " + reason;
+            }
         }
         return text;
     }

@@ -234,7 +234,7 @@ TEST_F(EditorAppTest, NewEditorPlaysTheDefaultEffectFromOneEmitterAtTheOrigin) {
     EditorWindow window;
     const EditorApp& app = window.app;
     ASSERT_EQ(app.system.effects.count("preview"), 1u);
-    EXPECT_EQ(app.system.effects.at("preview"), default_effect());
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter, default_effect());
     ASSERT_EQ(app.system.emitters.size(), 1u);
     EXPECT_EQ(app.system.emitters[0].id, app.emitter);
     EXPECT_EQ(app.system.emitters[0].position, (Vector{0.0f, 0.0f, 0.0f}));
@@ -262,6 +262,24 @@ TEST_F(EditorAppTest, OpeningAMissingFileShowsTheNewPathAndTheErrorAndKeepsTheDo
     EXPECT_TRUE(std::filesystem::exists(workdir.work() / "fresh.particle"));
 }
 
+// The editor holds one emitter: a file of layers is refused and keeps its layers, and the
+// document and its path stay as they were, so a save cannot write over the file.
+TEST_F(EditorAppTest, OpeningAFileOfLayersIsRefusedAndTheFileKept) {
+    const std::string layers = "# layer a\n# emit\nrate 3\n\n# layer b\n# emit\nrate 4\n";
+    write_text(workdir.work() / "fire.particle", layers);
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.open(workdir.work() / "fire.particle");
+    EXPECT_EQ(app.editor.path, "effect.particle");
+    EXPECT_TRUE(
+        app.editor.status.starts_with("Load failed: could not read file: an effect of "
+                                      "layers (2)"))
+        << app.editor.status;
+    EXPECT_EQ(app.editor.document.value(), default_effect());
+    app.editor.save();
+    EXPECT_EQ(read_text(workdir.work() / "fire.particle"), layers);
+}
+
 TEST_F(EditorAppTest, OpeningAFileRegistersItsEffectAtOnceAndLeavesTheStatusAlone) {
     brinmote::ParticleEffect effect = default_effect();
     effect.rate = 5.0f;
@@ -276,7 +294,7 @@ TEST_F(EditorAppTest, OpeningAFileRegistersItsEffectAtOnceAndLeavesTheStatusAlon
     EXPECT_EQ(app.editor.status, "earlier status");
     EXPECT_TRUE(app.editor.effect_changed);
     EXPECT_EQ(app.editor.document.value().rate, 5.0f);
-    EXPECT_EQ(app.system.effects.at("preview"), app.editor.document.value());
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter, app.editor.document.value());
     EXPECT_TRUE(app.editor.document.watched());
 }
 
@@ -290,7 +308,7 @@ TEST_F(EditorAppTest, AChangedEffectIsRegisteredInTheNextFrameAndTheFlagCleared)
     app.editor.document.value_mut().gravity = {1.0f, 2.0f, 3.0f};
     window.frame();
     // Nothing asked for it: the simulation keeps its copy.
-    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
 
     app.editor.effect_changed = true;
     const std::uint64_t emitter = app.emitter;
@@ -298,7 +316,7 @@ TEST_F(EditorAppTest, AChangedEffectIsRegisteredInTheNextFrameAndTheFlagCleared)
     ASSERT_GT(particles, 0u);
     window.frame(0.0f);
     EXPECT_FALSE(app.editor.effect_changed);
-    EXPECT_EQ(app.system.effects.at("preview"), app.editor.document.value());
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter, app.editor.document.value());
     // The running emitter and its particles carry on with the new parameters.
     EXPECT_EQ(app.emitter, emitter);
     EXPECT_EQ(app.system.emitters[0].emitter.particles.size(), particles);
@@ -313,9 +331,9 @@ TEST_F(EditorAppTest, LoadedEffectReachesTheSimulationInTheNextFrame) {
     EditorApp& app = window.app;
     app.editor.show_controls = false;
     app.editor.load();
-    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
     window.frame();
-    EXPECT_EQ(app.system.effects.at("preview").rate, 3.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 3.0f);
     EXPECT_FALSE(app.editor.effect_changed);
 }
 
@@ -339,7 +357,7 @@ TEST_F(EditorAppTest, AFileChangedOnDiskIsReloadedAndPlayedWhileTheDocumentIsCle
     }
     EXPECT_EQ(app.editor.status, "Reloaded: watched.particle");
     EXPECT_EQ(app.editor.document.value().rate, 7.0f);
-    EXPECT_EQ(app.system.effects.at("preview").rate, 7.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
     EXPECT_FALSE(app.editor.effect_changed);
 }
 
@@ -395,12 +413,12 @@ TEST_F(EditorAppTest, AReloadNamesTheBoundFileAndIsAnUndoStep) {
     replace_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
     frames_until(window, [&] { return app.editor.document.value().rate == 7.0f; });
     EXPECT_EQ(app.editor.status, "Reloaded: watched.particle");
-    EXPECT_EQ(app.system.effects.at("preview").rate, 7.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
 
     app.editor.undo();
     window.frame();
     EXPECT_EQ(app.editor.document.value().rate, 80.0f);
-    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
 }
 
 TEST_F(EditorAppTest, AnOutsideChangeDuringUnsavedEditsRaisesTheNotice) {
@@ -464,17 +482,17 @@ TEST_F(EditorAppTest, ThePreviewFollowsUndoAndRedoInTheSameFrame) {
     app.editor.document.value_mut().rate = 33.0f;
     app.editor.effect_changed = true;
     window.frame();
-    ASSERT_EQ(app.system.effects.at("preview").rate, 33.0f);
+    ASSERT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 33.0f);
 
     io.KeyCtrl = true;
     io.KeysDown['Z'] = true;
     window.frame();
-    EXPECT_EQ(app.system.effects.at("preview").rate, 80.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
     io.KeysDown['Z'] = false;
     window.frame();
     io.KeysDown['Y'] = true;
     window.frame();
-    EXPECT_EQ(app.system.effects.at("preview").rate, 33.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 33.0f);
     io.KeysDown['Y'] = false;
     io.KeyCtrl = false;
 }
@@ -594,7 +612,7 @@ TEST_F(EditorAppTest, TheSizeGraphGetsLiveParticlesUntilFindingThemCostsTooMuch)
         window.frame();
     }
     ASSERT_FALSE(app.editor.live_sizes.empty());
-    const brinmote::Curve& size = app.system.effects.at("preview").size;
+    const brinmote::Curve& size = app.system.effects.at("preview").layers[0].emitter.size;
     for (const brinmote::CurveKey& point : app.editor.live_sizes) {
         EXPECT_EQ(point.y, size.sample(point.x));
     }
@@ -844,7 +862,7 @@ TEST_F(EditorAppTest, ThePreviewCapsTheLiveParticlesAtItsBudgetAndSaysSoOnce) {
     app.budget.limit = 50;
     app.open(workdir.work() / "many.particle");
     EXPECT_EQ(app.editor.status, "Preview limited to 50 particles");
-    EXPECT_EQ(app.system.effects.at("preview").max_particles, 50u);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.max_particles, 50u);
     // The document keeps what the file says.
     EXPECT_EQ(app.editor.document.value().max_particles, 100000u);
 
@@ -878,7 +896,7 @@ TEST_F(EditorAppTest, RunningOutOfMemoryHalvesTheBudgetAndThePreviewRunsOn) {
     shed_particles(app);
     EXPECT_EQ(app.budget.limit, 500u);
     EXPECT_EQ(live_particles(app), 500u);
-    EXPECT_EQ(app.system.effects.at("preview").max_particles, 500u);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.max_particles, 500u);
     EXPECT_EQ(app.editor.status, "Vorschau auf 500 Partikel begrenzt");
 
     advance_preview(app, still_input(0.02f));
@@ -1251,7 +1269,7 @@ TEST_F(RecoveryTest, ClosingKeepsTheChangesAndTheNextStartOnTheFileRestoresThem)
     EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
     window.frame();
     EXPECT_EQ(app.editor.document.value().rate, 42.0f);
-    EXPECT_EQ(app.system.effects.at("preview").rate, 42.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
     EXPECT_TRUE(unsaved(app));
     EXPECT_EQ(app.editor.document.disk_text(), file_bytes);
     EXPECT_EQ(read_text(file), file_bytes);

@@ -239,5 +239,28 @@ TEST_F(MoteSim, HelpDescribesTheSubcommand) {
     EXPECT_NE(run.out.find("mote sim FILE [--steps N] [--dt S] [--dump]"), std::string::npos);
 }
 
+// A file of layers: the dump names each particle's layer first, `--layers` adds the count of
+// each layer, and a layer's particles are what the layer alone gives.
+TEST_F(MoteSim, LayersAreNamedInTheDumpAndCountedOnRequest) {
+    const std::string riser_layer = std::string("seed 0\n") + single_riser;
+    const std::string file =
+        write("two.particle", "# layer up\n" + riser_layer +
+                                  "# layer late one\ndelay 0.75\nseed 0\noffset 1 0 0\n"
+                                  "max_particles 10\n# emit\nburst 2\n# life\nlifetime 10\n");
+    const SimRun run = sim(file + " --steps 2 --dt 0.5 --dump --layers");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "1 1 1 0\n2 3 1 2\n"
+              "up 0 2 0 0 2 0 1 10 1 1\n"
+              "late one 1 0 0 0 0 0 0.25 10 0 0\n"
+              "late one 1 0 0 0 0 0 0.25 10 0 0\n");
+    // Without --layers the counts are the totals alone; a file without layers is unchanged.
+    EXPECT_EQ(sim(file + " --steps 2 --dt 0.5").out, "1 1\n2 3\n");
+    const std::string plain = write("riser.particle", single_riser);
+    EXPECT_EQ(sim(plain + " --steps 2 --dt 0.5 --dump --layers").out,
+              "1 1 1\n2 1 1\n0 2 0 0 2 0 1 10 1 1\n");
+}
+
 }  // namespace
 }  // namespace brinmote

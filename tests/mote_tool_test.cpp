@@ -428,5 +428,147 @@ TEST_F(MoteTool, LintReportsATextureFileThatCannotBeDrawn) {
     }
 }
 
+const std::string flames_text =
+    "max_particles 50\n# emit\nrate 40\nburst 3\nshape cone\nradius 0.2\n# life\n"
+    "lifetime 0.5 1\nspeed 1 2\n";
+const std::string smoke_text =
+    "texture smoke.png\nblend additive\n# emit\nrate 15\nshape sphere\nradius 0.3\n# life\n"
+    "lifetime 1 2\nspeed 0.2 0.5\n";
+
+// The particle lines of `mote sim --dump` whose first field is `layer`, without it.
+std::string dump_of_layer(const std::string& out, const std::string& layer) {
+    std::string lines;
+    for (std::size_t start = 0; start < out.size();) {
+        const std::size_t end = out.find('\n', start);
+        const std::string line = out.substr(start, end - start);
+        if (line.starts_with(layer + " ")) {
+            lines += line.substr(layer.size() + 1) + "\n";
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The particle lines of a dump of a file without layers: those with ten fields.
+std::string dump_lines(const std::string& out) {
+    std::string lines;
+    for (std::size_t start = 0; start < out.size();) {
+        const std::size_t end = out.find('\n', start);
+        const std::string line = out.substr(start, end - start);
+        if (std::ranges::count(line, ' ') == 9) {
+            lines += line + "\n";
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(MoteTool, CombineJoinsFilesSoThatEachLooksAsItDidAlone) {
+    const fs::path flames = write("flames.particle", flames_text);
+    const fs::path smoke = write("smoke.particle", smoke_text);
+    const fs::path fire = folder / "fire.particle";
+    Result run = mote("combine " + flames.string() + " " + smoke.string() + " -o " + fire.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string combined = read_text(fire);
+    EXPECT_TRUE(combined.starts_with("# layer flames\nseed 0\n")) << combined;
+    EXPECT_NE(combined.find("\n# layer smoke\nseed 0\ntexture smoke.png\n"), std::string::npos);
+    EXPECT_EQ(mote("fmt --check " + fire.string()).status, 0);
+    EXPECT_EQ(mote("lint " + fire.string()).out.find("flames"), std::string::npos);
+
+    const std::string steps = " --steps 30 --dt 0.05 --dump";
+    const std::string together = mote("sim " + fire.string() + steps).out;
+    for (const auto& [name, file] : {std::pair{"flames", flames}, std::pair{"smoke", smoke}}) {
+        const std::string alone = dump_lines(mote("sim " + file.string() + steps).out);
+        ASSERT_FALSE(alone.empty()) << name;
+        EXPECT_EQ(dump_of_layer(together, name), alone) << name;
+    }
+
+    // An existing file is kept unless forced; forced, it is replaced and backed up.
+    write_text(fire, "keep me\n");
+    run = mote("combine " + flames.string() + " -o " + fire.string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("already exists"), std::string::npos) << run.err;
+    EXPECT_EQ(read_text(fire), "keep me\n");
+    run = mote("combine " + flames.string() + " -o " + fire.string() + " --force");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(read_text(fire).starts_with("# layer flames\n"));
+
+    EXPECT_EQ(mote("combine -o " + fire.string()).status, 2);
+    EXPECT_EQ(mote("combine " + flames.string()).status, 2);
+    EXPECT_EQ(mote("combine " + (folder / "missing.particle").string() + " -o " +
+                   (folder / "new.particle").string())
+                  .status,
+              2);
+    EXPECT_FALSE(fs::exists(folder / "new.particle"));
+}
+
+TEST_F(MoteTool, SplitWritesOneFileALayerThatCombinesBackToTheSameText) {
+    const fs::path flames = write("flames.particle", flames_text);
+    const fs::path smoke = write("smoke.particle", smoke_text);
+    const fs::path fire = folder / "fire.particle";
+    ASSERT_EQ(
+        mote("combine " + flames.string() + " " + smoke.string() + " -o " + fire.string()).status,
+        0);
+    // A layer of its own seed and a delay stays a layer in its file.
+    write_text(fire, read_text(fire) + "\n# layer glow\ndelay 0.5\n# emit\nburst 4\n");
+    const fs::path parts = folder / "parts";
+    Result run = mote("split " + fire.string() + " " + parts.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (parts / "flames.particle").string() + "\n" +
+                           (parts / "smoke.particle").string() + "\n" +
+                           (parts / "glow.particle").string() + "\n");
+    // Layers on the spawn's own seed in their place need no header: the file is as before.
+    EXPECT_EQ(read_text(parts / "flames.particle"), mote("fmt " + flames.string()).out);
+    EXPECT_TRUE(read_text(parts / "glow.particle").starts_with("# layer glow\ndelay 0.5\n"));
+
+    const fs::path again = folder / "again.particle";
+    ASSERT_EQ(mote("combine " + (parts / "flames.particle").string() + " " +
+                   (parts / "smoke.particle").string() + " " + (parts / "glow.particle").string() +
+                   " -o " + again.string())
+                  .status,
+              0);
+    EXPECT_EQ(read_text(again), mote("fmt " + fire.string()).out);
+
+    // Nothing is written while any file exists, unless forced.
+    write_text(parts / "smoke.particle", "keep me\n");
+    fs::remove(parts / "flames.particle");
+    run = mote("split " + fire.string() + " " + parts.string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("smoke.particle: already exists"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(parts / "flames.particle"));
+    EXPECT_EQ(read_text(parts / "smoke.particle"), "keep me\n");
+    EXPECT_EQ(mote("split " + fire.string() + " " + parts.string() + " --force").status, 0);
+    EXPECT_NE(read_text(parts / "smoke.particle"), "keep me\n");
+    EXPECT_EQ(mote("split " + fire.string()).status, 2);
+}
+
+TEST_F(MoteTool, FmtAndLintHandleLayers) {
+    const fs::path file = write("layers.particle",
+                                "rate 3\n# layer\ndelay -1\n# emit\nrate 5\n# layer\n"
+                                "# layer a\n# layer a\noffset 1 2 3\n");
+    Result run = mote("lint " + file.string());
+    EXPECT_EQ(run.status, 1);
+    const std::string f = file.string();
+    EXPECT_EQ(run.out,
+              f + ":1: key 'rate' before the first layer header belongs to no layer, ignored\n" +
+                  f + ":2: layer without a name, named 'layer 1'\n" + f +
+                  ":3: layer 'layer 1': negative delay '-1', using 0\n" + f +
+                  ":6: layer without a name, named 'layer 2'\n" + f +
+                  ":8: layer name 'a' is taken, named 'a 2'\n");
+    run = mote("fmt " + file.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("# layer layer 1\ntexture \n")) << run.out;
+    EXPECT_NE(run.out.find("\n# layer a 2\noffset 1 2 3\n"), std::string::npos) << run.out;
+    const fs::path formatted = write("formatted.particle", run.out);
+    EXPECT_EQ(mote("fmt --check " + formatted.string()).status, 0);
+    EXPECT_EQ(mote("lint " + formatted.string()).status, 0);
+    // A texture that cannot be drawn is reported on its layer's line.
+    const fs::path textured =
+        write("textured.particle", "# layer a\ntexture circle\n# layer b\ntexture gone.png\n");
+    run = mote("lint " + textured.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.starts_with(textured.string() + ":4: layer 'b': ")) << run.out;
+}
+
 }  // namespace
 }  // namespace mote_tool_test

@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "document_state/errors.h"
 #include "header_parsing/unicode_space.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_file_format.h"
 
@@ -21,6 +23,7 @@ using brinmote::CurveKey;
 using brinmote::EmitterShape;
 using brinmote::Gradient;
 using brinmote::GradientStop;
+using brinmote::LayeredEffect;
 using brinmote::ParticleEffect;
 using brinmote::to_text;
 
@@ -515,6 +518,217 @@ TEST(ParticleFormat, FileFormatLoadsUtf8AndStoresTheWriterText) {
     const auto valid = Format::load("texture \xf0\x9f\x94\xa5 \xe2\x82\xac\n", {});
     EXPECT_EQ(valid->texture, "\xf0\x9f\x94\xa5 \xe2\x82\xac");
     EXPECT_EQ(Format::store(ParticleEffect{}), default_text);
+}
+
+// Files without layer headers are one unnamed layer that writes back as the same bytes.
+TEST(LayeredFormat, FilesWithoutLayersReadAndWriteAsBefore) {
+    EffectGenerator generator{std::mt19937_64(77)};
+    for (int i = 0; i < 400; ++i) {
+        const std::string text = to_text(generator.effect());
+        const LayeredEffect layered = LayeredEffect::parse(text);
+        ASSERT_EQ(layered.layers.size(), 1u);
+        const brinmote::EffectLayer& layer = layered.layers[0];
+        EXPECT_EQ(layer.name, "");
+        EXPECT_EQ(layer.offset, (simple_vectors::Vector{}));
+        EXPECT_EQ(layer.delay, 0.0f);
+        EXPECT_TRUE(layer.enabled);
+        EXPECT_EQ(layer.seed, 0u);
+        ASSERT_TRUE(same_effect(layer.emitter, ParticleEffect::parse(text))) << "effect " << i;
+        ASSERT_EQ(to_text(layered), to_text(ParticleEffect::parse(text))) << "effect " << i;
+    }
+    EXPECT_EQ(to_text(LayeredEffect::parse("")), default_text);
+    EXPECT_EQ(to_text(LayeredEffect{}), default_text);
+    // Keys that only layers take are unknown keys in a file without layers.
+    const LayeredEffect plain = LayeredEffect::parse("delay 2\nseed 5\noffset 1 2 3\n");
+    EXPECT_TRUE(brinmote::is_lone_layer(plain));
+}
+
+const std::string layered_text =
+    "# layer flames\n"
+    "offset 0 0.5 0\n"
+    "delay 0.25\n"
+    "seed 7\n"
+    "texture flame.png\n"
+    "sheet 4 4\n"
+    "blend additive\n"
+    "max_particles 100\n"
+    "loop true\n"
+    "duration 1\n"
+    "\n"
+    "# emit\n"
+    "rate 30\n"
+    "shape cone\n"
+    "radius 0.2\n"
+    "angle 10\n"
+    "\n"
+    "# life\n"
+    "lifetime 1 1\n"
+    "speed 0 0\n"
+    "gravity 0 0 0\n"
+    "drag 0\n"
+    "\n"
+    "# size\n"
+    "curve 0:0.2\n"
+    "\n"
+    "# color\n"
+    "gradient 0:#ffffffff\n"
+    "\n"
+    "# spin\n"
+    "rate 0 0\n"
+    "\n"
+    "# layer smoke and ash\n"
+    "enabled false\n" +
+    default_text;
+
+TEST(LayeredFormat, LayersReadAndWriteInOrder) {
+    const LayeredEffect effect = LayeredEffect::parse(layered_text);
+    ASSERT_EQ(effect.layers.size(), 2u);
+    const brinmote::EffectLayer& flames = effect.layers[0];
+    EXPECT_EQ(flames.name, "flames");
+    EXPECT_EQ(flames.offset, (simple_vectors::Vector{0.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(flames.delay, 0.25f);
+    EXPECT_TRUE(flames.enabled);
+    EXPECT_EQ(flames.seed, 7u);
+    EXPECT_EQ(flames.emitter.texture, "flame.png");
+    EXPECT_EQ(flames.emitter.sheet_columns, 4u);
+    EXPECT_EQ(flames.emitter.blend, BlendMode::Additive);
+    EXPECT_EQ(flames.emitter.rate, 30.0f);
+    EXPECT_EQ(flames.emitter.shape, (EmitterShape{EmitterShape::Cone{0.2f, 10.0f}}));
+    const brinmote::EffectLayer& smoke = effect.layers[1];
+    EXPECT_EQ(smoke.name, "smoke and ash");
+    EXPECT_FALSE(smoke.enabled);
+    EXPECT_EQ(smoke.seed, brinmote::layer_name_seed("smoke and ash"));
+    EXPECT_EQ(smoke.emitter, ParticleEffect{});
+    EXPECT_EQ(to_text(effect), layered_text);
+    // The single-layer reader takes the first layer.
+    EXPECT_EQ(ParticleEffect::parse(layered_text), flames.emitter);
+}
+
+TEST(LayeredFormat, SeedsFollowTheNameUnlessGiven) {
+    EXPECT_EQ(brinmote::layer_name_seed(""), 0u);
+    EXPECT_NE(brinmote::layer_name_seed("smoke"), brinmote::layer_name_seed("sparks"));
+    LayeredEffect effect;
+    effect.layers[0].name = "smoke";
+    effect.layers[0].seed = brinmote::layer_name_seed("smoke");
+    EXPECT_EQ(to_text(effect).find("seed"), std::string::npos);
+    // A renamed layer keeps its seed, so its particles stay as they were: the seed is written.
+    effect.layers[0].name = "haze";
+    EXPECT_NE(to_text(effect).find("seed " + std::to_string(brinmote::layer_name_seed("smoke"))),
+              std::string::npos);
+    EXPECT_EQ(LayeredEffect::parse(to_text(effect)), effect);
+    // A named layer on the spawn's own seed, as a file joined from a file without layers.
+    effect.layers[0].seed = 0;
+    EXPECT_NE(to_text(effect).find("\nseed 0\n"), std::string::npos);
+    EXPECT_EQ(LayeredEffect::parse(to_text(effect)), effect);
+}
+
+// Bad input: names, delays and the number of layers, each a table case with what is read.
+TEST(LayeredFormat, BadLayersGetFixedValues) {
+    const LayeredEffect names =
+        LayeredEffect::parse("# layer\n# layer a\n# layer a\n#layer   a 2  \n# layer a\n#layer\n");
+    std::vector<std::string> got;
+    for (const auto& layer : names.layers) {
+        got.push_back(layer.name);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"layer 1", "a", "a 2", "a 2 2", "a 3", "layer 6"}));
+    for (const auto& layer : names.layers) {
+        EXPECT_EQ(layer.seed, brinmote::layer_name_seed(layer.name)) << layer.name;
+    }
+
+    for (const auto& [value, read] : std::vector<std::pair<std::string, float>>{{"-1", 0.0f},
+                                                                                {"-0", 0.0f},
+                                                                                {"nan", 0.0f},
+                                                                                {"inf", 0.0f},
+                                                                                {"-inf", 0.0f},
+                                                                                {"junk", 0.0f},
+                                                                                {"1.5", 1.5f}}) {
+        const LayeredEffect effect = LayeredEffect::parse("# layer x\ndelay " + value + "\n");
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(effect.layers[0].delay),
+                  std::bit_cast<std::uint32_t>(read))
+            << value;
+    }
+
+    std::string many;
+    for (int i = 1; i <= 70; ++i) {
+        many += "# layer n" + std::to_string(i) + "\n# emit\nrate " + std::to_string(i) + "\n";
+    }
+    const LayeredEffect capped = LayeredEffect::parse(many);
+    ASSERT_EQ(capped.layers.size(), brinmote::max_layers);
+    EXPECT_EQ(capped.layers.back().name, "n64");
+    EXPECT_EQ(capped.layers.back().emitter.rate, 64.0f);
+
+    // Keys before the first layer header belong to no layer.
+    const LayeredEffect early = LayeredEffect::parse("texture lost\n# emit\nrate 5\n# layer a\n");
+    ASSERT_EQ(early.layers.size(), 1u);
+    EXPECT_EQ(early.layers[0].emitter, ParticleEffect{});
+    // A section named like a layer is not one.
+    EXPECT_TRUE(brinmote::is_lone_layer(LayeredEffect::parse("# layers\nrate 1\n")));
+    // Sections of a layer end at the next layer header: its top-level keys are read again.
+    const LayeredEffect two =
+        LayeredEffect::parse("# layer a\n# emit\nrate 3\n# layer b\ntexture t\n");
+    EXPECT_EQ(two.layers[0].emitter.rate, 3.0f);
+    EXPECT_EQ(two.layers[1].emitter.texture, "t");
+    EXPECT_EQ(two.layers[1].emitter.rate, 0.0f);
+}
+
+// Random layered effects: the text reads back as the normal form of the effect and formatting
+// it again changes nothing.
+TEST(LayeredFormat, RandomLayeredEffectsAreAFixedPoint) {
+    EffectGenerator generator{std::mt19937_64(99)};
+    static constexpr std::string_view names[] = {"",    "a",           "a",       " b ",
+                                                 "a 2", "fire\nwater", "layer 1", "smoke"};
+    for (int i = 0; i < 500; ++i) {
+        LayeredEffect effect;
+        effect.layers.resize(1 + generator.random() % 5);
+        for (brinmote::EffectLayer& layer : effect.layers) {
+            layer.name = names[generator.random() % std::size(names)];
+            layer.offset = {generator.number(), generator.number(), generator.number()};
+            layer.delay = generator.number();
+            layer.enabled = generator.random() % 3 != 0;
+            layer.seed = generator.random() % 2 == 0
+                             ? brinmote::layer_name_seed(layer.name)
+                             : static_cast<std::uint32_t>(generator.random());
+            layer.emitter = generator.effect();
+        }
+        const std::string text = to_text(effect);
+        const LayeredEffect back = LayeredEffect::parse(text);
+        const LayeredEffect expected = brinmote::normalised(effect);
+        ASSERT_EQ(back.layers.size(), expected.layers.size()) << text;
+        for (std::size_t k = 0; k < back.layers.size(); ++k) {
+            const brinmote::EffectLayer& got = back.layers[k];
+            const brinmote::EffectLayer& want = expected.layers[k];
+            EXPECT_EQ(got.name, want.name);
+            EXPECT_EQ(got.enabled, want.enabled);
+            EXPECT_EQ(got.seed, want.seed);
+            EXPECT_TRUE(got.delay == want.delay);
+            ASSERT_TRUE(same_effect(got.emitter, after_round_trip(want.emitter))) << "effect " << i;
+        }
+        const std::string again = to_text(back);
+        ASSERT_EQ(to_text(LayeredEffect::parse(again)), again) << "effect " << i;
+    }
+}
+
+TEST(LayeredFormat, FileFormatOfLayeredEffects) {
+    using Format = document_state::FileFormat<LayeredEffect>;
+    static_assert(document_state::HasFileFormat<LayeredEffect>);
+    EXPECT_EQ(Format::load(layered_text, {})->layers.size(), 2u);
+    EXPECT_EQ(*Format::load("# layer a\n\xff", {}), LayeredEffect{});
+    EXPECT_EQ(Format::store(*Format::load(layered_text, {})), layered_text);
+}
+
+// The editor edits one emitter: a file of layers is refused with the reason rather than read as
+// its first layer, which a save would make the whole file.
+TEST(LayeredFormat, OneEmitterRefusesAFileOfLayers) {
+    using Format = document_state::FileFormat<ParticleEffect>;
+    for (const std::string& text : {layered_text, std::string("# layer only\n# emit\nrate 3\n")}) {
+        const auto loaded = Format::load(text, {});
+        ASSERT_FALSE(loaded.has_value()) << text;
+        const auto opened =
+            document_state::OpenError<brinmote::EffectLoadError>::from_load(loaded.error());
+        EXPECT_NE(opened.text().find("mote split"), std::string::npos) << opened.text();
+    }
+    EXPECT_TRUE(Format::load("# layers\n", {}).has_value());
+    EXPECT_EQ(Format::load("# emit\nrate 3\n", {})->rate, 3.0f);
 }
 
 }  // namespace

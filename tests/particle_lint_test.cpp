@@ -89,6 +89,43 @@ TEST(ParticleLint, IgnoredKeysNameTheirSection) {
     }
 }
 
+// The findings of layered files: the rules for names, delays and the number of layers, keys
+// outside every layer, and the ordinary findings of a layer named with it.
+TEST(ParticleLint, ReportsLayersWithTheirLines) {
+    struct Case {
+        std::string text;
+        std::vector<LintFinding> expected;
+    };
+    std::string many;
+    for (int i = 1; i <= 66; ++i) {
+        many += "# layer n" + std::to_string(i) + "\n";
+    }
+    const Case cases[] = {
+        {"rate 2\n# emit\n\n# layer a\n",
+         {{1, "key 'rate' before the first layer header belongs to no layer, ignored"},
+          {2, "section 'emit' before the first layer header belongs to no layer, ignored"}}},
+        {"# layer\n# layer a\n# layer a\n",
+         {{1, "layer without a name, named 'layer 1'"},
+          {3, "layer name 'a' is taken, named 'a 2'"}}},
+        {"# layer a\ndelay -2\n# layer b\ndelay nan\n",
+         {{2, "layer 'a': negative delay '-2', using 0"},
+          {4, "layer 'b': delay 'nan' is not finite, using 0"}}},
+        {"# layer a\nenabled no\nseed -1\n# emit\nrate x\noffset 1 2 3\n",
+         {{2, "layer 'a': enabled value 'no' is neither true nor false, using true"},
+          {3, "layer 'a': invalid unsigned integer '-1' for 'seed', using the seed of the name"},
+          {5, "layer 'a': invalid number 'x' for 'rate', using 0"},
+          {6, "layer 'a': top-level key 'offset' after a section header, ignored"}}},
+        {many, {{65, "more than 64 layers: layer 'n65' and every line after it ignored"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lint_particle(c.text), c.expected) << c.text;
+    }
+    EXPECT_TRUE(lint_particle("# layer a\noffset 1 2 3\ndelay 1\nenabled false\nseed 4\n").empty());
+    EXPECT_EQ(
+        brinmote::layer_texture_lines("# layer a\ntexture x\n# layer b\n# layer c\ntexture y\n"),
+        (std::vector<std::size_t>{2, 0, 5}));
+}
+
 TEST(ParticleLint, ReadsExactlyLikeTheReader) {
     // Lint only observes: a text full of problems still parses to the same effect.
     const char* text = "# emit\nshape cone\nradius 2\nangle x\nrate 3 4\n## deep\nburst 2\n";

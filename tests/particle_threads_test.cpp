@@ -304,6 +304,49 @@ std::vector<Scenario> scenarios() {
                 }
             },
     });
+    // Layers: each its own emitter and group, some waiting for their delay, some disabled, the
+    // effect moved as a whole, and a layer removed while it runs.
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const auto layered = [](std::mt19937& random) {
+            LayeredEffect effect;
+            effect.layers.resize(1 + random() % 6);
+            for (std::size_t k = 0; k < effect.layers.size(); ++k) {
+                EffectLayer& layer = effect.layers[k];
+                layer.name = "l" + std::to_string(k);
+                layer.seed = random() % 4 == 0 ? 0u : static_cast<std::uint32_t>(random());
+                layer.offset = {static_cast<float>(random() % 5) * 0.5f, 0.0f, 0.0f};
+                layer.delay = static_cast<float>(random() % 4) * 0.07f;
+                layer.enabled = random() % 5 != 0;
+                layer.emitter = random_effect(random, 1500.0f);
+            }
+            return effect;
+        };
+        list.push_back({
+            .name = "layered effects " + std::to_string(seed),
+            .dt = 1.0f / 30.0f,
+            .steps = 40,
+            .start =
+                [seed, layered](ParticleSystem& system) {
+                    std::mt19937 random(100 + seed);
+                    system.register_effect("x", layered(random));
+                    system.register_effect("y", layered(random));
+                    system.spawn("x", {});
+                    system.spawn("y", {0.0f, 1.0f, 0.0f});
+                    system.spawn("x", {2.0f, 0.0f, 0.0f});
+                },
+            .before_step =
+                [seed, layered](ParticleSystem& system, int step) {
+                    const float t = static_cast<float>(step) * 0.1f;
+                    system.set_emitter_motion(1, {t, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+                    if (step == 20) {
+                        std::mt19937 random(200 + seed);
+                        LayeredEffect fewer = layered(random);
+                        fewer.layers.resize(1);
+                        system.register_effect("y", fewer);
+                    }
+                },
+        });
+    }
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
         list.push_back({
             .name = "random effects " + std::to_string(seed),

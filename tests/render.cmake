@@ -10,6 +10,11 @@ mote_add_test(wind_renderer_test SOURCES wind_renderer_test.cpp LIBS preview_sce
 mote_add_test(mote_render_test SOURCES mote_render_test.cpp LIBS math gpu LABELS gpu)
 target_compile_definitions(mote_render_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
 add_dependencies(mote_render_test mote)
+mote_add_test(layered_render_test SOURCES layered_render_test.cpp LIBS brinmote gpu LABELS gpu)
+target_compile_definitions(
+  layered_render_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>"
+                              MOTE_EXAMPLES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/../examples")
+add_dependencies(layered_render_test mote)
 
 # Replaces the global operator new, so it gets an executable of its own.
 mote_add_test(mote_out_of_memory_test SOURCES mote_out_of_memory_test.cpp refusing_allocator.cpp LIBS mote_tools

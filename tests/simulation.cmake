@@ -2,6 +2,7 @@
 mote_add_test(spawn_test SOURCES spawn_test.cpp LIBS brinmote LABELS tsan)
 mote_add_test(emitter_test SOURCES emitter_test.cpp LIBS brinmote LABELS tsan)
 mote_add_test(particle_system_test SOURCES particle_system_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(layered_system_test SOURCES layered_system_test.cpp LIBS brinmote LABELS tsan)
 mote_add_test(particle_kernels_test SOURCES particle_kernels_test.cpp LIBS brinmote LABELS tsan)
 # Replaces the global operator new, so it gets an executable of its own.
 mote_add_test(simulation_alloc_test SOURCES simulation_alloc_test.cpp LIBS brinmote LABELS tsan)
@@ -15,5 +16,5 @@ mote_add_test(particle_threads_test SOURCES particle_threads_test.cpp LIBS brinm
 # The label tsan marks the simulation's own tests, which the ThreadSanitizer build (preset tsan)
 # builds through this target and runs; the rest of the project stays out of that build.
 add_custom_target(tsan_tests)
-add_dependencies(tsan_tests spawn_test emitter_test particle_system_test particle_kernels_test
-                 simulation_alloc_test particle_threads_test)
+add_dependencies(tsan_tests spawn_test emitter_test particle_system_test layered_system_test
+                 particle_kernels_test simulation_alloc_test particle_threads_test)

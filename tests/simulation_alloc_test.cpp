@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "src/effect/particle_system.h"
@@ -66,14 +67,20 @@ ParticleEffect busy_effect(float rate, EmitterShape shape) {
 }
 
 // Steps a busy system into its steady state, then counts the allocations of 300 more frames,
-// on the calling thread alone or shared by `threads`.
-long steady_state_allocations(ParticleThreads* threads) {
+// on the calling thread alone or shared by `threads`. `extra` more effects run beside the two
+// busy ones, each a draw group of its own.
+long steady_state_allocations(ParticleThreads* threads, int extra = 0) {
     ParticleSystem system;
     system.register_effect("cone", busy_effect(800.0f, {EmitterShape::Cone{0.1f, 28.0f}}));
     system.register_effect("sphere", busy_effect(500.0f, {EmitterShape::Sphere{1.0f}}));
     const std::uint64_t moving = system.spawn("cone", {});
     system.spawn("sphere", {1.0f, 0.0f, 0.0f});
     system.spawn("cone", {-1.0f, 0.0f, 0.0f});
+    for (int k = 0; k < extra; ++k) {
+        const std::string name = "extra " + std::to_string(k);
+        system.register_effect(name, busy_effect(20.0f, {EmitterShape::Sphere{0.5f}}));
+        system.spawn(name, {0.0f, static_cast<float>(k), 0.0f});
+    }
     system.wind = {0.5f, 0.0f, 0.0f};
     std::vector<EffectDraw> draws;
 
@@ -92,7 +99,7 @@ long steady_state_allocations(ParticleThreads* threads) {
     for (int k = 0; k < 600; ++k) {  // ten seconds: every list has reached its size
         frame(k);
     }
-    EXPECT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws.size(), 2u + static_cast<std::size_t>(extra));
     EXPECT_GT(draws[0].particles.size() + draws[1].particles.size(), 1000u);
 
     const long before = allocations.load();
@@ -111,6 +118,17 @@ TEST(SimulationAllocations, ThreadedSteadyStateAllocatesNothing) {
         ParticleThreads threads(count);
         threads.parallel_from = 0;  // every frame split, whatever the machine
         EXPECT_EQ(steady_state_allocations(&threads), 0) << count << " threads";
+    }
+}
+
+// Many effects (or layers) make many draw groups; finding a particle's group must not allocate
+// however many there are.
+TEST(SimulationAllocations, ManyDrawGroupsAllocateNothing) {
+    for (const int extra : {15, 40}) {
+        EXPECT_EQ(steady_state_allocations(nullptr, extra), 0) << extra + 2 << " groups";
+        ParticleThreads threads(2);
+        threads.parallel_from = 0;
+        EXPECT_EQ(steady_state_allocations(&threads, extra), 0) << extra + 2 << " groups, threaded";
     }
 }
 

@@ -37,7 +37,7 @@ constexpr std::string_view fmt_usage =
 enum class Mode { Print, InPlace, Check };
 
 std::string canonical_text(std::string_view bytes) {
-    using Format = document_state::FileFormat<brinmote::ParticleEffect>;
+    using Format = document_state::FileFormat<brinmote::LayeredEffect>;
     return Format::store(*Format::load(bytes, {}));
 }
 

@@ -12,6 +12,7 @@
 
 #include "image/load_image.h"
 #include "image/texture_path.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
 #include "text/utf8.h"
@@ -30,16 +31,16 @@ constexpr std::string_view lint_usage =
     "parameters the shape does not take, skipped curve or gradient entries, and an\n"
     "image file named by 'texture' that cannot be drawn (missing, not an image,\n"
     "damaged or too large; its path is relative to the effect's folder, or to the\n"
-    "working directory for standard input).\n"
+    "working directory for standard input). In a file of layers, also keys before\n"
+    "the first layer header, layers without a name or with a taken one, negative\n"
+    "delays and layers past the 64th; findings inside a layer name it.\n"
     "\n"
     "Exit status: 0 when clean, 1 when anything was reported, 2 when a file could\n"
     "not be read (the other files are still checked).\n";
 
 // The finding of a texture that names an image file which cannot be used: the preview and
 // `mote render` draw "circle" in its place.
-std::optional<brinmote::LintFinding> texture_finding(const std::string& file,
-                                                     const std::string& bytes) {
-    const std::string texture = brinmote::ParticleEffect::parse(bytes).texture;
+std::optional<std::string> texture_problem(const std::string& file, const std::string& texture) {
     if (image_files::is_builtin_texture(texture)) {
         return std::nullopt;
     }
@@ -52,8 +53,24 @@ std::optional<brinmote::LintFinding> texture_finding(const std::string& file,
     if (image) {
         return std::nullopt;
     }
-    return brinmote::LintFinding{brinmote::texture_line(bytes),
-                                 image_files::error_message(image.error(), texture)};
+    return image_files::error_message(image.error(), texture);
+}
+
+// The texture findings of every layer, each on the line of its layer's texture setting.
+std::vector<brinmote::LintFinding> texture_findings(const std::string& file,
+                                                    const std::string& bytes) {
+    const brinmote::LayeredEffect effect = brinmote::LayeredEffect::parse(bytes);
+    const std::vector<std::size_t> lines = brinmote::layer_texture_lines(bytes);
+    const bool named = !brinmote::is_lone_layer(effect);
+    std::vector<brinmote::LintFinding> findings;
+    for (std::size_t k = 0; k < effect.layers.size(); ++k) {
+        const brinmote::EffectLayer& layer = effect.layers[k];
+        if (auto problem = texture_problem(file, layer.emitter.texture)) {
+            findings.push_back(
+                {lines[k], named ? "layer '" + layer.name + "': " + *problem : *problem});
+        }
+    }
+    return findings;
 }
 
 }  // namespace
@@ -74,8 +91,8 @@ int run_lint(std::span<char* const> args) {
                 return;
             }
             std::vector<brinmote::LintFinding> findings = brinmote::lint_particle(bytes);
-            if (auto finding = texture_finding(file, bytes)) {
-                findings.push_back(std::move(*finding));
+            if (auto textures = texture_findings(file, bytes); !textures.empty()) {
+                findings.insert(findings.end(), textures.begin(), textures.end());
                 std::ranges::stable_sort(findings, {}, &brinmote::LintFinding::line);
             }
             for (const brinmote::LintFinding& finding : findings) {

@@ -36,14 +36,15 @@ void report(std::string_view problem) {
     std::fprintf(stderr, "mote render: %.*s\n", static_cast<int>(problem.size()), problem.data());
 }
 
-// The preview's simulation: one emitter of the effect at the origin, restarted when it ends.
+// The preview's simulation: the effect spawned at the origin (every enabled layer), restarted
+// when every layer has ended.
 // Steps longer than the preview's longest are split, so every frame is simulated in full.
 struct Simulation {
     brinmote::ParticleSystem system;
     brinmote::ParticleThreads threads;
     std::uint64_t emitter = 0;
 
-    Simulation(const brinmote::ParticleEffect& effect, std::size_t thread_count)
+    Simulation(const brinmote::LayeredEffect& effect, std::size_t thread_count)
         : threads(thread_count) {
         system.register_effect(brinmote_editor::preview_effect_name, effect);
         emitter = system.spawn(brinmote_editor::preview_effect_name, {});
@@ -75,9 +76,23 @@ void warm_up(Simulation& simulation, float dt) {
     }
 }
 
-// The box of the effect's particles over every frame the render writes: the same simulation run
-// ahead once. The emitter's shape when no particle is ever alive.
-brinmote_editor::Bounds effect_bounds(const brinmote::ParticleEffect& effect,
+// The box of the enabled layers' emitter shapes, each at its offset from the origin.
+brinmote_editor::Bounds shapes_bounds(const brinmote::LayeredEffect& effect) {
+    std::optional<brinmote_editor::Bounds> bounds;
+    for (const brinmote::EffectLayer& layer : effect.layers) {
+        if (layer.enabled) {
+            const auto shape = brinmote_editor::shape_bounds(layer.emitter.shape, layer.offset);
+            brinmote_editor::include(bounds, shape.min);
+            brinmote_editor::include(bounds, shape.max);
+        }
+    }
+    return bounds ? *bounds
+                  : brinmote_editor::shape_bounds(effect.layers.front().emitter.shape, {});
+}
+
+// The box of the effect's particles over every frame the render writes, all layers together:
+// the same simulation run ahead once. The emitters' shapes when no particle is ever alive.
+brinmote_editor::Bounds effect_bounds(const brinmote::LayeredEffect& effect,
                                       const RenderOptions& options) {
     Simulation simulation(effect, thread_count(options));
     warm_up(simulation, options.dt);
@@ -93,7 +108,7 @@ brinmote_editor::Bounds effect_bounds(const brinmote::ParticleEffect& effect,
             brinmote_editor::include(bounds, seen->max);
         }
     }
-    return bounds ? *bounds : brinmote_editor::shape_bounds(effect.shape, {});
+    return bounds ? *bounds : shapes_bounds(effect);
 }
 
 // The camera the frames are drawn through, with where it stands and how far from its target.
@@ -104,7 +119,7 @@ struct RenderCamera {
 };
 
 // The editor's orbit camera as the options place it, or fitted to the effect.
-RenderCamera render_camera(const brinmote::ParticleEffect& effect, const RenderOptions& options) {
+RenderCamera render_camera(const brinmote::LayeredEffect& effect, const RenderOptions& options) {
     simple_vectors::Vector target{options.target[0], options.target[1], options.target[2]};
     float distance = options.distance;
     if (options.frame_effect) {
@@ -238,8 +253,8 @@ int render(const RenderOptions& options) {
     }
     // Loading an effect never fails: bytes that are not UTF-8 give the default effect, as in the
     // editor.
-    const brinmote::ParticleEffect effect =
-        *document_state::FileFormat<brinmote::ParticleEffect>::load(*text, options.input);
+    const brinmote::LayeredEffect effect =
+        *document_state::FileFormat<brinmote::LayeredEffect>::load(*text, options.input);
 
     // A target that cannot take an image is found before any rendering.
     for (std::uint32_t frame = 0; frame < (options.sheet ? 1 : options.frames); ++frame) {
@@ -261,10 +276,16 @@ int render(const RenderOptions& options) {
         report(renderer.error());
         return 2;
     }
-    load_texture_file(*renderer, options.input, effect.texture);
+    std::vector<std::string> loaded;
+    for (const brinmote::EffectLayer& layer : effect.layers) {
+        if (layer.enabled && std::ranges::find(loaded, layer.emitter.texture) == loaded.end()) {
+            load_texture_file(*renderer, options.input, layer.emitter.texture);
+            loaded.push_back(layer.emitter.texture);
+        }
+    }
     const RenderCamera camera = render_camera(effect, options);
     renderer->particles.set_camera(renderer->context.queue.get(), camera.view_projection);
-    add_overlays(*renderer, options, camera, effect.shape);
+    add_overlays(*renderer, options, camera, effect.layers.front().emitter.shape);
 
     Simulation simulation(effect, thread_count(options));
     warm_up(simulation, options.dt);

@@ -21,16 +21,18 @@ namespace mote_tool {
 namespace {
 
 constexpr std::string_view sim_usage =
-    "usage: mote sim FILE [--steps N] [--dt S] [--dump] [--threads N]\n"
+    "usage: mote sim FILE [--steps N] [--dt S] [--dump] [--layers] [--threads N]\n"
     "\n"
-    "Registers the effect in FILE as \"preview\", starts one emitter of it at the origin\n"
-    "(no wind, no motion) and advances it N times by S seconds, printing \"STEP LIVE\" after\n"
-    "each step: the step from 1 and the live particles of all emitters.\n"
+    "Registers the effect in FILE as \"preview\", spawns it once at the origin (every\n"
+    "enabled layer, no wind, no motion) and advances it N times by S seconds, printing\n"
+    "\"STEP LIVE\" after each step: the step from 1 and the live particles of all layers.\n"
     "\n"
     "  --steps N   number of steps (default 60)\n"
     "  --dt S      seconds per step, a .particle float from 0.0001 to 10 (default 1/60)\n"
+    "  --layers    add the live particles of each layer, in layer order, to each line\n"
     "  --dump      then print every live particle, one line each:\n"
     "              px py pz vx vy vz age lifetime rotation spin\n"
+    "              preceded by the layer's name for a file with layers\n"
     "  --threads N threads sharing the particle work, 1 to 256 (default: one per core);\n"
     "              every count gives the same numbers\n"
     "\n"
@@ -41,6 +43,7 @@ struct SimOptions {
     std::uint64_t steps = 60;
     float dt = 1.0f / 60.0f;
     bool dump = false;
+    bool layers = false;
     std::size_t threads = brinmote::hardware_threads();
 };
 
@@ -86,6 +89,8 @@ std::optional<SimOptions> parse_options(std::span<char* const> args) {
             }
         } else if (arg == "--dump") {
             options.dump = true;
+        } else if (arg == "--layers") {
+            options.layers = true;
         } else if (arg.size() > 1 && arg.front() == '-') {
             usage_error("unknown option", arg);
             return std::nullopt;
@@ -116,22 +121,25 @@ void append_particle_line(std::string& out, const brinmote::Particle& p) {
     out += '\n';
 }
 
-int simulate(const SimOptions& options, const brinmote::ParticleEffect& effect) {
+int simulate(const SimOptions& options, const brinmote::LayeredEffect& effect) {
     brinmote::ParticleSystem system;
     system.register_effect("preview", effect);
     system.spawn("preview", {0.0f, 0.0f, 0.0f});
     brinmote::ParticleThreads threads(options.threads);
+    const bool named = !brinmote::is_lone_layer(effect);
 
     std::string out;
     for (std::uint64_t step = 1; step <= options.steps; ++step) {
         system.update(options.dt, threads);
-        std::size_t live = 0;
-        for (const brinmote::ActiveEmitter& running : system.emitters) {
-            live += running.emitter.particles.size();
-        }
         out += std::to_string(step);
         out += ' ';
-        out += std::to_string(live);
+        out += std::to_string(system.live_particles());
+        if (options.layers) {
+            for (std::size_t k = 0; k < effect.layers.size(); ++k) {
+                out += ' ';
+                out += std::to_string(system.live_particles("preview", k));
+            }
+        }
         out += '\n';
         if (out.size() >= (1u << 16)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
@@ -141,6 +149,10 @@ int simulate(const SimOptions& options, const brinmote::ParticleEffect& effect) 
     if (options.dump) {
         for (const brinmote::ActiveEmitter& running : system.emitters) {
             for (const brinmote::Particle& particle : running.emitter.particles) {
+                if (named) {
+                    out += effect.layers[running.layer].name;
+                    out += ' ';
+                }
                 append_particle_line(out, particle);
                 if (out.size() >= (1u << 16)) {
                     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -171,8 +183,8 @@ int run_sim(std::span<char* const> args) {
         report_file_error(options->file, "read file", bytes.error());
         return 2;
     }
-    using Format = document_state::FileFormat<brinmote::ParticleEffect>;
-    const brinmote::ParticleEffect effect = *Format::load(*bytes, options->file);
+    using Format = document_state::FileFormat<brinmote::LayeredEffect>;
+    const brinmote::LayeredEffect effect = *Format::load(*bytes, options->file);
     try {
         return simulate(*options, effect);
     } catch (const std::bad_alloc&) {

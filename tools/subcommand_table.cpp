@@ -25,6 +25,8 @@ constexpr Subcommand subcommands[] = {
      mote_tool::run_lint},
     {"sim", "run an effect headless and print its live particle counts", mote_tool::run_sim},
     {"render", "render an effect headless into PNG files", mote_tool::run_render},
+    {"combine", "join effect files into one effect of layers", mote_tool::run_combine},
+    {"split", "write each layer of an effect to a file of its own", mote_tool::run_split},
 };
 
 void print_usage(std::FILE* out) {

@@ -16,13 +16,17 @@ struct LintFinding {
     friend bool operator==(const LintFinding&, const LintFinding&) = default;
 };
 
-// Reads `text` exactly as `ParticleEffect::parse` does and lists, in line order, everything
+// Reads `text` exactly as `LayeredEffect::parse` does and lists, in line order, everything
 // that the reader ignores or replaces by a fallback value.
 std::vector<LintFinding> lint_particle(std::string_view text);
 
-// The line (1-based) of the `texture` setting the reader takes, the last one in `text`; 0 when
-// there is none. Whether the texture can be drawn is for whoever knows where its file is.
+// The line (1-based) of the `texture` setting the reader takes for the first layer, the last
+// one in it; 0 when there is none. Whether the texture can be drawn is for whoever knows where its
+// file is.
 std::size_t texture_line(std::string_view text);
+
+// The same for each layer the reader gives, in layer order (one entry for a file without layers).
+std::vector<std::size_t> layer_texture_lines(std::string_view text);
 
 // Why `bytes` should not be overwritten with an effect's text unless the user insists, if they
 // look like something else: they are not UTF-8 (a picture), or the reader takes fewer of their

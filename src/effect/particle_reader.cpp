@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "header_parsing/header_parsing.h"
 #include "header_parsing/unicode_space.h"
 #include "src/effect/float_text.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/list_values.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
@@ -38,17 +40,44 @@ std::vector<std::string_view> tokens_of(std::string_view value) {
 }
 
 struct Reader {
-    ParticleEffect effect;
+    ParticleEffect effect;                         // the emitter of the layer being read
     std::vector<LintFinding>* findings = nullptr;  // null when nobody is listening
     std::size_t line_number = 0;
-    bool key_ignored = false;      // the current line's key is not one of the reader's
-    std::size_t texture_line = 0;  // the line of the last texture setting read
+    bool key_ignored = false;                // the current line's key is not one of the reader's
+    std::size_t texture_line = 0;            // the line of the last texture setting read
+    std::vector<std::size_t> texture_lines;  // the same for each finished layer
+
+    // Layers: a file with a layer header has them all under headers; without one, the whole
+    // file is one unnamed layer.
+    bool layered = false;
+    bool in_layer = false;  // a layer header has been read
+    EffectLayer layer;      // the layer being read, but for its emitter
+    bool seed_given = false;
+    std::vector<EffectLayer> layers;  // the finished ones
 
     void note(std::string message) {
         if (findings != nullptr) {
-            findings->push_back({line_number, std::move(message)});
+            std::string prefix = in_layer ? "layer " + quoted(layer.name) + ": " : std::string();
+            findings->push_back({line_number, std::move(prefix) + std::move(message)});
         }
     }
+
+    void finish_layer() {
+        if (!seed_given) {
+            layer.seed = layer_name_seed(layer.name);
+        }
+        layer.emitter = std::move(effect);
+        layers.push_back(std::move(layer));
+        texture_lines.push_back(texture_line);
+        effect = ParticleEffect{};
+        layer = EffectLayer{};
+        seed_given = false;
+        texture_line = 0;
+    }
+
+    // Starts the layer of the header named `name`; false past the last layer a file holds.
+    bool start_layer(std::string_view name);
+    bool layer_key(std::string_view key, std::string_view value);
 
     void ignore_key(std::string message) {
         key_ignored = true;
@@ -131,7 +160,104 @@ bool is_top_level_key(std::string_view key) {
            key == "loop" || key == "duration";
 }
 
+bool is_layer_key(std::string_view key) {
+    return key == "offset" || key == "delay" || key == "enabled" || key == "seed";
+}
+
+// The name of a layer header ("# layer NAME", one "#"), or nothing for any other line. The
+// line is trimmed already; so is the name.
+std::optional<std::string_view> layer_header_name(std::string_view line) {
+    if (line.size() < 2 || line[0] != '#' || line[1] == '#') {
+        return std::nullopt;
+    }
+    const std::string_view rest = trim(line.substr(1));
+    constexpr std::string_view word = "layer";
+    if (!rest.starts_with(word)) {
+        return std::nullopt;
+    }
+    const std::string_view after = rest.substr(word.size());
+    const std::string_view name = trim(after);
+    if (!after.empty() && name.size() == after.size()) {
+        return std::nullopt;  // "# layers", "# layered"...: a section of another name
+    }
+    return name;
+}
+
+bool Reader::start_layer(std::string_view name) {
+    if (in_layer) {
+        finish_layer();
+    }
+    if (layers.size() == max_layers) {
+        in_layer = false;
+        note("more than " + std::to_string(max_layers) + " layers: layer " + quoted(name) +
+             " and every line after it ignored");
+        return false;
+    }
+    in_layer = false;  // the findings of the header itself are not the layer's own
+    std::string chosen(name);
+    if (chosen.empty()) {
+        chosen = "layer " + std::to_string(layers.size() + 1);
+        note("layer without a name, named " + quoted(chosen));
+    }
+    const auto taken = [&](std::string_view candidate) {
+        return std::ranges::find(layers, candidate, &EffectLayer::name) != layers.end();
+    };
+    if (taken(chosen)) {
+        std::string unique;
+        for (std::size_t n = 2;; ++n) {
+            unique = chosen + ' ' + std::to_string(n);
+            if (!taken(unique)) {
+                break;
+            }
+        }
+        note("layer name " + quoted(chosen) + " is taken, named " + quoted(unique));
+        chosen = std::move(unique);
+    }
+    layer.name = std::move(chosen);
+    in_layer = true;
+    return true;
+}
+
+bool Reader::layer_key(std::string_view key, std::string_view value) {
+    if (key == "offset") {
+        const auto tokens = tokens_of(value);
+        for (std::size_t i = 0; i < 3; ++i) {
+            layer.offset[i] = float_token(key, tokens, i, 0.0f);
+        }
+        surplus_tokens(key, tokens, 3);
+    } else if (key == "delay") {
+        const float delay = float_value(key, value, 0.0f);
+        layer.delay = 0.0f;
+        if (!std::isfinite(delay)) {
+            note("delay " + quoted(value) + " is not finite, using 0");
+        } else if (delay < 0.0f) {
+            note("negative delay " + quoted(value) + ", using 0");
+        } else if (delay > 0.0f) {
+            layer.delay = delay;
+        }
+    } else if (key == "enabled") {
+        layer.enabled = value != "false";
+        if (value != "true" && value != "false") {
+            note("enabled value " + quoted(value) + " is neither true nor false, using true");
+        }
+    } else if (key == "seed") {
+        if (const auto seed = read_u32(value)) {
+            layer.seed = *seed;
+            seed_given = true;
+        } else {
+            note("invalid unsigned integer " + quoted(value) +
+                 " for 'seed', using the seed of the name");
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool Reader::top_level(std::string_view key, std::string_view value) {
+    if (in_layer && layer_key(key, value)) {
+        return true;
+    }
     if (key == "texture") {
         effect.texture = std::string(value);
         texture_line = line_number;
@@ -334,51 +460,88 @@ void dispatch(Reader& reader, const header_parsing::SectionPath& path, std::stri
         return;
     }
     if (!(reader.*section->read)(key, value)) {
-        reader.ignore_key(is_top_level_key(key)
+        reader.ignore_key(is_top_level_key(key) || (reader.in_layer && is_layer_key(key))
                               ? "top-level key " + quoted(key) + " after a section header, ignored"
                               : "unknown key " + quoted(key) + " in section " +
                                     quoted(section->name));
     }
 }
 
-// How many lines of a text the reader takes as keys (whatever their values), and how many it
-// ignores whole.
-struct LineCounts {
-    std::size_t keys = 0;
-    std::size_t ignored = 0;
-};
-
-// Reads `text`; notes what it ignores in `findings` and counts its lines in `counts`, for
-// whoever asks.
-ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
-                    LineCounts* counts = nullptr, std::size_t* texture_line = nullptr) {
-    LineCounts lines;
-    Reader reader;
-    reader.findings = findings;
-    header_parsing::SectionPath path;
-    // Lines end at "\n"; a "\r" before it is white space and goes with the trimming.
+// Calls `visit(line)` for each line of `text`, trimmed, empty ones included. Lines end at
+// "\n"; a "\r" before it is white space and goes with the trimming.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit visit) {
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = trim(text.substr(start, end - start));
+        visit(trim(text.substr(start, end - start)));
         start = end + 1;
+    }
+}
+
+bool has_layer_header(std::string_view text) {
+    bool found = false;
+    for_each_line(
+        text, [&](std::string_view line) { found = found || layer_header_name(line).has_value(); });
+    return found;
+}
+
+// What the reader found besides the effect, for whoever asks.
+struct ReadNotes {
+    std::vector<LintFinding>* findings = nullptr;  // what it ignores
+    std::size_t keys = 0;                          // lines taken as keys, whatever their values
+    std::size_t ignored = 0;                       // lines ignored whole
+    std::vector<std::size_t> texture_lines;        // per layer
+};
+
+// Reads `text`, noting in `notes` what it ignores and what it recognises.
+LayeredEffect read(std::string_view text, ReadNotes& notes) {
+    std::size_t keys = 0;
+    std::size_t ignored = 0;
+    Reader reader;
+    reader.findings = notes.findings;
+    reader.layered = has_layer_header(text);
+    bool past_last_layer = false;
+    header_parsing::SectionPath path;
+    for_each_line(text, [&](std::string_view line) {
         ++reader.line_number;
-        if (line.empty()) {
-            continue;
+        if (line.empty() || past_last_layer) {
+            return;
+        }
+        if (reader.layered) {
+            if (const auto name = layer_header_name(line)) {
+                path.clear();  // the layer's own top-level keys follow
+                past_last_layer = !reader.start_layer(*name);
+                return;
+            }
+            if (!reader.in_layer) {
+                const auto header = header_parsing::parse_header(path, line);
+                const auto* changes = std::get_if<header_parsing::PathChanges>(&header);
+                const auto key_line = split_key_line(line);
+                reader.note(changes != nullptr ? "section " + quoted(changes->name) +
+                                                     " before the first layer header belongs "
+                                                     "to no layer, ignored"
+                            : key_line ? "key " + quoted(key_line->key) +
+                                             " before the first layer header belongs to no "
+                                             "layer, ignored"
+                                       : "line before the first layer header ignored");
+                ++ignored;
+                return;
+            }
         }
 
         const header_parsing::HeaderLine header = header_parsing::parse_header(path, line);
         if (std::holds_alternative<header_parsing::TooDeep>(header)) {
             reader.note("header " + quoted(line) + " is nested too deep, ignored");
-            ++lines.ignored;
-            continue;
+            ++ignored;
+            return;
         }
         if (const auto* changes = std::get_if<header_parsing::PathChanges>(&header)) {
             changes->apply(path);
             if (path.size() == 1 && find_section(path.front()) == nullptr) {
                 reader.note("unknown section " + quoted(path.front()) + ", ignored");
-                ++lines.ignored;
+                ++ignored;
             }
-            continue;
+            return;
         }
 
         const std::optional<KeyLine> key_line = split_key_line(line);
@@ -389,50 +552,70 @@ ParticleEffect read(std::string_view text, std::vector<LintFinding>* findings,
                 reader.note(line.find('\t') != line.npos
                                 ? "key and value separated by a tab only, line ignored"
                                 : "line without a space between key and value, ignored");
-                ++lines.ignored;
+                ++ignored;
             }
-            continue;
+            return;
         }
         reader.key_ignored = false;
         dispatch(reader, path, key_line->key, key_line->value);
-        ++(reader.key_ignored ? lines.ignored : lines.keys);
+        ++(reader.key_ignored ? ignored : keys);
+    });
+    if (!reader.layered || reader.in_layer) {
+        reader.finish_layer();
     }
-    if (counts != nullptr) {
-        *counts = lines;
+    if (reader.layers.empty()) {  // a layered file whose every layer is past the last
+        reader.layers.emplace_back();
+        reader.texture_lines.push_back(0);
     }
-    if (texture_line != nullptr) {
-        *texture_line = reader.texture_line;
-    }
-    return reader.effect;
+    notes.keys = keys;
+    notes.ignored = ignored;
+    notes.texture_lines = std::move(reader.texture_lines);
+    LayeredEffect effect;
+    effect.layers = std::move(reader.layers);
+    return effect;
 }
 
 }  // namespace
 
 ParticleEffect ParticleEffect::parse(std::string_view text) {
-    return read(text, nullptr);
+    ReadNotes notes;
+    return std::move(read(text, notes).layers.front().emitter);
+}
+
+LayeredEffect LayeredEffect::parse(std::string_view text) {
+    ReadNotes notes;
+    return read(text, notes);
 }
 
 std::vector<LintFinding> lint_particle(std::string_view text) {
     std::vector<LintFinding> findings;
-    read(text, &findings);
+    ReadNotes notes;
+    notes.findings = &findings;
+    read(text, notes);
     return findings;
 }
 
 std::size_t texture_line(std::string_view text) {
-    std::size_t line = 0;
-    read(text, nullptr, nullptr, &line);
-    return line;
+    ReadNotes notes;
+    read(text, notes);
+    return notes.texture_lines.front();
+}
+
+std::vector<std::size_t> layer_texture_lines(std::string_view text) {
+    ReadNotes notes;
+    read(text, notes);
+    return std::move(notes.texture_lines);
 }
 
 std::optional<std::string> not_an_effect(std::string_view bytes) {
     if (!text::is_valid_utf8(bytes)) {
         return "not valid UTF-8";
     }
-    LineCounts counts;
-    read(bytes, nullptr, &counts);
-    if (counts.keys < counts.ignored) {
-        return "fewer effect keys (" + std::to_string(counts.keys) +
-               ") than lines the effect reader ignores (" + std::to_string(counts.ignored) + ")";
+    ReadNotes notes;
+    read(bytes, notes);
+    if (notes.keys < notes.ignored) {
+        return "fewer effect keys (" + std::to_string(notes.keys) +
+               ") than lines the effect reader ignores (" + std::to_string(notes.ignored) + ")";
     }
     return std::nullopt;
 }

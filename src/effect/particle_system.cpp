@@ -4,7 +4,6 @@
 #include <array>
 #include <new>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "src/effect/particle_kernels.h"
@@ -16,44 +15,68 @@ namespace {
 
 using simple_vectors::Vector;
 
-// Group numbers of effect names, in order of first appearance. A handful of effects is the
-// rule, so a short list searched in order comes first; past that a hash map takes over.
-class GroupIndex {
-  public:
-    // The group of `name` and whether it was new.
-    std::pair<std::size_t, bool> find_or_add(std::string_view name) {
-        if (count_ <= few_.size()) {
-            for (std::size_t k = 0; k < count_; ++k) {
-                if (few_[k] == name) {
-                    return {k, false};
-                }
-            }
-            if (count_ < few_.size()) {
-                few_[count_] = name;
-                return {count_++, true};
-            }
-            for (std::size_t k = 0; k < few_.size(); ++k) {
-                many_.emplace(few_[k], k);
-            }
+constexpr std::size_t not_drawn = static_cast<std::size_t>(-1);
+
+bool is_origin(Vector v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// Where a layer's emitter stands. A layer in the effect's place takes the position as it is,
+// bit for bit (a -0 stays -0).
+Vector layer_position(Vector position, Vector offset) {
+    return is_origin(offset) ? position : position + offset;
+}
+
+// Works out the draw groups of the running emitters into `plan`: a slot per layer of each
+// effect drawn, the effects in the order of their first emitter, and a group per slot that
+// has an emitter, in slot order. Only grows the plan's lists.
+void plan_groups(const ParticleSystem& system, DrawPlan& plan) {
+    plan.blocks.clear();
+    plan.slot_group.clear();
+    plan.slot_effect.clear();
+    plan.emitter_slot.clear();
+    const auto by_effect = [](const std::pair<const LayeredEffect*, std::size_t>& block,
+                              const LayeredEffect* effect) {
+        return std::less<const LayeredEffect*>{}(block.first, effect);
+    };
+    for (const ActiveEmitter& running : system.emitters) {
+        const auto found = system.effects.find(running.name);
+        if (found == system.effects.end() || running.layer >= found->second.layers.size() ||
+            !found->second.layers[running.layer].enabled) {
+            plan.emitter_slot.push_back(not_drawn);
+            continue;
         }
-        const auto [it, added] = many_.emplace(name, count_);
-        if (added) {
-            ++count_;
+        const LayeredEffect* effect = &found->second;
+        auto block = std::lower_bound(plan.blocks.begin(), plan.blocks.end(), effect, by_effect);
+        if (block == plan.blocks.end() || block->first != effect) {
+            const std::size_t first = plan.slot_group.size();
+            block = plan.blocks.insert(block, {effect, first});
+            plan.slot_group.resize(first + effect->layers.size(), 0);
+            plan.slot_effect.resize(first + effect->layers.size(), nullptr);
         }
-        return {it->second, added};
+        const std::size_t slot = block->second + running.layer;
+        plan.slot_group[slot] = 1;
+        plan.slot_effect[slot] = &effect->layers[running.layer].emitter;
+        plan.emitter_slot.push_back(slot);
     }
+    plan.groups = 0;
+    for (std::size_t& group : plan.slot_group) {
+        if (group != 0) {
+            group = ++plan.groups;
+        }
+    }
+}
 
-    std::size_t size() const { return count_; }
-
-  private:
-    std::array<std::string_view, 16> few_;
-    std::unordered_map<std::string_view, std::size_t> many_;
-    std::size_t count_ = 0;
-};
+void describe(EffectDraw& draw, const ParticleEffect& drawn) {
+    draw.texture = drawn.texture;
+    draw.sheet_columns = drawn.sheet_columns;
+    draw.sheet_rows = drawn.sheet_rows;
+    draw.blend = drawn.blend;
+}
 
 }  // namespace
 
-void ParticleSystem::register_effect(std::string_view name, const ParticleEffect& effect) {
+void ParticleSystem::register_effect(std::string_view name, const LayeredEffect& effect) {
     const auto it = effects.find(name);
     if (it != effects.end()) {
         it->second = effect;
@@ -69,41 +92,113 @@ std::uint64_t ParticleSystem::spawn(std::string_view name, Vector position) {
 std::uint64_t ParticleSystem::spawn_tinted(std::string_view name, Vector position,
                                            const Color& tint) {
     const std::uint64_t id = next_id++;
-    if (!effects.contains(name)) {
+    const auto found = effects.find(name);
+    if (found == effects.end()) {
         return id;
     }
     seed = next_seed(seed);
-    Emitter emitter;
-    emitter.tint = tint;
-    emitter.rng = emitter_state(seed);
-    emitters.push_back(ActiveEmitter{
-        .name = std::string(name),
-        .emitter = std::move(emitter),
-        .id = id,
-        .position = position,
-        .velocity = {},
-    });
+    const std::vector<EffectLayer>& layers = found->second.layers;
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        const EffectLayer& layer = layers[k];
+        if (!layer.enabled) {
+            continue;
+        }
+        Emitter emitter;
+        emitter.tint = tint;
+        emitter.rng = emitter_state(layer_spawn_seed(seed, layer.seed));
+        emitters.push_back(ActiveEmitter{
+            .name = std::string(name),
+            .emitter = std::move(emitter),
+            .id = id,
+            .position = layer_position(position, layer.offset),
+            .velocity = {},
+            .layer = k,
+            .wait = layer.delay,
+        });
+    }
     return id;
 }
 
 void ParticleSystem::set_emitter_motion(std::uint64_t id, Vector position, Vector velocity) {
-    const auto it = std::find_if(emitters.begin(), emitters.end(),
-                                 [id](const ActiveEmitter& e) { return e.id == id; });
-    if (it != emitters.end()) {
-        it->position = position;
-        it->velocity = velocity;
+    for (ActiveEmitter& running : emitters) {
+        if (running.id != id) {
+            continue;
+        }
+        const auto found = effects.find(running.name);
+        const bool placed = found != effects.end() && running.layer < found->second.layers.size();
+        running.position =
+            placed ? layer_position(position, found->second.layers[running.layer].offset)
+                   : position;
+        running.velocity = velocity;
     }
 }
+
+const ParticleEffect* ParticleSystem::running_effect(const ActiveEmitter& running) const {
+    const auto found = effects.find(running.name);
+    if (found == effects.end() || running.layer >= found->second.layers.size()) {
+        return nullptr;
+    }
+    const EffectLayer& layer = found->second.layers[running.layer];
+    return layer.enabled ? &layer.emitter : nullptr;
+}
+
+std::size_t ParticleSystem::live_particles() const {
+    std::size_t live = 0;
+    for (const ActiveEmitter& running : emitters) {
+        live += running.emitter.particles.size();
+    }
+    return live;
+}
+
+std::size_t ParticleSystem::live_particles(std::string_view name) const {
+    std::size_t live = 0;
+    for (const ActiveEmitter& running : emitters) {
+        live += running.name == name ? running.emitter.particles.size() : 0;
+    }
+    return live;
+}
+
+std::size_t ParticleSystem::live_particles(std::string_view name, std::size_t layer) const {
+    std::size_t live = 0;
+    for (const ActiveEmitter& running : emitters) {
+        live +=
+            running.name == name && running.layer == layer ? running.emitter.particles.size() : 0;
+    }
+    return live;
+}
+
+namespace {
+
+// Counts a waiting layer's delay down by `dt`: true while it still waits, else `dt` becomes
+// the part of the step after the delay. A delay that ends exactly with a step starts the layer
+// with the next step: a step of no time would leave its clock at 0 and fire its burst twice.
+bool still_waiting(ActiveEmitter& running, float& dt) {
+    if (!(running.wait > 0.0f)) {
+        return false;
+    }
+    running.wait -= dt;
+    if (running.wait >= 0.0f) {
+        return true;
+    }
+    dt = -running.wait;
+    running.wait = 0.0f;
+    return false;
+}
+
+}  // namespace
 
 void ParticleSystem::update(float dt) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
         ActiveEmitter& running = emitters[i];
-        const auto effect = effects.find(running.name);
-        if (effect == effects.end()) {
+        const ParticleEffect* effect = running_effect(running);
+        if (effect == nullptr) {
             continue;
         }
-        running.emitter.update(effect->second, dt, running.position, running.velocity, wind);
+        float step = dt;
+        if (!still_waiting(running, step)) {
+            running.emitter.update(*effect, step, running.position, running.velocity, wind);
+        }
         if (running.emitter.active || !running.emitter.particles.empty()) {
             if (kept != i) {
                 emitters[kept] = std::move(running);
@@ -121,30 +216,27 @@ std::vector<EffectDraw> ParticleSystem::collect() const {
 }
 
 void ParticleSystem::collect_into(std::vector<EffectDraw>& draws) const {
+    DrawPlan& plan = draw_plan;
+    plan_groups(*this, plan);
+    if (draws.size() < plan.groups) {
+        draws.resize(plan.groups);
+    }
     for (EffectDraw& draw : draws) {
         draw.particles.clear();
     }
-    GroupIndex groups;
-    for (const ActiveEmitter& running : emitters) {
-        const auto effect = effects.find(running.name);
-        if (effect == effects.end()) {
-            continue;
+    for (std::size_t slot = 0; slot < plan.slot_group.size(); ++slot) {
+        if (plan.slot_group[slot] != 0) {
+            describe(draws[plan.slot_group[slot] - 1], *plan.slot_effect[slot]);
         }
-        const auto [group, added] = groups.find_or_add(running.name);
-        if (group == draws.size()) {
-            draws.emplace_back();
-        }
-        EffectDraw& draw = draws[group];
-        if (added) {
-            const ParticleEffect& drawn = effect->second;
-            draw.texture = drawn.texture;
-            draw.sheet_columns = drawn.sheet_columns;
-            draw.sheet_rows = drawn.sheet_rows;
-            draw.blend = drawn.blend;
-        }
-        running.emitter.render_into(effect->second, draw.particles);
     }
-    draws.resize(groups.size());
+    for (std::size_t i = 0; i < emitters.size(); ++i) {
+        const std::size_t slot = plan.emitter_slot[i];
+        if (slot != not_drawn) {
+            emitters[i].emitter.render_into(*plan.slot_effect[slot],
+                                            draws[plan.slot_group[slot] - 1].particles);
+        }
+    }
+    draws.resize(plan.groups);
 }
 
 void ParticleSystem::update(float dt, ParticleThreads& threads) {
@@ -158,13 +250,15 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
     std::size_t total = 0;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
         ActiveEmitter& running = emitters[i];
-        const auto effect = effects.find(running.name);
-        EmitterRange range{
-            .emitter = i, .first = total, .count = 0, .effect = nullptr, .motion = {}};
-        if (effect != effects.end()) {
-            range.effect = &effect->second;
+        EmitterRange range{.emitter = i,
+                           .first = total,
+                           .count = 0,
+                           .effect = running_effect(running),
+                           .motion = {}};
+        float step = dt;
+        if (range.effect != nullptr && !still_waiting(running, step)) {
             range.motion =
-                running.emitter.emit(effect->second, dt, running.position, running.velocity, wind);
+                running.emitter.emit(*range.effect, step, running.position, running.velocity, wind);
             range.count = running.emitter.particles.size();
         }
         ranges.push_back(range);
@@ -244,31 +338,32 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
 }
 
 std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
+    DrawPlan& plan = draw_plan;
+    plan_groups(*this, plan);
     std::vector<EmitterRange>& ranges = threads.ranges;
     std::vector<std::size_t>& group_sizes = threads.group_sizes;
     std::vector<const ParticleEffect*>& group_effects = threads.group_effects;
     ranges.clear();
-    group_sizes.clear();
-    group_effects.clear();
-    GroupIndex groups;
+    group_sizes.assign(plan.groups, 0);
+    group_effects.resize(plan.groups);
+    for (std::size_t slot = 0; slot < plan.slot_group.size(); ++slot) {
+        if (plan.slot_group[slot] != 0) {
+            group_effects[plan.slot_group[slot] - 1] = plan.slot_effect[slot];
+        }
+    }
     std::size_t total = 0;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
-        const ActiveEmitter& running = emitters[i];
-        const auto effect = effects.find(running.name);
-        if (effect == effects.end()) {
+        const std::size_t slot = plan.emitter_slot[i];
+        if (slot == not_drawn) {
             continue;
         }
-        const auto [group, added] = groups.find_or_add(running.name);
-        if (added) {
-            group_sizes.push_back(0);
-            group_effects.push_back(&effect->second);
-        }
-        const std::size_t count = running.emitter.particles.size();
+        const std::size_t group = plan.slot_group[slot] - 1;
+        const std::size_t count = emitters[i].emitter.particles.size();
         ranges.push_back(EmitterRange{
             .emitter = i,
             .first = total,
             .count = count,
-            .effect = &effect->second,
+            .effect = plan.slot_effect[slot],
             .motion = {},
             .group = group,
             .offset = group_sizes[group],
@@ -280,10 +375,7 @@ std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
 }
 
 void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {
-    std::size_t total = 0;
-    for (const ActiveEmitter& running : emitters) {
-        total += running.emitter.particles.size();
-    }
+    std::size_t total = live_particles();
     if (threads.pool.size() == 1 || total < threads.parallel_from) {
         collect_into(draws);
         return;
@@ -295,11 +387,7 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThread
     draws.resize(groups);
     for (std::size_t g = 0; g < groups; ++g) {
         EffectDraw& draw = draws[g];
-        const ParticleEffect& drawn = *threads.group_effects[g];
-        draw.texture = drawn.texture;
-        draw.sheet_columns = drawn.sheet_columns;
-        draw.sheet_rows = drawn.sheet_rows;
-        draw.blend = drawn.blend;
+        describe(draw, *threads.group_effects[g]);
         draw.particles.resize(threads.group_sizes[g]);
     }
     const std::size_t n = threads.pool.size();

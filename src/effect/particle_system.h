@@ -10,21 +10,36 @@
 #include "math/simple_vectors.h"
 #include "src/effect/emitter.h"
 #include "src/effect/gradient.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/particle.h"
 #include "src/effect/particle_effect.h"
 
 namespace brinmote {
 
-// One running emitter of a registered effect.
+// One running emitter of one layer of a registered effect. A spawn starts one per enabled
+// layer, all with the spawn's id.
 struct ActiveEmitter {
     std::string name;  // the registered effect it runs
     Emitter emitter;
     std::uint64_t id = 0;
     simple_vectors::Vector position;  // world position, where new particles start
     simple_vectors::Vector velocity;  // world units per second; only counts distance emission
+    std::size_t layer = 0;            // the layer of the effect it runs
+    float wait = 0.0f;                // seconds until the layer starts (its delay)
 };
 
-// One draw group: every particle of one effect, with how the effect is drawn.
+// What `collect` works out before it writes a record, kept between frames so that a steady
+// frame allocates nothing however many groups there are. Its contents mean nothing outside.
+struct DrawPlan {
+    // The registered effects drawn, by address, each with its first slot; a slot per layer.
+    std::vector<std::pair<const LayeredEffect*, std::size_t>> blocks;
+    std::vector<std::size_t> slot_group;             // 0: no emitter, else the group + 1
+    std::vector<const ParticleEffect*> slot_effect;  // the layer's emitter parameters
+    std::vector<std::size_t> emitter_slot;           // per running emitter; npos: not drawn
+    std::size_t groups = 0;
+};
+
+// One draw group: every particle of one layer of one effect, with how the layer is drawn.
 struct EffectDraw {
     std::string texture;
     std::vector<ParticleRender> particles;
@@ -34,41 +49,59 @@ struct EffectDraw {
 };
 
 // Runs effects: effects are registered by name, emitters of them are started at a position,
-// moved, advanced by the frame time, and collected as one draw group per effect.
+// moved, advanced by the frame time, and collected as one draw group per layer.
 // The same calls give the same particles, bit for bit, on every build and for every number of
 // threads the per-particle work is shared by.
 struct ParticleThreads;
 
 struct ParticleSystem {
     std::vector<ActiveEmitter> emitters;  // in the order they were started
-    std::map<std::string, ParticleEffect, std::less<>> effects;
+    std::map<std::string, LayeredEffect, std::less<>> effects;
     std::uint64_t next_id = 1;    // id of the next started emitter; ids are never reused
     std::uint32_t seed = 1;       // state of the sequence of emitter seeds
     simple_vectors::Vector wind;  // acceleration added to every effect's gravity
 
     // Stores a copy of `effect` under `name`, replacing an earlier one. Running emitters of
-    // that name use it from their next update on; their particles keep their state.
-    void register_effect(std::string_view name, const ParticleEffect& effect);
+    // that name use it from their next update on (each its layer, by position); their
+    // particles keep their state. An effect of one emitter is an effect of one layer.
+    void register_effect(std::string_view name, const LayeredEffect& effect);
 
-    // Starts an emitter of the effect registered as `name` at `position` and returns its id.
+    // Starts the effect registered as `name` at `position`: one emitter per enabled layer at
+    // `position` plus the layer's offset, each starting after the layer's delay. One seed is
+    // drawn per spawn; each layer mixes it with its own. Returns the id all of them share.
     // The id is used up even when no such effect is registered; then nothing starts.
     std::uint64_t spawn(std::string_view name, simple_vectors::Vector position);
     std::uint64_t spawn_tinted(std::string_view name, simple_vectors::Vector position,
                                const Color& tint);
 
-    // Moves the first emitter with that id; does nothing when there is none.
+    // Moves every emitter with that id, each to `position` plus its layer's offset; does
+    // nothing when there is none.
     void set_emitter_motion(std::uint64_t id, simple_vectors::Vector position,
                             simple_vectors::Vector velocity);
 
-    // Advances every emitter by `dt` seconds. Emitters whose effect is no longer registered
-    // and emitters that have stopped and have no particles left are removed.
+    // Advances every emitter by `dt` seconds. A layer still waiting for its delay counts the
+    // time down and starts with what is left of the step. Emitters whose effect or layer is
+    // no longer registered or enabled, and emitters that have stopped and have no particles
+    // left, are removed: an effect has ended when none of its emitters is left.
     void update(float dt);
     // The same, with the particles' ageing, removal and motion shared by `threads`; emission
     // stays in order on the calling thread.
     void update(float dt, ParticleThreads& threads);
 
-    // One draw group per effect that has running emitters: their particles in emitter order
-    // and, within an emitter, in particle order. The order of the groups is unspecified.
+    // The particles alive in every emitter; in the emitters of the effect `name`; in those of
+    // its layer `layer`.
+    std::size_t live_particles() const;
+    std::size_t live_particles(std::string_view name) const;
+    std::size_t live_particles(std::string_view name, std::size_t layer) const;
+
+    // The emitter parameters `running` runs on; none when its effect is gone or its layer is
+    // gone or disabled.
+    const ParticleEffect* running_effect(const ActiveEmitter& running) const;
+
+    // One draw group per layer of an effect that has running emitters: their particles in
+    // emitter order and, within an emitter, in particle order. The groups of one effect come
+    // in layer order, so that later layers are drawn over earlier ones; effects in the order
+    // of their first running emitter.
     std::vector<EffectDraw> collect() const;
 
     // The same into `draws`, reusing the storage it already holds: no allocation once the
@@ -82,6 +115,9 @@ struct ParticleSystem {
     // group and their offset in it, `threads.group_sizes` and `threads.group_effects` each
     // group's count and effect, in the order of the groups. Returns the particles drawn.
     std::size_t plan_draws(ParticleThreads& threads) const;
+
+    // Scratch of `collect`: not part of the system's state.
+    mutable DrawPlan draw_plan;
 };
 
 }  // namespace brinmote

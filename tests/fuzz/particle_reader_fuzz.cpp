@@ -11,6 +11,7 @@
 
 #include "header_parsing/unicode_space.h"
 #include "src/effect/float_text.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
 
@@ -49,6 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto findings = brinmote::lint_particle(once); !findings.empty()) {
         std::fprintf(stderr, "canonical text has a finding at line %zu: %s\n%s",
                      findings.front().line, findings.front().message.c_str(), once.c_str());
+        std::abort();
+    }
+    // The same for the layered reader and writer, which `mote fmt` uses.
+    const brinmote::LayeredEffect layered = brinmote::LayeredEffect::parse(input);
+    const std::string layered_once = brinmote::to_text(layered);
+    const std::string layered_twice =
+        brinmote::to_text(brinmote::LayeredEffect::parse(layered_once));
+    if (layered_once != layered_twice) {
+        std::fprintf(stderr, "layered writer output is not a fixed point:\n%s---\n%s",
+                     layered_once.c_str(), layered_twice.c_str());
+        std::abort();
+    }
+    if (const auto findings = brinmote::lint_particle(layered_once); !findings.empty()) {
+        std::fprintf(stderr, "canonical layered text has a finding at line %zu: %s\n%s",
+                     findings.front().line, findings.front().message.c_str(), layered_once.c_str());
         std::abort();
     }
     (void)brinmote::lint_particle(input);

@@ -47,9 +47,15 @@ void EditorApp::register_effect() {
 }
 
 void EditorApp::open(const std::filesystem::path& path) {
+    auto opened = EffectDocument::open(path);
+    if (!opened && opened.error().cause.index() == 1) {
+        // An effect of layers, which the editor cannot hold yet: the document and its path stay,
+        // so that no save writes one emitter over the file's layers.
+        editor.status = status_text("status_load_failed", opened.error().text());
+        return;
+    }
     editor.path = path.string();
     look_for_recovery(recovery, path);
-    auto opened = EffectDocument::open(path);
     if (!opened && !recovery.pending) {
         say(editor, "status_load_failed", opened.error().text());
         return;

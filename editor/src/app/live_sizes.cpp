@@ -14,26 +14,23 @@ constexpr std::chrono::duration<double> k_budget = std::chrono::microseconds(100
 void sample_live_sizes(const brinmote::ParticleSystem& system, std::string_view name,
                        std::size_t count, std::vector<brinmote::CurveKey>& points) {
     points.clear();
-    const auto effect = system.effects.find(name);
-    if (effect == system.effects.end() || count == 0) {
+    if (!system.effects.contains(name) || count == 0) {
         return;
     }
-    std::size_t total = 0;
-    for (const brinmote::ActiveEmitter& running : system.emitters) {
-        total += running.name == name ? running.emitter.particles.size() : 0;
-    }
+    const std::size_t total = system.live_particles(name);
     const std::size_t step = std::max<std::size_t>(1, total / count);
     std::size_t next = 0;  // index of the next particle to take, over all emitters
     std::size_t passed = 0;
     for (const brinmote::ActiveEmitter& running : system.emitters) {
-        if (running.name != name) {
+        const brinmote::ParticleEffect* effect = system.running_effect(running);
+        if (running.name != name || effect == nullptr) {
             continue;
         }
         const auto& particles = running.emitter.particles;
         for (; next < passed + particles.size() && points.size() < count; next += step) {
             const brinmote::Particle& particle = particles[next - passed];
             const float age = std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f);
-            points.push_back({age, effect->second.size.sample(age)});
+            points.push_back({age, effect->size.sample(age)});
         }
         passed += particles.size();
     }

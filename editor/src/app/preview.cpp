@@ -150,11 +150,7 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
 }
 
 void shed_particles(EditorApp& app) {
-    std::uint64_t live = 0;
-    for (const brinmote::ActiveEmitter& running : app.system.emitters) {
-        live += running.emitter.particles.size();
-    }
-    lower_budget(app.budget, live);
+    lower_budget(app.budget, app.system.live_particles());
     std::uint64_t room = app.budget.limit;
     for (brinmote::ActiveEmitter& running : app.system.emitters) {
         std::vector<brinmote::Particle>& particles = running.emitter.particles;

@@ -92,12 +92,12 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
 
 PreviewFigures preview_figures(const EditorApp& app) {
     PreviewFigures figures;
-    for (const brinmote::ActiveEmitter& running : app.system.emitters) {
-        figures.live += running.emitter.particles.size();
-    }
+    figures.live = app.system.live_particles();
     if (const auto effect = app.system.effects.find(std::string(preview_effect_name));
         effect != app.system.effects.end()) {
-        figures.max_particles = effect->second.max_particles;
+        for (const brinmote::EffectLayer& layer : effect->second.layers) {
+            figures.max_particles += layer.enabled ? layer.emitter.max_particles : 0;
+        }
     }
     figures.timing = current_figures(app.figures);
     const Playback& playback = app.editor.playback;
