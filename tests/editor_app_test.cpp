@@ -1292,13 +1292,13 @@ TEST_F(RecoveryTest, ARestoreIsUndoneToTheFilesVersionAndRedone) {
     window.frame();
     EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
     EXPECT_FALSE(unsaved(app));
-    EXPECT_EQ(app.system.effects.at("preview").rate, 5.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 5.0f);
 
     app.editor.redo();
     window.frame();
     EXPECT_EQ(app.editor.document.value().rate, 42.0f);
     EXPECT_TRUE(unsaved(app));
-    EXPECT_EQ(app.system.effects.at("preview").rate, 42.0f);
+    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
 }
 
 // Loading another file is no reason to lose the first one's edits: they are kept as on a close
@@ -1461,7 +1461,7 @@ TEST_F(RecoveryTest, ChangesForAFileChangedSinceAreOfferedAndKeptUntilTheUserCho
             restore_offered(app.editor);
             window.frame();
             EXPECT_EQ(app.editor.document.value().rate, 42.0f);
-            EXPECT_EQ(app.system.effects.at("preview").rate, 42.0f);
+            EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
             EXPECT_TRUE(unsaved(app));
             EXPECT_FALSE(app.editor.recovery_offer.has_value());
             app.editor.undo();  // the restore is a step like any other

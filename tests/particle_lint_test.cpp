@@ -54,6 +54,13 @@ TEST(ParticleLint, ReportsEachIgnoredOrFallingBackLine) {
          {{2, "'radius' does not apply to shape 'point', ignored"},
           {4, "'angle' does not apply to shape 'sphere', ignored"}}},
         {"# emit\nshape Cone\n", {{2, "unknown shape 'Cone', using point"}}},
+        // A key that names its shape itself, stray among another shape's lines.
+        {"# emit\nshape cone\nradius 0.1\nlength 3\n", {{4, "length turns the cone into a line"}}},
+        {"# emit\nshape sphere\nbox_size 1 2 3\nrect_size 1 1\n",
+         {{3, "box_size turns the sphere into a box"}, {4, "rect_size turns the box into a rect"}}},
+        // Choosing the shape by its key alone, or saying it twice, is no mistake.
+        {"# emit\nlength 3\n", {}},
+        {"# emit\nshape line\nlength 3\nlength 4\n", {}},
         {"blend Additive\nloop yes\n",
          {{1, "unknown blend mode 'Additive', using alpha"},
           {2, "loop value 'yes' is neither true nor false, using false"}}},

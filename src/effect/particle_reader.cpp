@@ -46,6 +46,7 @@ struct Reader {
     bool key_ignored = false;                // the current line's key is not one of the reader's
     std::size_t texture_line = 0;            // the line of the last texture setting read
     std::vector<std::size_t> texture_lines;  // the same for each finished layer
+    bool shape_chosen = false;  // a "shape" line or a shape-choosing key was read in this layer
 
     // Layers: a file with a layer header has them all under headers; without one, the whole
     // file is one unnamed layer.
@@ -73,6 +74,19 @@ struct Reader {
         layer = EffectLayer{};
         seed_given = false;
         texture_line = 0;
+        shape_chosen = false;
+    }
+
+    // Takes `chosen`, the shape that a key which names its shape itself gives (`length`,
+    // `box_size`, `rect_size`). A stray one among the lines of another shape turns that shape
+    // into its own, which the reader does as it always has; lint says so.
+    void choose_shape(std::string_view key, EmitterShape chosen) {
+        if (shape_chosen && chosen.tag() != effect.shape.tag()) {
+            note(std::string(key) + " turns the " + std::string(shape_name(effect.shape)) +
+                 " into a " + std::string(shape_name(chosen)));
+        }
+        effect.shape = chosen;
+        shape_chosen = true;
     }
 
     // Starts the layer of the header named `name`; false past the last layer a file holds.
@@ -337,13 +351,14 @@ bool Reader::emit(std::string_view key, std::string_view value) {
         effect.burst = unsigned_value<std::uint32_t>(key, read_u32(value), value, 0);
     } else if (key == "shape") {
         effect.shape = parse_shape(value);
+        shape_chosen = true;
         if (value != "point" && effect.shape.tag() == 0) {
             note("unknown shape " + quoted(value) + ", using point");
         }
     } else if (key == "radius" || key == "angle") {
         radius_or_angle(key, value);
     } else if (key == "length") {
-        effect.shape = {EmitterShape::Line{float_value(key, value, 0.0f)}};
+        choose_shape(key, {EmitterShape::Line{float_value(key, value, 0.0f)}});
     } else if (key == "box_size") {
         const auto tokens = tokens_of(value);
         EmitterShape::Box box;
@@ -351,14 +366,14 @@ bool Reader::emit(std::string_view key, std::string_view value) {
             box.size[i] = float_token(key, tokens, i, 0.0f);
         }
         surplus_tokens(key, tokens, 3);
-        effect.shape = {box};
+        choose_shape(key, {box});
     } else if (key == "rect_size") {
         const auto tokens = tokens_of(value);
         EmitterShape::Rect rect;
         rect.size.x = float_token(key, tokens, 0, 0.0f);
         rect.size.z = float_token(key, tokens, 1, 0.0f);
         surplus_tokens(key, tokens, 2);
-        effect.shape = {rect};
+        choose_shape(key, {rect});
     } else {
         return false;
     }
