@@ -1,6 +1,7 @@
 #include "image/decode_image.h"
 
 #include "image/format_checks.h"
+#include "image/png_data_size.h"
 
 #include <algorithm>
 #include <climits>
@@ -174,6 +175,15 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> fi
     const auto h = static_cast<std::uint64_t>(height);
     if (auto too_large = size_refused(w, h)) {
         return *std::move(too_large);
+    }
+    // Data that would inflate past the pixels the header declares, which the decoder would make
+    // room for first.
+    if (auto bomb = check_png_data_size(bytes)) {
+        return *std::move(bomb);
+    }
+    // Scans that would keep the decoder busy for minutes.
+    if (auto busy = check_jpeg_work(bytes)) {
+        return *std::move(busy);
     }
     // Damage this decoder would fill in with what memory held, or spend seconds on.
     if (!has_signature(bytes)) {
