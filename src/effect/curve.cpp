@@ -16,8 +16,11 @@ Curve Curve::from_keys(std::vector<CurveKey> keys) {
     if (keys.empty()) {
         return Curve{{{0.0f, 1.0f}}};
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const CurveKey& a, const CurveKey& b) { return total_less(a.x, b.x); });
+    const auto earlier = [](const CurveKey& a, const CurveKey& b) { return total_less(a.x, b.x); };
+    // Checked first: sorted is the usual case, and a list may hold a million keys.
+    if (!std::ranges::is_sorted(keys, earlier)) {
+        std::stable_sort(keys.begin(), keys.end(), earlier);
+    }
     return Curve{std::move(keys)};
 }
 

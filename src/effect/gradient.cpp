@@ -16,9 +16,13 @@ Gradient Gradient::from_stops(std::vector<GradientStop> stops) {
     if (stops.empty()) {
         return Gradient{{{0.0f, opaque_white}}};
     }
-    std::stable_sort(stops.begin(), stops.end(), [](const GradientStop& a, const GradientStop& b) {
+    const auto earlier = [](const GradientStop& a, const GradientStop& b) {
         return total_less(a.t, b.t);
-    });
+    };
+    // Checked first: sorted is the usual case, and a list may hold a million stops.
+    if (!std::ranges::is_sorted(stops, earlier)) {
+        std::stable_sort(stops.begin(), stops.end(), earlier);
+    }
     return Gradient{std::move(stops)};
 }
 
