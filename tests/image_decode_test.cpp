@@ -435,6 +435,17 @@ TEST(DecodeImage, AJpegWhoseScansDoTooMuchWorkIsRefused) {
     EXPECT_EQ(error_message(image.error(), "bomb.jpg"),
               "too large: bomb.jpg (189 scans, more than 64 passes over the image)");
     EXPECT_TRUE(decode_image(progressive).has_value());
+
+    // Over 8192 × 2048 pixels of flat grey each repeat is a few bytes and a pass over every
+    // block: 230 KB that kept the decoder busy for minutes.
+    const std::string flat = test_files::read_text(std::filesystem::path(MOTE_IMAGE_BOMB_SEEDS) /
+                                                   "flat_8192x2048_progressive.jpg");
+    const auto large = image_bombs::repeated_last_scan(Bytes(flat.begin(), flat.end()), 5000);
+    ASSERT_TRUE(large.has_value());
+    auto refused = decode_image(*large);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().problem, ImageProblem::too_large)
+        << error_message(refused.error(), "bomb.jpg");
 }
 
 TEST(DecodeImage, LargestAllowedSizeIsDecoded) {

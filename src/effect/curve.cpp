@@ -18,7 +18,7 @@ Curve Curve::from_keys(std::vector<CurveKey> keys) {
     }
     const auto earlier = [](const CurveKey& a, const CurveKey& b) { return total_less(a.x, b.x); };
     // Checked first: sorted is the usual case, and a list may hold a million keys.
-    if (!std::ranges::is_sorted(keys, earlier)) {
+    if (!std::is_sorted(keys.begin(), keys.end(), earlier)) {
         std::stable_sort(keys.begin(), keys.end(), earlier);
     }
     return Curve{std::move(keys)};

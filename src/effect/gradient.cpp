@@ -20,7 +20,7 @@ Gradient Gradient::from_stops(std::vector<GradientStop> stops) {
         return total_less(a.t, b.t);
     };
     // Checked first: sorted is the usual case, and a list may hold a million stops.
-    if (!std::ranges::is_sorted(stops, earlier)) {
+    if (!std::is_sorted(stops.begin(), stops.end(), earlier)) {
         std::stable_sort(stops.begin(), stops.end(), earlier);
     }
     return Gradient{std::move(stops)};
