@@ -158,6 +158,30 @@ TEST_F(LifetimeEditorsTest, AnyNumberOfKeysAndStopsIsDrawnAndStaysEditable) {
     }
 }
 
+// Only the rows in view are laid out, so that a list of any length costs what the screen shows;
+// the selected row is laid out wherever it is, so that its field stays held while the list
+// scrolls under it.
+TEST_F(LifetimeEditorsTest, OnlyTheRowsInViewAndTheSelectedRowAreLaidOut) {
+    ui.set_body([this] {
+        ImGui::LogFinish();  // ImGui lays out every row while it logs
+        draw();
+    });
+    std::vector<CurveKey> keys;
+    for (int i = 0; i < 10000; ++i) {
+        keys.push_back({static_cast<float>(i) / 9999.0f, 0.5f});
+    }
+    curve = Curve{keys};
+    ui.frame();
+    const auto laid_out = [&](int row) {
+        return ui.find(UiHarness::host(), in_host({"size_keys", row, "##time"})).has_value();
+    };
+    EXPECT_TRUE(laid_out(0));
+    EXPECT_FALSE(laid_out(9000));
+    state.size.selected = 9000;
+    EXPECT_TRUE(laid_out(9000));
+    EXPECT_FALSE(laid_out(8000));
+}
+
 TEST_F(LifetimeEditorsTest, DraggingAKeyMovesItAndHoldsTheGraphUntilRelease) {
     curve.keys = {{0.0f, 0.5f}, {0.5f, 0.5f}, {1.0f, 0.5f}};
     ui.frame();
