@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -446,6 +448,20 @@ TEST(DecodeImage, AJpegWhoseScansDoTooMuchWorkIsRefused) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().problem, ImageProblem::too_large)
         << error_message(refused.error(), "bomb.jpg");
+}
+
+// Decoding that runs past its deadline gets no more data and is refused, for work no check
+// before decoding foresees; a deadline already past shows it without waiting.
+TEST(DecodeImage, DecodingPastItsDeadlineIsRefused) {
+    const std::string seed =
+        test_files::read_text(std::filesystem::path(MOTE_IMAGE_CORPUS) / "progressive.jpg");
+    const Bytes jpeg(seed.begin(), seed.end());
+    ASSERT_TRUE(std::holds_alternative<RgbaImage>(decode_rgba(jpeg)));
+    const auto late = decode_rgba(jpeg, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const auto* error = std::get_if<ImageError>(&late);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error_message(*error, "slow.jpg"),
+              "too large: slow.jpg (decoding took longer than 20 s)");
 }
 
 TEST(DecodeImage, LargestAllowedSizeIsDecoded) {
