@@ -83,9 +83,10 @@ struct Source {
         self.offset += std::min(left, static_cast<std::size_t>(n));
     }
 
+    // Past the deadline the data has ended too: the decoder waits for the end in some loops.
     static int eof(void* user) {
         const auto& self = *static_cast<const Source*>(user);
-        return self.offset >= self.bytes.size() ? 1 : 0;
+        return self.late || self.offset >= self.bytes.size() ? 1 : 0;
     }
 };
 

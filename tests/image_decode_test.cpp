@@ -462,6 +462,17 @@ TEST(DecodeImage, DecodingPastItsDeadlineIsRefused) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error_message(*error, "slow.jpg"),
               "too large: slow.jpg (decoding took longer than 20 s)");
+
+    // Passing while the decoder is inside a scan of a large image: the data ends there, and
+    // the decoder, which waits for the end of the data in places, stops.
+    const std::string flat = test_files::read_text(std::filesystem::path(MOTE_IMAGE_BOMB_SEEDS) /
+                                                   "flat_8192x2048_progressive.jpg");
+    const Bytes large(flat.begin(), flat.end());
+    const auto cut =
+        decode_rgba(large, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    const auto* cut_error = std::get_if<ImageError>(&cut);
+    ASSERT_NE(cut_error, nullptr);
+    EXPECT_EQ(cut_error->problem, ImageProblem::too_large) << error_message(*cut_error, "flat.jpg");
 }
 
 TEST(DecodeImage, LargestAllowedSizeIsDecoded) {
