@@ -1,8 +1,10 @@
 #include "image/decode_image.h"
 
 #include "image/format_checks.h"
+#include "image/png_data_size.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -46,9 +48,16 @@ struct Source {
     std::span<const std::uint8_t> bytes;
     std::size_t offset = 0;
     bool overrun = false;
+    // Past it, reads give nothing and `late` is set: the decoder runs out of data and ends.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    bool late = false;
 
     static int read(void* user, char* data, int size) {
         auto& self = *static_cast<Source*>(user);
+        if (self.late || std::chrono::steady_clock::now() > self.deadline) {
+            self.late = true;
+            return 0;
+        }
         const std::size_t left = self.bytes.size() - self.offset;
         const std::size_t count = std::min(left, static_cast<std::size_t>(std::max(size, 0)));
         if (count == 0 && size > 0) {
@@ -74,9 +83,10 @@ struct Source {
         self.offset += std::min(left, static_cast<std::size_t>(n));
     }
 
+    // Past the deadline the data has ended too: the decoder waits for the end in some loops.
     static int eof(void* user) {
         const auto& self = *static_cast<const Source*>(user);
-        return self.offset >= self.bytes.size() ? 1 : 0;
+        return self.late || self.offset >= self.bytes.size() ? 1 : 0;
     }
 };
 
@@ -135,7 +145,8 @@ struct StbFree {
 
 }  // namespace
 
-std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> file) {
+std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> file,
+                                                std::chrono::steady_clock::time_point deadline) {
     const std::optional<std::vector<std::uint8_t>> cleaned = png_without_empty_data(file);
     const std::span<const std::uint8_t> bytes =
         cleaned ? std::span<const std::uint8_t>(*cleaned) : file;
@@ -175,6 +186,15 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> fi
     if (auto too_large = size_refused(w, h)) {
         return *std::move(too_large);
     }
+    // Data that would inflate past the pixels the header declares, which the decoder would make
+    // room for first.
+    if (auto bomb = check_png_data_size(bytes)) {
+        return *std::move(bomb);
+    }
+    // Scans that would keep the decoder busy for minutes.
+    if (auto busy = check_jpeg_work(bytes)) {
+        return *std::move(busy);
+    }
     // Damage this decoder would fill in with what memory held, or spend seconds on.
     if (!has_signature(bytes)) {
         if (auto truncated = check_tga_length(bytes)) {
@@ -182,11 +202,16 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> fi
         }
     }
 
-    Source source{bytes};
+    Source source{.bytes = bytes, .deadline = deadline};
     int got_width = 0;
     int got_height = 0;
     std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_callbacks(
         &k_callbacks, &source, &got_width, &got_height, &channels, STBI_rgb_alpha));
+    if (source.late) {
+        return ImageError{
+            ImageProblem::too_large,
+            "decoding took longer than " + std::to_string(max_decode_time.count()) + " s"};
+    }
     if (pixels == nullptr || source.overrun) {
         return refused(bytes, source.overrun);
     }

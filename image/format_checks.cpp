@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace image_files {
 namespace {
@@ -141,7 +142,14 @@ bool scan_quant_tables_defined(std::span<const std::uint8_t> bytes, std::size_t 
 
 }  // namespace
 
-std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Walks a JPEG's segments as the decoder reads them, handing each to `visit(marker, at, end)`
+// (`at` at the marker, `end` after the segment) until one returns an error. Entropy-coded data
+// is stepped over byte by byte: tables may also come between the scans of a progressive JPEG.
+// None for bytes that are no JPEG.
+template <typename Visit>
+std::optional<ImageError> walk_jpeg(std::span<const std::uint8_t> bytes, Visit visit) {
     // The decoder takes any number of 0xff bytes before a marker, the first one included.
     std::size_t at = 0;
     while (at < bytes.size() && bytes[at] == 0xff) {
@@ -151,11 +159,6 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
         return std::nullopt;
     }
     ++at;
-    DefinedTables defined;
-    FrameComponents frame;
-    bool progressive = false;
-    // Walks the markers, stepping over each segment by its length and over entropy-coded data
-    // byte by byte: tables may also come between the scans of a progressive JPEG.
     while (at + 1 < bytes.size()) {
         if (bytes[at] != 0xff) {
             ++at;  // entropy-coded data
@@ -176,25 +179,81 @@ std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes)
         }
         // The length counts its own two bytes.
         const std::size_t end = at + 2 + std::max<std::size_t>(big_endian_16(bytes, at + 2), 2);
-        if (marker == 0xc4 && !tables_valid(bytes, at + 4, end, defined)) {
-            return ImageError{ImageProblem::damaged, "bad Huffman table"};
-        }
-        if (marker == 0xdb) {
-            note_quant_tables(bytes, at + 4, end, defined);
-        }
-        if (marker >= 0xc0 && marker <= 0xc2) {
-            progressive = marker == 0xc2;
-            frame = frame_components(bytes, at + 4);
-        }
-        if (marker == 0xda && !scan_tables_defined(bytes, at + 4, progressive, defined)) {
-            return ImageError{ImageProblem::damaged, "Huffman table used but not defined"};
-        }
-        if (marker == 0xda && !scan_quant_tables_defined(bytes, at + 4, frame, defined)) {
-            return ImageError{ImageProblem::damaged, "quantisation table used but not defined"};
+        if (auto refused = visit(marker, at, end)) {
+            return refused;
         }
         at = end;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes) {
+    DefinedTables defined;
+    FrameComponents frame;
+    bool progressive = false;
+    return walk_jpeg(
+        bytes,
+        [&](std::uint8_t marker, std::size_t at, std::size_t end) -> std::optional<ImageError> {
+            if (marker == 0xc4 && !tables_valid(bytes, at + 4, end, defined)) {
+                return ImageError{ImageProblem::damaged, "bad Huffman table"};
+            }
+            if (marker == 0xdb) {
+                note_quant_tables(bytes, at + 4, end, defined);
+            }
+            if (marker >= 0xc0 && marker <= 0xc2) {
+                progressive = marker == 0xc2;
+                frame = frame_components(bytes, at + 4);
+            }
+            if (marker == 0xda && !scan_tables_defined(bytes, at + 4, progressive, defined)) {
+                return ImageError{ImageProblem::damaged, "Huffman table used but not defined"};
+            }
+            if (marker == 0xda && !scan_quant_tables_defined(bytes, at + 4, frame, defined)) {
+                return ImageError{ImageProblem::damaged, "quantisation table used but not defined"};
+            }
+            return std::nullopt;
+        });
+}
+
+std::optional<ImageError> check_jpeg_work(std::span<const std::uint8_t> bytes) {
+    // Each component's share of the blocks: its sampling factors across and down.
+    std::uint8_t ids[4] = {};
+    std::uint64_t shares[4] = {};
+    std::size_t components = 0;
+    std::uint64_t frame_share = 0;
+    std::uint64_t work = 0;
+    std::size_t scans = 0;
+    return walk_jpeg(
+        bytes, [&](std::uint8_t marker, std::size_t at, std::size_t) -> std::optional<ImageError> {
+            if (marker >= 0xc0 && marker <= 0xc2) {
+                components = std::min<std::size_t>(byte_at(bytes, at + 9), 4);
+                frame_share = 0;
+                for (std::size_t i = 0; i < components; ++i) {
+                    const std::uint8_t sampling = byte_at(bytes, at + 11 + 3 * i);
+                    ids[i] = byte_at(bytes, at + 10 + 3 * i);
+                    shares[i] = static_cast<std::uint64_t>(sampling >> 4) * (sampling & 15u);
+                    frame_share += shares[i];
+                }
+            }
+            if (marker != 0xda || frame_share == 0) {
+                return std::nullopt;  // a scan before its frame the decoder refuses by itself
+            }
+            ++scans;
+            const std::size_t in_scan = byte_at(bytes, at + 4);
+            for (std::size_t s = 0; s < in_scan && s < 4; ++s) {
+                const std::uint8_t id = byte_at(bytes, at + 5 + 2 * s);
+                for (std::size_t c = 0; c < components; ++c) {
+                    work += ids[c] == id ? shares[c] : 0;
+                }
+            }
+            if (work > max_jpeg_passes * frame_share) {
+                return ImageError{ImageProblem::too_large,
+                                  std::to_string(scans) + " scans, more than " +
+                                      std::to_string(max_jpeg_passes) + " passes over the image"};
+            }
+            return std::nullopt;
+        });
 }
 
 std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes) {

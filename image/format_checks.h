@@ -16,6 +16,17 @@ namespace image_files {
 // would have the decoder take one from whatever memory held. None for bytes that are no JPEG.
 std::optional<ImageError> check_jpeg_tables(std::span<const std::uint8_t> bytes);
 
+// The scans of a JPEG may together pass over its blocks at most this many times. A progressive
+// file of any common encoder makes about ten passes; the decoder works through every block of a
+// scan's components however few bytes the scan has, so a refinement scan repeated thousands of
+// times in a few hundred kilobytes keeps it busy for minutes.
+inline constexpr std::uint64_t max_jpeg_passes = 64;
+
+// A JPEG whose scans do more work than `max_jpeg_passes` passes over all of its blocks, each
+// scan counted by the share of the blocks its components hold (their sampling factors): too
+// large, before a scan is decoded. None for other JPEGs and for bytes that are no JPEG.
+std::optional<ImageError> check_jpeg_work(std::span<const std::uint8_t> bytes);
+
 // A TGA must be long enough for its pixels: every pixel when uncompressed, a packet per 128
 // pixels when run-length coded. The decoder leaves missing uncompressed rows unset, and decodes
 // a coded image of any size from a few bytes before it finds the end. None for types the

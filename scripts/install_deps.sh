@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++
-  libglfw3-dev libimgui-dev libstb-dev fonts-dejavu-core
+  libglfw3-dev libimgui-dev libstb-dev zlib1g-dev fonts-dejavu-core
   libegl1 libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
   nodejs

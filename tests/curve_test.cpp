@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace brinmote_test {
@@ -80,6 +81,62 @@ TEST(Curve, InterpolationRoundsOnce) {
     const Curve curve = Curve::from_keys({{0.0f, 0.1f}, {1.0f, 2.66000009f}});
     EXPECT_EQ(curve.sample(0.1f), 0.356000036f);
     EXPECT_NE(curve.sample(0.1f), 0.356000006f);
+}
+
+// The value a scan from the front gives: the first key at or after t ends the segment.
+float scanned(const Curve& curve, float t) {
+    const auto& keys = curve.keys;
+    if (keys.front().x >= t) {
+        return keys.front().y;
+    }
+    if (t >= keys.back().x) {
+        return keys.back().y;
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].x >= t) {
+            const float span = keys[i].x - keys[i - 1].x;
+            const float f = span > 0.000001f ? (t - keys[i - 1].x) / span : 0.0f;
+            return std::fma(keys[i].y - keys[i - 1].y, f, keys[i - 1].y);
+        }
+    }
+    return keys.back().y;
+}
+
+// Long lists are searched by halving; every age finds the segment a scan finds, also with runs
+// of equal x, NaN keys at either end and ages outside the keys.
+TEST(Curve, ALongListSamplesAsAScanWould) {
+    std::vector<CurveKey> steps;
+    for (int i = 0; i < 3000; ++i) {
+        steps.push_back({static_cast<float>(i / 3) / 1000.0f, static_cast<float>((i * 7) % 13)});
+    }
+    const auto with = [&](std::vector<CurveKey> extra) {
+        extra.insert(extra.end(), steps.begin(), steps.end());
+        return Curve::from_keys(extra);
+    };
+    const struct {
+        const char* name;
+        Curve curve;
+    } cases[] = {
+        {"steps", Curve::from_keys(steps)},
+        {"NaN at both ends", with({{-nan, 20.0f}, {nan, 30.0f}, {nan, 31.0f}})},
+        {"negative NaN first", with({{-nan, 20.0f}, {-nan, 21.0f}})},
+        {"positive NaN last", with({{nan, 30.0f}})},
+        {"infinite ends", with({{-inf, 20.0f}, {inf, 30.0f}})},
+        {"only NaN", Curve::from_keys({{-nan, 1.0f}, {nan, 2.0f}, {nan, 3.0f}})},
+    };
+    for (const auto& c : cases) {
+        for (int i = -200; i <= 1200; ++i) {
+            const float t = static_cast<float>(i) / 1000.0f;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(c.curve.sample(t)),
+                      std::bit_cast<std::uint32_t>(scanned(c.curve, t)))
+                << c.name << ", t = " << t;
+        }
+        for (const float t : {nan, -nan, inf, -inf, 0.0005f, 0.9995f}) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(c.curve.sample(t)),
+                      std::bit_cast<std::uint32_t>(scanned(c.curve, t)))
+                << c.name << ", t = " << t;
+        }
+    }
 }
 
 }  // namespace

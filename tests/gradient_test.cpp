@@ -1,5 +1,7 @@
 #include "src/effect/gradient.h"
 
+#include "src/effect/curve.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +50,29 @@ TEST(Gradient, StopsCloserThanAMillionthDoNotInterpolate) {
     const Gradient gradient =
         Gradient::from_stops({{0.0f, {0, 0, 0, 0}}, {0.0000005f, {1, 1, 1, 1}}});
     EXPECT_EQ(gradient.sample(0.0000003f), (Color{0, 0, 0, 0}));
+}
+
+// A long gradient is searched by halving: each channel sampled as the curve of that channel.
+TEST(Gradient, ALongListSamplesEachChannelAsItsCurve) {
+    std::vector<GradientStop> stops = {{-nan, {9, 9, 9, 9}}, {nan, {8, 8, 8, 8}}};
+    for (int i = 0; i < 2000; ++i) {
+        const float t = static_cast<float>(i / 2) / 1000.0f;
+        stops.push_back({t,
+                         {static_cast<float>(i % 7), static_cast<float>(i % 5),
+                          static_cast<float>(i % 3), static_cast<float>(i % 11)}});
+    }
+    const Gradient gradient = Gradient::from_stops(stops);
+    for (std::size_t c = 0; c < 4; ++c) {
+        std::vector<brinmote::CurveKey> keys;
+        for (const GradientStop& stop : gradient.stops) {
+            keys.push_back({stop.t, stop.color[c]});
+        }
+        const brinmote::Curve channel{keys};
+        for (int i = -100; i <= 1100; ++i) {
+            const float t = static_cast<float>(i) / 1000.0f + 0.0003f;
+            ASSERT_EQ(gradient.sample(t)[c], channel.sample(t)) << "channel " << c << ", t " << t;
+        }
+    }
 }
 
 }  // namespace

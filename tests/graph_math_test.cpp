@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -144,6 +145,60 @@ TEST(GraphMath, StripColumnsSampleTheirMiddle) {
     EXPECT_EQ(brinmote_editor::column_time(0, 4), 0.125f);
     EXPECT_EQ(brinmote_editor::column_time(3, 4), 0.875f);
     EXPECT_EQ(brinmote_editor::column_time(0, 0), 0.5f);
+}
+
+// A curve of more keys than pixel columns is drawn column by column as the range it covers:
+// each range holds every value the curve takes in its column (found here by sampling densely,
+// keys included) and nothing beyond them.
+TEST(GraphMath, ColumnRangesHoldEveryValueOfTheirColumn) {
+    std::vector<CurveKey> zigzag;
+    for (int i = 0; i < 2000; ++i) {
+        zigzag.push_back({static_cast<float>(i) / 1999.0f, static_cast<float>(i % 7) * 0.5f});
+    }
+    std::vector<CurveKey> with_nan = {{0.3f, k_nan}, {0.31f, 5.0f}, {-1.0f, 4.0f}};
+    const struct {
+        const char* name;
+        brinmote::Curve curve;
+        std::size_t columns;
+    } cases[] = {
+        {"zigzag, 37 columns", brinmote::Curve::from_keys(zigzag), 37},
+        {"two keys, 5 columns", brinmote::Curve::linear(0.0f, 2.0f), 5},
+        {"a NaN value and a key before 0", brinmote::Curve::from_keys(with_nan), 10},
+    };
+    for (const auto& c : cases) {
+        const auto ranges = brinmote_editor::column_ranges(c.curve, c.columns);
+        ASSERT_EQ(ranges.size(), c.columns) << c.name;
+        for (std::size_t column = 0; column < c.columns; ++column) {
+            const float from = static_cast<float>(column) / static_cast<float>(c.columns);
+            const float to = static_cast<float>(column + 1) / static_cast<float>(c.columns);
+            std::vector<float> ages;
+            for (int i = 0; i <= 64; ++i) {
+                ages.push_back(from + (to - from) * static_cast<float>(i) / 64.0f);
+            }
+            for (const CurveKey& key : c.curve.keys) {
+                if (key.x > from && key.x < to) {
+                    ages.push_back(key.x);
+                    ages.push_back(std::nextafter(key.x, 1.0f));
+                }
+            }
+            float low = k_inf;
+            float high = -k_inf;
+            for (const float age : ages) {
+                const float value = c.curve.sample(std::min(age, to));
+                low = std::min(low, std::isnan(value) ? 0.0f : value);
+                high = std::max(high, std::isnan(value) ? 0.0f : value);
+            }
+            EXPECT_EQ(ranges[column].low, low) << c.name << ", column " << column;
+            EXPECT_EQ(ranges[column].high, high) << c.name << ", column " << column;
+        }
+    }
+}
+
+TEST(GraphMath, EntriesAreCountedInTheirColumn) {
+    const std::vector<float> times = {0.0f, 0.05f, 0.1f, 0.5f, 0.99f, 1.0f, -3.0f, 7.0f, k_nan};
+    EXPECT_EQ(brinmote_editor::entries_per_column(times, 10),
+              (std::vector<std::size_t>{3, 1, 0, 0, 0, 1, 0, 0, 0, 3}));
+    EXPECT_TRUE(brinmote_editor::entries_per_column(times, 0).empty());
 }
 
 }  // namespace

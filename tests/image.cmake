@@ -1,7 +1,9 @@
 # Image files: decoding with limits, mip chains and where texture names lead.
-mote_add_test(image_decode_test SOURCES image_decode_test.cpp LIBS image_files)
+find_package(ZLIB REQUIRED)
+mote_add_test(image_decode_test SOURCES image_decode_test.cpp LIBS image_files ZLIB::ZLIB)
 target_compile_definitions(image_decode_test PRIVATE
                            MOTE_IMAGE_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/image_corpus"
-                           MOTE_IMAGE_REGRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/image_regressions")
+                           MOTE_IMAGE_REGRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/image_regressions"
+                           MOTE_IMAGE_BOMB_SEEDS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/bomb_seeds")
 mote_add_test(mip_chain_test SOURCES mip_chain_test.cpp LIBS image_files)
 mote_add_test(texture_path_test SOURCES texture_path_test.cpp LIBS image_files)

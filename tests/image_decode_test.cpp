@@ -2,15 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "image/decode_image.h"
 #include "image/format_checks.h"
+#include "image/png_data_size.h"
+#include "image_bombs.h"
 #include "image_fixtures.h"
 #include "test_files.h"
 
@@ -307,6 +315,166 @@ TEST(DecodeImage, TgaLengthsAreCheckedForEveryTypeBeforeDecoding) {
     }
 }
 
+// Every format's size is checked from its header before decoding. A JPEG or TGA side has 16
+// bits, so past 8192, past 64 MiB decoded, at 2^31 bytes and where the bytes pass 32 bits.
+TEST(DecodeImage, TooLargeJpegAndTgaAreRefusedFromTheirHeaders) {
+    struct Size {
+        const char* name;
+        std::uint16_t width;
+        std::uint16_t height;
+    };
+    const Size sizes[] = {
+        {"wider than 8192", 8193, 1},         {"taller than 8192", 1, 8193},
+        {"over 64 MiB decoded", 8192, 2049},  {"2^31 bytes decoded", 32768, 16384},
+        {"bytes past 32 bits", 65535, 65535},
+    };
+    for (const Size& size : sizes) {
+        for (const auto& [format, file] :
+             {std::pair{"jpeg", image_fixtures::jpeg_header_only(size.width, size.height)},
+              std::pair{"tga", image_fixtures::tga_header_only(size.width, size.height)}}) {
+            auto image = decode_image(file);
+            ASSERT_FALSE(image.has_value()) << format << ", " << size.name;
+            EXPECT_EQ(error_message(image.error(), "big"),
+                      "too large: big (" + std::to_string(size.width) + " × " +
+                          std::to_string(size.height) + " pixels)")
+                << format << ", " << size.name;
+        }
+    }
+}
+
+// A PNG's data may inflate to what its header declares and not a byte more: the decoder would
+// grow its buffer for all of it first (a 1 MB file declaring one pixel inflated to 1 GiB).
+TEST(DecodeImage, PngDataPastItsDeclaredSizeIsRefused) {
+    // One RGBA pixel: a filter byte and four samples.
+    const auto one_pixel = [](std::uint64_t inflated) {
+        return image_fixtures::png_with_data(1, 1, image_bombs::deflated_zeros(inflated));
+    };
+    // The same stream split into data chunks of 7 bytes, the zlib header across two of them.
+    const auto in_pieces = [](std::uint64_t inflated) {
+        const Bytes data = image_bombs::deflated_zeros(inflated);
+        Bytes out = image_fixtures::png_header_only(1, 1);
+        for (std::size_t at = 1; at < data.size() + 7; at += 7) {
+            const std::size_t from = at == 1 ? 0 : at - 7;
+            const std::size_t to = std::min(at, data.size());
+            image_fixtures::put_chunk(out, "IDAT", Bytes(data.begin() + from, data.begin() + to));
+        }
+        image_fixtures::put_chunk(out, "IEND", {});
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"exactly its size", one_pixel(5), false},
+        {"one byte more", one_pixel(6), true},
+        {"64 MiB from 64 KB", one_pixel(64 << 20), true},
+        {"in pieces, exactly its size", in_pieces(5), false},
+        {"in pieces, 16 MiB", in_pieces(16 << 20), true},
+    };
+    for (const Case& c : cases) {
+        auto image = decode_image(c.file);
+        ASSERT_EQ(!image.has_value(), c.refused)
+            << c.name << ": " << (image ? "decoded" : error_message(image.error(), "bomb"));
+        if (c.refused) {
+            EXPECT_EQ(error_message(image.error(), "bomb.png"),
+                      "damaged image: bomb.png (image data larger than its 1 × 1 pixels)")
+                << c.name;
+        }
+    }
+}
+
+// What a header declares: a filter byte per row of every pass and the packed samples.
+TEST(DecodeImage, PngDataSizeCountsRowsOfEveryPass) {
+    struct Case {
+        std::uint64_t width;
+        std::uint64_t height;
+        std::uint8_t depth;
+        std::uint8_t colour_type;
+        bool interlaced;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {1, 1, 8, 6, false, 5},
+        {3, 2, 8, 2, false, 2 * (1 + 9)},
+        {3, 1, 4, 3, false, 1 + 2},   // three 4-bit indices in two bytes
+        {9, 1, 1, 0, false, 1 + 2},   // nine 1-bit samples in two bytes
+        {1, 1, 16, 4, false, 1 + 4},  // grey and alpha, two bytes each
+        {1, 1, 8, 6, true, 5},        // only the first pass has a pixel
+        {8, 8, 8, 0, true, 2 + 2 + 3 + 2 * 3 + 2 * 5 + 4 * 5 + 4 * 9},
+        {5, 3, 8, 0, true, 2 + 2 + 0 + 1 * 2 + 1 * 4 + 2 * 3 + 1 * 6},  // no row in pass 3
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(png_data_size(c.width, c.height, c.depth, c.colour_type, c.interlaced), c.size)
+            << c.width << " × " << c.height << ", depth " << int{c.depth} << ", type "
+            << int{c.colour_type} << (c.interlaced ? ", interlaced" : "");
+    }
+    EXPECT_FALSE(png_data_size(1, 1, 8, 5, false).has_value());
+}
+
+// A progressive JPEG's refinement scan repeated thousands of times in a few hundred kilobytes
+// kept the decoder busy for minutes (22 ms a scan on a large image): the scans' work is counted
+// from the file and refused before decoding.
+TEST(DecodeImage, AJpegWhoseScansDoTooMuchWorkIsRefused) {
+    const std::string seed =
+        test_files::read_text(std::filesystem::path(MOTE_IMAGE_CORPUS) / "progressive.jpg");
+    const Bytes progressive(seed.begin(), seed.end());
+    struct Case {
+        std::size_t scans;
+        bool refused;
+    };
+    // The seed makes about five passes over its blocks in ten scans; each repeat of its last
+    // scan (the luma's) adds a third of a pass. Repeated refinements may decode to garbage the
+    // decoder refuses; only the work is checked for them.
+    for (const Case c : {Case{1, false}, Case{100, false}, Case{200, true}, Case{5000, true}}) {
+        const auto file = image_bombs::repeated_last_scan(progressive, c.scans);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(check_jpeg_work(*file).has_value(), c.refused) << c.scans << " scans";
+    }
+    auto image = decode_image(*image_bombs::repeated_last_scan(progressive, 5000));
+    ASSERT_FALSE(image.has_value());
+    EXPECT_EQ(error_message(image.error(), "bomb.jpg"),
+              "too large: bomb.jpg (189 scans, more than 64 passes over the image)");
+    EXPECT_TRUE(decode_image(progressive).has_value());
+
+    // Over 8192 × 2048 pixels of flat grey each repeat is a few bytes and a pass over every
+    // block: 230 KB that kept the decoder busy for minutes.
+    const std::string flat = test_files::read_text(std::filesystem::path(MOTE_IMAGE_BOMB_SEEDS) /
+                                                   "flat_8192x2048_progressive.jpg");
+    const auto large = image_bombs::repeated_last_scan(Bytes(flat.begin(), flat.end()), 5000);
+    ASSERT_TRUE(large.has_value());
+    auto refused = decode_image(*large);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().problem, ImageProblem::too_large)
+        << error_message(refused.error(), "bomb.jpg");
+}
+
+// Decoding that runs past its deadline gets no more data and is refused, for work no check
+// before decoding foresees; a deadline already past shows it without waiting.
+TEST(DecodeImage, DecodingPastItsDeadlineIsRefused) {
+    const std::string seed =
+        test_files::read_text(std::filesystem::path(MOTE_IMAGE_CORPUS) / "progressive.jpg");
+    const Bytes jpeg(seed.begin(), seed.end());
+    ASSERT_TRUE(std::holds_alternative<RgbaImage>(decode_rgba(jpeg)));
+    const auto late = decode_rgba(jpeg, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const auto* error = std::get_if<ImageError>(&late);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error_message(*error, "slow.jpg"),
+              "too large: slow.jpg (decoding took longer than 20 s)");
+
+    // Passing while the decoder is inside a scan of a large image: the data ends there, and
+    // the decoder, which waits for the end of the data in places, stops.
+    const std::string flat = test_files::read_text(std::filesystem::path(MOTE_IMAGE_BOMB_SEEDS) /
+                                                   "flat_8192x2048_progressive.jpg");
+    const Bytes large(flat.begin(), flat.end());
+    const auto cut =
+        decode_rgba(large, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    const auto* cut_error = std::get_if<ImageError>(&cut);
+    ASSERT_NE(cut_error, nullptr);
+    EXPECT_EQ(cut_error->problem, ImageProblem::too_large) << error_message(*cut_error, "flat.jpg");
+}
+
 TEST(DecodeImage, LargestAllowedSizeIsDecoded) {
     // 8192 × 2048 × 4 bytes is exactly 64 MiB.
     image_fixtures::HandPng png{.width = 8192, .height = 2048, .depth = 1, .colour_type = 0};
@@ -347,17 +515,40 @@ TEST(DecodeImage, EveryFuzzSeedDecodes) {
     EXPECT_GT(seen, 0);
 }
 
-// Inputs the fuzzer once found faults in the decoder with: each is decoded or refused, without
-// a sanitizer report.
+// Inputs the fuzzer once found faults in the decoder with: each is decoded to its size or
+// refused with the reason it was refused for when it was added, without a sanitizer report.
 TEST(DecodeImage, FuzzFindingsAreDecodedOrRefusedCleanly) {
-    int seen = 0;
+    struct Outcome {
+        std::optional<ImageProblem> problem;  // none: decoded
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+    };
+    const std::map<std::string, Outcome> expected = {
+        {"dc_overflow.jpg", {.problem = ImageProblem::damaged}},
+        {"empty_data_chunk_first.png", {.problem = ImageProblem::truncated}},
+        {"short_run_length.tga", {.problem = ImageProblem::truncated}},
+    };
+    std::set<std::string> seen;
     for (const auto& entry : std::filesystem::directory_iterator(MOTE_IMAGE_REGRESSIONS)) {
+        const std::string name = entry.path().filename().string();
+        const auto outcome = expected.find(name);
+        ASSERT_NE(outcome, expected.end()) << name << " is new: add what it gives to the table";
         const std::string text = test_files::read_text(entry.path());
         const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-        (void)decode_image({data, text.size()});
-        ++seen;
+        auto image = decode_image({data, text.size()});
+        if (outcome->second.problem) {
+            ASSERT_FALSE(image.has_value()) << name;
+            EXPECT_EQ(image.error().problem, *outcome->second.problem)
+                << name << ": " << error_message(image.error(), name);
+        } else {
+            ASSERT_TRUE(image.has_value()) << name << ": " << error_message(image.error(), name);
+            EXPECT_EQ(image->width, outcome->second.width) << name;
+            EXPECT_EQ(image->height, outcome->second.height) << name;
+            EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height * 4) << name;
+        }
+        seen.insert(name);
     }
-    EXPECT_GT(seen, 0);
+    EXPECT_EQ(seen.size(), expected.size()) << "a finding in the table is missing";
 }
 
 class LoadImageFile : public ::testing::Test {

@@ -143,6 +143,46 @@ inline Bytes hand_png(const HandPng& png) {
     return out;
 }
 
+// A PNG header with `colour_type` 6 (RGBA, 8 bits) and one data chunk of `data`.
+inline Bytes png_with_data(std::uint32_t width, std::uint32_t height, const Bytes& data) {
+    Bytes out = png_header_only(width, height);
+    put_chunk(out, "IDAT", data);
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+// A JPEG of a frame header alone (baseline, one component), as a decoder reads its size.
+inline Bytes jpeg_header_only(std::uint16_t width, std::uint16_t height) {
+    return {0xff,
+            0xd8,
+            0xff,
+            0xc0,
+            0x00,
+            11,
+            8,
+            static_cast<std::uint8_t>(height >> 8),
+            static_cast<std::uint8_t>(height),
+            static_cast<std::uint8_t>(width >> 8),
+            static_cast<std::uint8_t>(width),
+            1,
+            1,
+            0x11,
+            0};
+}
+
+// A TGA of an uncompressed 32-bit header alone.
+inline Bytes tga_header_only(std::uint16_t width, std::uint16_t height) {
+    Bytes out(18, 0);
+    out[2] = 2;
+    out[12] = static_cast<std::uint8_t>(width);
+    out[13] = static_cast<std::uint8_t>(width >> 8);
+    out[14] = static_cast<std::uint8_t>(height);
+    out[15] = static_cast<std::uint8_t>(height >> 8);
+    out[16] = 32;
+    out[17] = 8;
+    return out;
+}
+
 inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
     test_files::write_text(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

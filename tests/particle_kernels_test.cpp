@@ -186,6 +186,21 @@ struct Look {
     Gradient color;
 };
 
+// Lists long enough to be searched rather than scanned: steps, runs of equal times, keys
+// outside 0..1 and a NaN time at each end.
+Look many_keys() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<CurveKey> keys = {{-nan, 4.0f}, {nan, 5.0f}};
+    std::vector<GradientStop> stops = {{-nan, {1, 1, 1, 1}}, {nan, {0, 0, 0, 0}}};
+    for (int i = 0; i < 1000; ++i) {
+        const float x = static_cast<float>(i / 3) / 300.0f - 0.05f;
+        const float y = static_cast<float>((i * 37) % 101) / 50.0f;
+        keys.push_back({x, y});
+        stops.push_back({x, {y, 1.0f - y, 0.5f, y / 2.0f}});
+    }
+    return {"a thousand keys", Curve::from_keys(keys), Gradient::from_stops(stops)};
+}
+
 std::vector<Look> looks() {
     return {
         {"single keys", Curve{{{0.0f, 0.2f}}}, Gradient{{{0.0f, opaque_white}}}},
@@ -199,6 +214,7 @@ std::vector<Look> looks() {
                                {0.25f, {0.9f, 0.1f, 0.5f, 1.0f}},
                                {0.25f, {0.0f, 0.0f, 0.0f, 0.0f}},
                                {1.5f, {1.0f, 1.0f, 0.0f, 0.5f}}})},
+        many_keys(),
     };
 }
 

@@ -603,6 +603,35 @@ TEST_F(EndToEndTest, ADoubleClickInTheSizeGraphAddsAKeyThatIsSaved) {
     EXPECT_NEAR(added.y, before.sample(added.x), 1e-4f);
 }
 
+// A valid effect whose size curve and colour gradient have many keys: 1,400 made ImGui abort the
+// editor (too many vertices for one draw list) and 100,000 never showed a first frame (every key
+// sampled the whole curve). The panel shows, a save keeps every key, and the window closes.
+TEST_F(EndToEndTest, AnEffectWithManyKeysOpensSavesEveryKeyAndCloses) {
+    for (const std::size_t count : {std::size_t{1400}, std::size_t{100000}}) {
+        SCOPED_TRACE(count);
+        brinmote::ParticleEffect effect = brinmote_editor::default_effect();
+        effect.size.keys.clear();
+        effect.color.stops.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const float x = static_cast<float>(i) / static_cast<float>(count - 1);
+            effect.size.keys.push_back({x, i % 2 == 0 ? 0.2f : 0.8f});
+            effect.color.stops.push_back({x, {1.0f, i % 2 == 0 ? 0.2f : 0.8f, 0.1f, 1.0f}});
+        }
+        const std::string name = "keys" + std::to_string(count) + ".particle";
+        write_text(work / name, brinmote::to_text(effect));
+
+        start("en_US.UTF-8", {name});
+        ASSERT_TRUE(wait_for("Save").has_value()) << read_text(root / "editor.log");
+        press("ctrl+s");
+        ASSERT_TRUE(wait_for("Saved:").has_value()) << read_text(root / "editor.log");
+        const brinmote::ParticleEffect saved =
+            brinmote::ParticleEffect::parse(read_text(work / name));
+        EXPECT_EQ(saved.size.keys.size(), count);
+        EXPECT_EQ(saved.color.stops.size(), count);
+        EXPECT_EQ(close_window(), 0) << read_text(root / "editor.log");
+    }
+}
+
 // A heavy effect: 100,000 additive sparks, all alive from the first frame, over much of the
 // preview. The pause button over the preview stops it and the readout in the preview's corner
 // says so. How long the click takes to show is measured and printed, never asserted: wall time

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -110,6 +111,76 @@ TEST_F(LifetimeEditorsTest, IdleFramesChangeNothing) {
     EXPECT_EQ(curve, curve_before);
     EXPECT_EQ(gradient, gradient_before);
     EXPECT_TRUE(status.empty());
+}
+
+// A valid file may hold any number of keys and stops; 1,400 made ImGui abort the editor, since
+// one window's draw list holds 65,536 vertices with 16-bit indices, and a million took minutes
+// a frame. Each count is drawn within one draw list, and a key under the pointer is still shown
+// and dragged.
+TEST_F(LifetimeEditorsTest, AnyNumberOfKeysAndStopsIsDrawnAndStaysEditable) {
+    // Drawn as in the editor, without the harness's log of the screen: ImGui clips nothing, rows
+    // included, while it logs.
+    ui.set_body([this] {
+        ImGui::LogFinish();
+        draw();
+    });
+    const auto vertices = [] { return UiHarness::host()->DrawList->VtxBuffer.Size; };
+    for (const std::size_t count : {std::size_t{1400}, std::size_t{1000000}}) {
+        SCOPED_TRACE(count);
+        std::vector<CurveKey> keys;
+        std::vector<GradientStop> stops;
+        for (std::size_t i = 0; i < count; ++i) {
+            const float x = static_cast<float>(i) / static_cast<float>(count - 1);
+            keys.push_back({x, i % 2 == 0 ? 0.2f : 0.8f});
+            stops.push_back({x, i % 2 == 0 ? k_red : k_blue});
+        }
+        curve = Curve{keys};
+        gradient = Gradient{stops};
+        state = {};
+        ui.frame();
+        EXPECT_LT(vertices(), 1 << 16);
+        const ImVec2 key = on_graph(0.5f, 0.2f);
+        const ImVec2 above = on_graph(0.5f, 1.0f);
+        ui.frame(key, false);
+        EXPECT_LT(vertices(), 1 << 16);
+        const ImGuiWindow* tooltip = UiHarness::window("##Tooltip_00");
+        EXPECT_TRUE(tooltip != nullptr && tooltip->Active) << "a key under the pointer";
+        ui.frame(on_strip(0.5f), false);
+        EXPECT_LT(vertices(), 1 << 16);
+        EXPECT_FALSE(size_changed);
+        EXPECT_FALSE(color_changed);
+
+        ui.drag(key, above, 1);
+        ASSERT_EQ(curve.keys.size(), count);
+        EXPECT_EQ(std::ranges::count_if(curve.keys, [](const CurveKey& k) { return k.y > 0.9f; }),
+                  1)
+            << "one key moved up";
+        EXPECT_LT(vertices(), 1 << 16);
+    }
+}
+
+// Only the rows in view are laid out, so that a list of any length costs what the screen shows;
+// the selected row is laid out wherever it is, so that its field stays held while the list
+// scrolls under it.
+TEST_F(LifetimeEditorsTest, OnlyTheRowsInViewAndTheSelectedRowAreLaidOut) {
+    ui.set_body([this] {
+        ImGui::LogFinish();  // ImGui lays out every row while it logs
+        draw();
+    });
+    std::vector<CurveKey> keys;
+    for (int i = 0; i < 10000; ++i) {
+        keys.push_back({static_cast<float>(i) / 9999.0f, 0.5f});
+    }
+    curve = Curve{keys};
+    ui.frame();
+    const auto laid_out = [&](int row) {
+        return ui.find(UiHarness::host(), in_host({"size_keys", row, "##time"})).has_value();
+    };
+    EXPECT_TRUE(laid_out(0));
+    EXPECT_FALSE(laid_out(9000));
+    state.size.selected = 9000;
+    EXPECT_TRUE(laid_out(9000));
+    EXPECT_FALSE(laid_out(8000));
 }
 
 TEST_F(LifetimeEditorsTest, DraggingAKeyMovesItAndHoldsTheGraphUntilRelease) {

@@ -12,6 +12,7 @@
 #include "src/effect/curve.h"
 #include "src/effect/fused_multiply_add.h"
 #include "src/effect/gradient.h"
+#include "src/effect/key_search.h"
 #include "src/effect/particle.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -38,6 +39,9 @@ template <bool Hardware>
 // Curve::sample and Gradient::sample compute for its age (the same operations in the same
 // order, selected rather than branched to), so the loops vectorise and the bits stay the same.
 constexpr std::size_t block_size = 64;
+
+// Key lists longer than this are searched by halving rather than scanned.
+constexpr std::size_t k_searched_keys = 32;
 
 // One lane value per channel of a key list: `channels` floats per key.
 template <std::size_t Channels>
@@ -74,6 +78,25 @@ template <bool Hardware, std::size_t Channels, typename X, typename Y>
     for (std::size_t j = 0; j < w; ++j) {
         open[j] = !(first_x >= t[j]) & !(t[j] >= last_x) ? 1 : 0;
         any_open |= open[j];
+    }
+    // A long list is searched lane by lane, so a file of a million keys costs a few steps per
+    // particle, not a million; the segment and the arithmetic are the same as below.
+    if (count > k_searched_keys) {
+        for (std::size_t j = 0; j < w; ++j) {
+            const std::size_t k = open[j] != 0 ? segment_end(count, x, t[j]) : count;
+            if (k == count) {
+                continue;
+            }
+            const float a_x = x(k - 1);
+            const float span = x(k) - a_x;
+            const float along = (t[j] - a_x) / span;
+            const float fraction = span > 0.000001f ? along : 0.0f;
+            for (std::size_t c = 0; c < Channels; ++c) {
+                const float a_y = y(k - 1, c);
+                out.value[c][j] = fused<Hardware>(y(k, c) - a_y, fraction, a_y);
+            }
+        }
+        return;
     }
     // Inside: the first key at or after the age ends the lane's segment.
     for (std::size_t k = 1; k < count && any_open != 0; ++k) {

@@ -21,6 +21,8 @@ constexpr float k_marker_height = 13.0f;
 constexpr float k_marker_half_width = 5.0f;
 constexpr float k_grab_half_width = 6.0f;
 constexpr float k_checker = 6.0f;
+// Markers take about thirty vertices each and one draw list holds 65,536.
+constexpr std::size_t k_drawn_markers = 256;
 
 }  // namespace
 
@@ -92,28 +94,59 @@ std::optional<std::size_t> marker_under(const StripLayout& layout,
     return nearest_handle(handles, pointer, k_grab_half_width);
 }
 
+void draw_marker(ImDrawList* list, const StripLayout& layout, const GradientStop& stop,
+                 bool marked) {
+    const auto x = marker_x(layout.area, stop.t);
+    if (!x) {
+        return;
+    }
+    const float top = layout.markers.Min.y;
+    const ImVec2 tip(std::round(*x), top);
+    const ImVec2 box_min(tip.x - k_marker_half_width, top + 4.0f);
+    const ImVec2 box_max(tip.x + k_marker_half_width, top + k_marker_height - 1.0f);
+    const ImU32 outline = ImGui::GetColorU32(marked ? ImGuiCol_CheckMark : ImGuiCol_Text);
+    brinmote::Color opaque = stop.color;
+    opaque[3] = 1.0f;
+    list->AddTriangleFilled(tip, ImVec2(tip.x - 4.0f, top + 4.0f), ImVec2(tip.x + 4.0f, top + 4.0f),
+                            outline);
+    list->AddRectFilled(box_min, box_max, strip_color(opaque));
+    list->AddRect(box_min, box_max, outline, 0.0f, 0, marked ? 2.0f : 1.0f);
+}
+
+// Each stop a marker; past `k_drawn_markers` stops, which could not be told apart anyway, a
+// tick under each pixel column that has stops, stronger the more it has, and a marker only for
+// the stop marked. Either way the vertices stay within what one draw list holds.
 void draw_markers(ImDrawList* list, const StripLayout& layout,
                   const std::vector<GradientStop>& stops, std::optional<std::size_t> hovered,
                   std::optional<std::size_t> selected) {
-    const ImU32 rim = ImGui::GetColorU32(ImGuiCol_Text);
-    const ImU32 accent = ImGui::GetColorU32(ImGuiCol_CheckMark);
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        const auto x = marker_x(layout.area, stops[i].t);
-        if (!x) {
+    if (stops.size() <= k_drawn_markers) {
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            draw_marker(list, layout, stops[i], hovered == i || selected == i);
+        }
+        return;
+    }
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+    const auto columns =
+        static_cast<std::size_t>(std::max(1.0f, std::round(layout.strip.GetWidth() * scale)));
+    std::vector<float> times(stops.size());
+    std::ranges::transform(stops, times.begin(), [](const GradientStop& stop) { return stop.t; });
+    const std::vector<std::size_t> counts = entries_per_column(times, columns);
+    const float step = layout.strip.GetWidth() / static_cast<float>(columns);
+    const float top = layout.markers.Min.y;
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (counts[c] == 0) {
             continue;
         }
-        const float top = layout.markers.Min.y;
-        const ImVec2 tip(std::round(*x), top);
-        const ImVec2 box_min(tip.x - k_marker_half_width, top + 4.0f);
-        const ImVec2 box_max(tip.x + k_marker_half_width, top + k_marker_height - 1.0f);
-        const bool marked = hovered == i || selected == i;
-        const ImU32 outline = marked ? accent : rim;
-        brinmote::Color opaque = stops[i].color;
-        opaque[3] = 1.0f;
-        list->AddTriangleFilled(tip, ImVec2(tip.x - 4.0f, top + 4.0f),
-                                ImVec2(tip.x + 4.0f, top + 4.0f), outline);
-        list->AddRectFilled(box_min, box_max, strip_color(opaque));
-        list->AddRect(box_min, box_max, outline, 0.0f, 0, marked ? 2.0f : 1.0f);
+        const float strength =
+            std::min(1.0f, 0.3f + 0.1f * std::log2(static_cast<float>(counts[c])));
+        const float x = layout.strip.Min.x + static_cast<float>(c) * step;
+        list->AddRectFilled(ImVec2(x, top + 1.0f), ImVec2(x + step, top + k_marker_height - 1.0f),
+                            ImGui::GetColorU32(ImGuiCol_Text, strength));
+    }
+    for (const std::optional<std::size_t> marked : {selected, hovered}) {
+        if (marked && *marked < stops.size()) {
+            draw_marker(list, layout, stops[*marked], true);
+        }
     }
 }
 

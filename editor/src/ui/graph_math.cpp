@@ -132,4 +132,40 @@ float column_time(std::size_t column, std::size_t columns) {
            static_cast<float>(std::max<std::size_t>(columns, 1));
 }
 
+std::vector<ColumnRange> column_ranges(const brinmote::Curve& curve, std::size_t columns) {
+    const auto value = [](float v) { return std::isnan(v) ? 0.0f : v; };
+    const auto edge = [&](std::size_t c) {
+        return value(curve.sample(static_cast<float>(c) / static_cast<float>(columns)));
+    };
+    std::vector<ColumnRange> ranges(columns);
+    float left = edge(0);
+    for (std::size_t c = 0; c < columns; ++c) {
+        const float right = edge(c + 1);
+        ranges[c] = {std::min(left, right), std::max(left, right)};
+        left = right;
+    }
+    for (const brinmote::CurveKey& key : curve.keys) {
+        if (columns == 0 || !(key.x > 0.0f && key.x < 1.0f)) {
+            continue;
+        }
+        const auto c =
+            std::min(static_cast<std::size_t>(key.x * static_cast<float>(columns)), columns - 1);
+        ranges[c].low = std::min(ranges[c].low, value(key.y));
+        ranges[c].high = std::max(ranges[c].high, value(key.y));
+    }
+    return ranges;
+}
+
+std::vector<std::size_t> entries_per_column(std::span<const float> times, std::size_t columns) {
+    std::vector<std::size_t> counts(columns, 0);
+    for (const float time : times) {
+        if (columns == 0 || std::isnan(time)) {
+            continue;
+        }
+        const float along = std::clamp(time, 0.0f, 1.0f) * static_cast<float>(columns);
+        ++counts[std::min(static_cast<std::size_t>(along), columns - 1)];
+    }
+    return counts;
+}
+
 }  // namespace brinmote_editor

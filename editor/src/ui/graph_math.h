@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "src/effect/curve.h"
 
@@ -77,5 +78,22 @@ std::string key_caption(std::string_view time_label, std::string_view size_label
 
 // The normalised age at the middle of pixel column `column` of `columns` across the strip.
 float column_time(std::size_t column, std::size_t columns);
+
+// The lowest and highest value a curve takes across one pixel column.
+struct ColumnRange {
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+// For each of `columns` equal columns across the ages 0..1, the range of `curve` (keys sorted)
+// over the column: the values at its two edges and of every key inside it, which is where a
+// piecewise-linear curve has its extremes. A NaN value counts as 0, where the graph draws it.
+// One pass over the keys: how a curve of more keys than columns is drawn.
+std::vector<ColumnRange> column_ranges(const brinmote::Curve& curve, std::size_t columns);
+
+// How many of `times` fall into each of `columns` equal columns across 0..1: times outside are
+// counted at the nearer end, NaN times not at all. How entries too many to draw one by one are
+// shown.
+std::vector<std::size_t> entries_per_column(std::span<const float> times, std::size_t columns);
 
 }  // namespace brinmote_editor

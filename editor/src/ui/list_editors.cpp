@@ -4,7 +4,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -67,6 +69,28 @@ void open_color_picker() {
     ImGui::PopID();
 }
 
+// Runs `row(i)` for the rows of `count` that are in view, and for `kept` whether in view or
+// not (the selected row, whose field may be held while it scrolls away, and a row whose picker
+// opens). A file may hold a million keys: rows out of view cost no time.
+template <typename Row>
+void visible_rows(std::size_t count, std::initializer_list<std::optional<std::size_t>> kept,
+                  Row row) {
+    const int rows = static_cast<int>(std::min<std::size_t>(count, INT_MAX));
+    ImGuiListClipper clipper;
+    clipper.Begin(rows);
+    for (const std::optional<std::size_t>& index : kept) {
+        if (index && *index < static_cast<std::size_t>(rows)) {
+            const int at = static_cast<int>(*index);
+            clipper.ForceDisplayRangeByIndices(at, at + 1);
+        }
+    }
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            row(static_cast<std::size_t>(i));
+        }
+    }
+}
+
 }  // namespace
 
 RowsEdit curve_rows(std::vector<CurveKey>& keys, std::optional<std::size_t>& selected) {
@@ -76,7 +100,8 @@ RowsEdit curve_rows(std::vector<CurveKey>& keys, std::optional<std::size_t>& sel
 
     // Both lists sit in the same panel and share row keys ("time"), so each has its own scope.
     ImGui::PushID("size_keys");
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::optional<std::size_t> shown_selected = selected;
+    visible_rows(keys.size(), {shown_selected}, [&](std::size_t i) {
         ImGui::PushID(static_cast<int>(i));
         edit.changed |= drag_value("time", keys[i].x, k_time_speed, k_key_time);
         const ImVec2 first = ImGui::GetItemRectMin();
@@ -87,7 +112,7 @@ RowsEdit curve_rows(std::vector<CurveKey>& keys, std::optional<std::size_t>& sel
         remove_button(count, i, remove);
         outline_row(first, selected == i);
         ImGui::PopID();
-    }
+    });
     if (remove) {
         remove_entry(keys, selected, *remove);
         edit.changed = true;
@@ -110,7 +135,8 @@ RowsEdit gradient_rows(std::vector<GradientStop>& stops, std::optional<std::size
     std::optional<std::size_t> remove;
 
     ImGui::PushID("color_stops");
-    for (std::size_t i = 0; i < stops.size(); ++i) {
+    const std::optional<std::size_t> shown_selected = selected;
+    visible_rows(stops.size(), {shown_selected, open_picker}, [&](std::size_t i) {
         ImGui::PushID(static_cast<int>(i));
         edit.changed |= drag_value("time", stops[i].t, k_time_speed, k_stop_time);
         const ImVec2 first = ImGui::GetItemRectMin();
@@ -127,7 +153,7 @@ RowsEdit gradient_rows(std::vector<GradientStop>& stops, std::optional<std::size
         remove_button(count, i, remove);
         outline_row(first, selected == i);
         ImGui::PopID();
-    }
+    });
     open_picker.reset();  // a request for a row that is gone
     if (remove) {
         remove_entry(stops, selected, *remove);

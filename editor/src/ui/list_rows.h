@@ -31,6 +31,13 @@ template <typename Entry>
 std::vector<std::size_t> sorted_order(const std::vector<Entry>& entries) {
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
+    // The usual case, checked first: a list of a million keys is drawn every frame.
+    const auto earlier = [](const Entry& a, const Entry& b) {
+        return brinmote::total_less(entry_time(a), entry_time(b));
+    };
+    if (std::ranges::is_sorted(entries, earlier)) {
+        return order;
+    }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return brinmote::total_less(entry_time(entries[a]), entry_time(entries[b]));
     });
@@ -39,6 +46,11 @@ std::vector<std::size_t> sorted_order(const std::vector<Entry>& entries) {
 
 template <typename Entry>
 std::vector<Entry> sorted_entries(const std::vector<Entry>& entries) {
+    if (std::ranges::is_sorted(entries, [](const Entry& a, const Entry& b) {
+            return brinmote::total_less(entry_time(a), entry_time(b));
+        })) {
+        return entries;
+    }
     std::vector<Entry> sorted;
     sorted.reserve(entries.size());
     for (const std::size_t i : sorted_order(entries)) {

@@ -26,6 +26,9 @@ constexpr float k_graph_height = 90.0f;
 constexpr float k_handle_radius = 4.0f;
 constexpr float k_grab_radius = 7.0f;
 constexpr float k_live_radius = 2.0f;
+constexpr float k_density_tick = 5.0f;
+// Handles take about fifty vertices each and one draw list holds 65,536.
+constexpr std::size_t k_drawn_handles = 256;
 constexpr float k_size_limit = static_cast<float>(field_range("key_size").drag_max);
 
 // The number of an axis, as short as it reads: "0", "0.5", "2.25".
@@ -83,33 +86,54 @@ void draw_grid(ImDrawList* list, const PlotArea& area, ImFont* small) {
     }
 }
 
-// The curve as the simulation samples it: at every pixel column and at every key inside the
-// plot, so corners fall where the keys are.
-void draw_curve(ImDrawList* list, const PlotArea& area, const brinmote::Curve& curve) {
+// The pixel columns across the plot.
+std::size_t plot_columns(const PlotArea& area) {
     const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
-    const auto columns =
-        static_cast<std::size_t>(std::max(1.0f, std::round((area.right - area.left) * scale)));
+    return static_cast<std::size_t>(std::max(1.0f, std::round((area.right - area.left) * scale)));
+}
+
+float curve_y(const PlotArea& area, float value) {
+    return std::isnan(value) ? area.bottom : screen_y(area, std::clamp(value, 0.0f, area.y_max));
+}
+
+// The curve as the simulation samples it: at every pixel column and at every key inside the
+// plot, so corners fall where the keys are. With more keys than columns, each column is drawn as
+// the range the curve covers in it, so any number of keys takes the same few vertices.
+void draw_curve(ImDrawList* list, const PlotArea& area, const brinmote::Curve& curve) {
+    const std::size_t columns = plot_columns(area);
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_PlotLines);
+    const auto inside = static_cast<std::size_t>(std::ranges::count_if(
+        curve.keys, [](const CurveKey& key) { return key.x > 0.0f && key.x < 1.0f; }));
     std::vector<float> ages;
-    ages.reserve(columns + 1 + curve.keys.size());
+    ages.reserve(columns + 1 + (inside > columns ? 0 : inside));
     for (std::size_t i = 0; i <= columns; ++i) {
         ages.push_back(static_cast<float>(i) / static_cast<float>(columns));
     }
-    for (const CurveKey& key : curve.keys) {
-        if (key.x > 0.0f && key.x < 1.0f) {
-            ages.push_back(key.x);
+    if (inside > columns) {
+        const float step = (area.right - area.left) / static_cast<float>(columns);
+        const std::vector<ColumnRange> ranges = column_ranges(curve, columns);
+        for (std::size_t c = 0; c < columns; ++c) {
+            const float top = curve_y(area, ranges[c].high);
+            const float bottom = curve_y(area, ranges[c].low);
+            if (bottom - top >= 1.0f) {
+                const float x = area.left + (static_cast<float>(c) + 0.5f) * step;
+                list->AddLine(ImVec2(x, top), ImVec2(x, bottom), colour, 2.0f);
+            }
         }
+    } else {
+        for (const CurveKey& key : curve.keys) {
+            if (key.x > 0.0f && key.x < 1.0f) {
+                ages.push_back(key.x);
+            }
+        }
+        std::ranges::sort(ages);
     }
-    std::ranges::sort(ages);
     std::vector<ImVec2> points;
     points.reserve(ages.size());
     for (const float age : ages) {
-        const float value = curve.sample(age);
-        const float y =
-            std::isnan(value) ? area.bottom : screen_y(area, std::clamp(value, 0.0f, area.y_max));
-        points.emplace_back(screen_x(area, age), y);
+        points.emplace_back(screen_x(area, age), curve_y(area, curve.sample(age)));
     }
-    list->AddPolyline(points.data(), static_cast<int>(points.size()),
-                      ImGui::GetColorU32(ImGuiCol_PlotLines), 0, 2.0f);
+    list->AddPolyline(points.data(), static_cast<int>(points.size()), colour, 0, 2.0f);
 }
 
 void draw_live(ImDrawList* list, const PlotArea& area, std::span<const CurveKey> live) {
@@ -121,20 +145,49 @@ void draw_live(ImDrawList* list, const PlotArea& area, std::span<const CurveKey>
     }
 }
 
-void draw_handles(ImDrawList* list, std::span<const std::optional<ScreenPoint>> handles,
+void draw_handle(ImDrawList* list, ScreenPoint at, bool marked) {
+    const ImVec2 centre(at.x, at.y);
+    const float radius = marked ? k_handle_radius + 1.5f : k_handle_radius;
+    list->AddCircleFilled(centre, radius + 1.0f, ImGui::GetColorU32(ImGuiCol_FrameBg));
+    list->AddCircleFilled(centre, radius,
+                          ImGui::GetColorU32(marked ? ImGuiCol_CheckMark : ImGuiCol_PlotLines));
+}
+
+// Each key a handle; past `k_drawn_handles` keys, which could not be told apart anyway, a tick
+// along the bottom of each pixel column that has keys, stronger the more it has, and a handle
+// only for the key marked. Either way the vertices stay within what one draw list holds.
+void draw_handles(ImDrawList* list, const PlotArea& area, std::span<const CurveKey> keys,
                   std::optional<std::size_t> hovered, std::optional<std::size_t> selected) {
-    const ImU32 fill = ImGui::GetColorU32(ImGuiCol_PlotLines);
-    const ImU32 accent = ImGui::GetColorU32(ImGuiCol_CheckMark);
-    const ImU32 rim = ImGui::GetColorU32(ImGuiCol_FrameBg);
-    for (std::size_t i = 0; i < handles.size(); ++i) {
-        if (!handles[i]) {
+    const auto handle = [&](std::size_t i) { return handle_position(area, keys[i].x, keys[i].y); };
+    if (keys.size() <= k_drawn_handles) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (const auto at = handle(i)) {
+                draw_handle(list, *at, hovered == i || selected == i);
+            }
+        }
+        return;
+    }
+    const std::size_t columns = plot_columns(area);
+    std::vector<float> times(keys.size());
+    std::ranges::transform(keys, times.begin(), [](const CurveKey& key) { return key.x; });
+    const std::vector<std::size_t> counts = entries_per_column(times, columns);
+    const float step = (area.right - area.left) / static_cast<float>(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (counts[c] == 0) {
             continue;
         }
-        const ImVec2 centre(handles[i]->x, handles[i]->y);
-        const bool marked = hovered == i || selected == i;
-        const float radius = marked ? k_handle_radius + 1.5f : k_handle_radius;
-        list->AddCircleFilled(centre, radius + 1.0f, rim);
-        list->AddCircleFilled(centre, radius, marked ? accent : fill);
+        const float strength =
+            std::min(1.0f, 0.3f + 0.1f * std::log2(static_cast<float>(counts[c])));
+        const float x = area.left + static_cast<float>(c) * step;
+        list->AddRectFilled(ImVec2(x, area.bottom - k_density_tick), ImVec2(x + step, area.bottom),
+                            ImGui::GetColorU32(ImGuiCol_PlotLines, strength));
+    }
+    for (const std::optional<std::size_t> marked : {selected, hovered}) {
+        if (marked && *marked < keys.size()) {
+            if (const auto at = handle(*marked)) {
+                draw_handle(list, *at, true);
+            }
+        }
     }
 }
 
@@ -154,18 +207,18 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
     ImFont* small = editor_panels::font(editor_panels::TextStyle::Small);
     const PlotArea area = size_graph_plot(frame, graph_y_max(keys));
 
-    std::vector<std::optional<ScreenPoint>> handles;
-    handles.reserve(keys.size());
-    for (const CurveKey& key : keys) {
-        handles.push_back(handle_position(area, key.x, key.y));
-    }
-
     GraphEdit edit;
     const PointerInput input = pointer_input(frame, id);
     edit.hovered = input.hovered;
-    const std::optional<std::size_t> under =
-        input.hovered && !state.drag ? nearest_handle(handles, input.pointer, k_grab_radius)
-                                     : std::nullopt;
+    std::optional<std::size_t> under;
+    if (input.hovered && !state.drag) {
+        std::vector<std::optional<ScreenPoint>> handles;
+        handles.reserve(keys.size());
+        for (const CurveKey& key : keys) {
+            handles.push_back(handle_position(area, key.x, key.y));
+        }
+        under = nearest_handle(handles, input.pointer, k_grab_radius);
+    }
 
     if (input.held && state.drag) {
         // Mapped with the scale the graph had when the key was grabbed, so that the scale
@@ -215,11 +268,7 @@ GraphEdit size_graph(std::vector<CurveKey>& keys, ListEdit<CurveKey>& state,
     draw_grid(list, area, small);
     draw_curve(list, area, brinmote::Curve{sorted_entries(keys)});
     draw_live(list, area, live);
-    handles.clear();
-    for (const CurveKey& key : keys) {
-        handles.push_back(handle_position(area, key.x, key.y));
-    }
-    draw_handles(list, handles, shown, state.selected);
+    draw_handles(list, area, keys, shown, state.selected);
     list->PopClipRect();
 
     if (shown) {
