@@ -369,6 +369,24 @@ TEST_F(LifetimeEditorsTest, AStopDraggedPastItsNeighbourStaysTheDraggedStop) {
     EXPECT_EQ(state.color.selected, 1u);
 }
 
+// A stop is grabbed anywhere in its column, over the strip where its colour is seen as well as
+// on its small marker; away from every stop the strip grabs nothing.
+TEST_F(LifetimeEditorsTest, AStopIsGrabbedAnywhereInItsColumnOverTheStrip) {
+    gradient.stops = {{0.2f, k_red}, {0.6f, k_blue}};
+    ui.frame();
+    const float top = strip().strip.Min.y + 1.0f;
+    ui.drag(ImVec2(on_strip(0.6f).x, top), ImVec2(on_strip(0.8f).x, top), 8);
+    EXPECT_TRUE(strip_active);
+    ASSERT_EQ(gradient.stops.size(), 2u);
+    EXPECT_NEAR(gradient.stops[1].t, 0.8f, 1e-2f);
+    EXPECT_EQ(gradient.stops[1].color, k_blue);
+    EXPECT_EQ(state.color.selected, 1u);
+
+    const Gradient before = gradient;
+    ui.drag(on_strip(0.4f), on_strip(0.5f), 8);
+    EXPECT_EQ(gradient, before);
+}
+
 TEST_F(LifetimeEditorsTest, ADoubleClickOnTheStripAddsTheColourThere) {
     ui.frame();
     ui.double_click(on_strip(0.25f));

@@ -79,11 +79,14 @@ std::optional<float> marker_x(const PlotArea& area, float t) {
     return screen_x(area, std::clamp(t, 0.0f, 1.0f));
 }
 
-// The marker whose band the pointer is over, nearest first.
+// The marker whose column the pointer is in, over the strip's height and the markers' band,
+// nearest first: a stop is grabbed where its colour is seen, not only on its small marker.
 std::optional<std::size_t> marker_under(const StripLayout& layout,
                                         const std::vector<GradientStop>& stops,
                                         ScreenPoint pointer) {
-    if (!layout.markers.Contains(ImVec2(pointer.x, pointer.y))) {
+    const ImRect columns(layout.markers.Min.x, layout.strip.Min.y, layout.markers.Max.x,
+                         layout.markers.Max.y);
+    if (!columns.Contains(ImVec2(pointer.x, pointer.y))) {
         return std::nullopt;
     }
     std::vector<std::optional<ScreenPoint>> handles;
