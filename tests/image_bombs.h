@@ -15,6 +15,23 @@ namespace image_bombs {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// `value` as four big-endian bytes at the end of `out`, as PNG writes its numbers.
+inline void put32(Bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+// A PNG chunk of `type` holding `data`, with its length and checksum, at the end of `out`.
+inline void put_chunk(Bytes& out, const char* type, const Bytes& data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(out, static_cast<std::uint32_t>(
+                   crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
 // A zlib stream of `size` zero bytes, deflated at the highest ratio (about 1,000 to 1), fed
 // in pieces so that the zeros never need to be in memory at once.
 inline Bytes deflated_zeros(std::uint64_t size) {

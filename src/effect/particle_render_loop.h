@@ -76,7 +76,7 @@ template <bool Hardware, std::size_t Channels, typename X, typename Y>
     }
     std::int32_t any_open = 0;
     for (std::size_t j = 0; j < w; ++j) {
-        open[j] = !(first_x >= t[j]) & !(t[j] >= last_x) ? 1 : 0;
+        open[j] = (!(first_x >= t[j]) & !(t[j] >= last_x)) ? 1 : 0;
         any_open |= open[j];
     }
     // A long list is searched lane by lane, so a file of a million keys costs a few steps per

@@ -16,10 +16,13 @@
 
 #include "image/decode_image.h"
 #include "image/png_data_size.h"
+#include "image_bombs.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using image_bombs::Bytes;
+using image_bombs::put32;
+using image_bombs::put_chunk;
 
 struct Reader {
     const std::uint8_t* data;
@@ -27,25 +30,6 @@ struct Reader {
     std::size_t at = 0;
     std::uint8_t byte() { return at < size ? data[at++] : 0; }
 };
-
-std::uint32_t crc32_of(const Bytes& bytes, std::size_t from) {
-    return static_cast<std::uint32_t>(
-        crc32(0, bytes.data() + from, static_cast<uInt>(bytes.size() - from)));
-}
-
-void put32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
-void put_chunk(Bytes& out, const char* type, const Bytes& data) {
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, crc32_of(out, start));
-}
 
 }  // namespace
 

@@ -17,31 +17,8 @@
 namespace {
 
 using image_bombs::Bytes;
-
-std::uint32_t crc32(const Bytes& bytes, std::size_t from) {
-    std::uint32_t crc = 0xffffffffu;
-    for (std::size_t i = from; i < bytes.size(); ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void put32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
-void put_chunk(Bytes& out, const char* type, const Bytes& data) {
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, crc32(out, start));
-}
+using image_bombs::put32;
+using image_bombs::put_chunk;
 
 // An 8-bit RGBA PNG of `width` × `height` whose data inflates to `inflated` zero bytes, in data
 // chunks of at most `chunk` bytes.
