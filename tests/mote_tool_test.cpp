@@ -349,6 +349,23 @@ TEST_F(MoteTool, LintReportsFileAndLine) {
     EXPECT_EQ(run.out, "");
 }
 
+// A file of many bad lines is reported by its first thousand findings and one line for the
+// rest, so a large file costs memory of its own size, not gigabytes of messages.
+TEST_F(MoteTool, LintShowsAThousandFindingsAndCountsTheRest) {
+    std::string text;
+    for (int i = 0; i < 2500; ++i) {
+        text += "x\n";
+    }
+    const fs::path many = write("many.particle", text);
+    const Result run = mote("lint " + many.string());
+    EXPECT_EQ(run.status, 1);
+    const std::string last = many.string() + ": \xE2\x80\xA6 and 1500 more\n";
+    ASSERT_TRUE(run.out.ends_with(last)) << run.out.substr(run.out.size() - 200);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1001);
+    EXPECT_NE(run.out.find(many.string() + ":1000: line without a space"), std::string::npos);
+    EXPECT_EQ(run.out.find(many.string() + ":1001:"), std::string::npos);
+}
+
 TEST_F(MoteTool, HelpAndUsage) {
     for (const char* args : {"--help", "fmt --help", "lint --help"}) {
         const Result run = mote(args);

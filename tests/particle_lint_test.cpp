@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,18 @@ TEST(ParticleLint, ReportsLayersWithTheirLines) {
     EXPECT_EQ(
         brinmote::layer_texture_lines("# layer a\ntexture x\n# layer b\n# layer c\ntexture y\n"),
         (std::vector<std::size_t>{2, 0, 5}));
+}
+
+TEST(ParticleLint, KeepsAtMostTheLimitAndCountsTheRest) {
+    const std::string text = "a\nb\nrate 1\nc\n# emit\nrate x\n";
+    const std::vector<LintFinding> all = lint_particle(text);
+    ASSERT_EQ(all.size(), 5u);
+    for (std::size_t limit = 0; limit <= 6; ++limit) {
+        const brinmote::LintReport report = brinmote::lint_particle(text, limit);
+        const std::size_t kept = std::min(limit, all.size());
+        EXPECT_EQ(report.findings, std::vector<LintFinding>(all.begin(), all.begin() + kept));
+        EXPECT_EQ(report.more, all.size() - kept);
+    }
 }
 
 TEST(ParticleLint, ReadsExactlyLikeTheReader) {

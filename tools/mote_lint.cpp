@@ -33,7 +33,8 @@ constexpr std::string_view lint_usage =
     "damaged or too large; its path is relative to the effect's folder, or to the\n"
     "working directory for standard input). In a file of layers, also keys before\n"
     "the first layer header, layers without a name or with a taken one, negative\n"
-    "delays and layers past the 64th; findings inside a layer name it.\n"
+    "delays and layers past the 64th; findings inside a layer name it. After 1,000\n"
+    "findings in one file, one line says how many more there are.\n"
     "\n"
     "Exit status: 0 when clean, 1 when anything was reported, 2 when a file could\n"
     "not be read (the other files are still checked).\n";
@@ -73,6 +74,9 @@ std::vector<brinmote::LintFinding> texture_findings(const std::string& file,
     return findings;
 }
 
+// A file of millions of bad lines is reported by its first findings and a count of the rest.
+constexpr std::size_t k_shown_findings = 1000;
+
 }  // namespace
 
 int run_lint(std::span<char* const> args) {
@@ -90,14 +94,22 @@ int run_lint(std::span<char* const> args) {
                 reported = true;
                 return;
             }
-            std::vector<brinmote::LintFinding> findings = brinmote::lint_particle(bytes);
+            brinmote::LintReport report = brinmote::lint_particle(bytes, k_shown_findings);
+            std::vector<brinmote::LintFinding>& findings = report.findings;
             if (auto textures = texture_findings(file, bytes); !textures.empty()) {
                 findings.insert(findings.end(), textures.begin(), textures.end());
                 std::ranges::stable_sort(findings, {}, &brinmote::LintFinding::line);
             }
+            if (findings.size() > k_shown_findings) {
+                report.more += findings.size() - k_shown_findings;
+                findings.resize(k_shown_findings);
+            }
             for (const brinmote::LintFinding& finding : findings) {
                 std::printf("%s:%zu: %s\n", file.c_str(), finding.line, finding.message.c_str());
                 reported = true;
+            }
+            if (report.more > 0) {
+                std::printf("%s: \xE2\x80\xA6 and %zu more\n", file.c_str(), report.more);
             }
         });
     std::fflush(stdout);

@@ -20,6 +20,14 @@ struct LintFinding {
 // that the reader ignores or replaces by a fallback value.
 std::vector<LintFinding> lint_particle(std::string_view text);
 
+// The first `limit` findings of `lint_particle`, and how many more there are: a file of
+// millions of bad lines is reported in memory of its own size, not gigabytes of messages.
+struct LintReport {
+    std::vector<LintFinding> findings;
+    std::size_t more = 0;
+};
+LintReport lint_particle(std::string_view text, std::size_t limit);
+
 // The line (1-based) of the `texture` setting the reader takes for the first layer, the last
 // one in it; 0 when there is none. Whether the texture can be drawn is for whoever knows where its
 // file is.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ std::vector<std::string_view> tokens_of(std::string_view value) {
 struct Reader {
     ParticleEffect effect;                         // the emitter of the layer being read
     std::vector<LintFinding>* findings = nullptr;  // null when nobody is listening
+    std::size_t finding_limit = SIZE_MAX;          // kept at most; the rest are counted
+    std::size_t findings_past_limit = 0;
     std::size_t line_number = 0;
     bool key_ignored = false;                // the current line's key is not one of the reader's
     std::size_t texture_line = 0;            // the line of the last texture setting read
@@ -57,7 +60,9 @@ struct Reader {
     std::vector<EffectLayer> layers;  // the finished ones
 
     void note(std::string message) {
-        if (findings != nullptr) {
+        if (findings != nullptr && findings->size() >= finding_limit) {
+            ++findings_past_limit;  // a file of millions of bad lines must not cost gigabytes
+        } else if (findings != nullptr) {
             std::string prefix = in_layer ? "layer " + quoted(layer.name) + ": " : std::string();
             findings->push_back({line_number, std::move(prefix) + std::move(message)});
         }
@@ -503,6 +508,8 @@ bool has_layer_header(std::string_view text) {
 // What the reader found besides the effect, for whoever asks.
 struct ReadNotes {
     std::vector<LintFinding>* findings = nullptr;  // what it ignores
+    std::size_t finding_limit = SIZE_MAX;          // how many of them to keep
+    std::size_t findings_past_limit = 0;           // how many more there were
     std::size_t keys = 0;                          // lines taken as keys, whatever their values
     std::size_t ignored = 0;                       // lines ignored whole
     std::vector<std::size_t> texture_lines;        // per layer
@@ -514,6 +521,7 @@ LayeredEffect read(std::string_view text, ReadNotes& notes) {
     std::size_t ignored = 0;
     Reader reader;
     reader.findings = notes.findings;
+    reader.finding_limit = notes.finding_limit;
     reader.layered = has_layer_header(text);
     bool past_last_layer = false;
     header_parsing::SectionPath path;
@@ -582,6 +590,7 @@ LayeredEffect read(std::string_view text, ReadNotes& notes) {
         reader.layers.emplace_back();
         reader.texture_lines.push_back(0);
     }
+    notes.findings_past_limit = reader.findings_past_limit;
     notes.keys = keys;
     notes.ignored = ignored;
     notes.texture_lines = std::move(reader.texture_lines);
@@ -608,6 +617,16 @@ std::vector<LintFinding> lint_particle(std::string_view text) {
     notes.findings = &findings;
     read(text, notes);
     return findings;
+}
+
+LintReport lint_particle(std::string_view text, std::size_t limit) {
+    LintReport report;
+    ReadNotes notes;
+    notes.findings = &report.findings;
+    notes.finding_limit = limit;
+    read(text, notes);
+    report.more = notes.findings_past_limit;
+    return report;
 }
 
 std::size_t texture_line(std::string_view text) {
