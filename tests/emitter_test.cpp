@@ -83,6 +83,19 @@ TEST(Emitter, MaxParticlesCapsEmissionWithoutTouchingTheRandomState) {
     EXPECT_EQ(emitter.rng, after_draws(first_state, 5 * 3));
 }
 
+// A file may ask for any number of particles at any rate; no emitter holds more than the cap,
+// so no consumer runs out of memory on such a file.
+TEST(Emitter, NoEmitterHoldsMoreThanTheCapWhateverItsFileAsks) {
+    ParticleEffect effect = long_lived();
+    effect.max_particles = UINT64_MAX;
+    effect.rate = 1e30f;
+    Emitter emitter;
+    emitter.update(effect, 0.5f, {}, {}, {});
+    EXPECT_EQ(emitter.particles.size(), particle_cap);
+    emitter.update(effect, 0.5f, {}, {}, {});
+    EXPECT_EQ(emitter.particles.size(), particle_cap);
+}
+
 TEST(Emitter, RefusedSpawnsAreNotMadeUpLater) {
     ParticleEffect effect;
     effect.max_particles = 2;

@@ -76,6 +76,11 @@ EmitterShape parse_shape(std::string_view name);
 // The text name of the shape's tag, e.g. "cone".
 std::string_view shape_name(const EmitterShape& shape);
 
+// The most particles one emitter keeps alive, whatever its `max_particles` says. The simulation
+// stops there for every consumer (the editor's preview, `mote sim`, `mote render`), so a file
+// that asks for billions cannot exhaust memory; `mote lint` reports such a file.
+inline constexpr std::uint64_t particle_cap = 10'000'000;
+
 // Every parameter of one particle emitter. A plain value with no validation: any number can be
 // stored; consumers apply their own bounds. The member defaults are the default effect, the one
 // that reading empty text gives.

@@ -306,6 +306,11 @@ bool Reader::top_level(std::string_view key, std::string_view value) {
         }
     } else if (key == "max_particles") {
         effect.max_particles = unsigned_value<std::uint64_t>(key, read_u64(value), value, 256);
+        if (effect.max_particles > particle_cap) {
+            note("max_particles " + std::to_string(effect.max_particles) +
+                 " is more than an emitter keeps alive; it stops at " +
+                 std::to_string(particle_cap));
+        }
     } else if (key == "loop") {
         effect.looping = value == "true";
         if (value != "true" && value != "false") {

@@ -104,7 +104,7 @@ ShapeSample sample_shape(const EmitterShape& shape, std::uint32_t& rng) {
 }
 
 bool Emitter::spawn(const ParticleEffect& effect, Vector origin) {
-    if (particles.size() >= effect.max_particles) {
+    if (particles.size() >= std::min(effect.max_particles, particle_cap)) {
         return false;
     }
     std::uint32_t state = rng;

@@ -10,8 +10,9 @@
 
 namespace brinmote_editor {
 
-// The most live particles the preview ever keeps.
-inline constexpr std::uint64_t preview_particle_budget = 10'000'000;
+// The most live particles the preview ever keeps: the simulation's own cap, lowered below for
+// a small device or when memory runs out.
+inline constexpr std::uint64_t preview_particle_budget = brinmote::particle_cap;
 
 struct PreviewBudget {
     std::uint64_t limit = preview_particle_budget;
