@@ -1,7 +1,7 @@
 #include "image/decode_image.h"
 
 #include "image/format_checks.h"
-#include "image/png_data_size.h"
+#include "image/png_decoder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -143,13 +143,69 @@ struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+// Where stb_image stops reading a PNG's header: past the first data chunk's length and type
+// (for a palette image it looks for a transparency chunk up to there), or the whole file.
+std::size_t png_header_end(std::span<const std::uint8_t> bytes) {
+    const auto big_endian = [&](std::size_t at) {
+        return std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+               std::size_t{bytes[at + 2]} << 8 | std::size_t{bytes[at + 3]};
+    };
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        const std::size_t length = big_endian(at);
+        if (length > 0 && std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
+            return at + 8;
+        }
+        if (length > bytes.size() - at - 8) {
+            break;
+        }
+        at += 12 + length;
+    }
+    return bytes.size();
+}
+
+// A PNG: its header checked by stb_image as every format's is, its pixels decoded by our own
+// decoder, which holds no more than the image and a few rows while it inflates.
+std::variant<RgbaImage, ImageError> decode_png_file(
+    std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point deadline) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        return ImageError{ImageProblem::too_large, "file over 2 GiB"};
+    }
+    // The header first: the size is checked before a single pixel is allocated. stb_image's own
+    // limit on sides is the same, but its products of width, height and channels could overflow.
+    if (auto too_large = png_size_refused(bytes)) {
+        return *std::move(too_large);
+    }
+    // A chunk the file cannot hold.
+    if (auto truncated = check_png_length(bytes)) {
+        return *std::move(truncated);
+    }
+    // Only the part stb_image reads for the header is handed to it, without empty data chunks.
+    const auto header_part = bytes.first(png_header_end(bytes));
+    const std::optional<std::vector<std::uint8_t>> cleaned = png_without_empty_data(header_part);
+    Source header{cleaned ? std::span<const std::uint8_t>(*cleaned) : header_part};
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_callbacks(&k_callbacks, &header, &width, &height, &channels) == 0) {
+        return refused(bytes, header.overrun);
+    }
+    if (auto too_large =
+            size_refused(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+        return *std::move(too_large);
+    }
+    return decode_png(bytes, deadline);
+}
+
 }  // namespace
 
 std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> file,
                                                 std::chrono::steady_clock::time_point deadline) {
-    const std::optional<std::vector<std::uint8_t>> cleaned = png_without_empty_data(file);
-    const std::span<const std::uint8_t> bytes =
-        cleaned ? std::span<const std::uint8_t>(*cleaned) : file;
+    constexpr std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (starts_with(file, png)) {
+        return decode_png_file(file, deadline);
+    }
+    // JPEG or TGA: stb_image decodes them.
+    const std::span<const std::uint8_t> bytes = file;
     if (bytes.empty()) {
         return ImageError{ImageProblem::not_an_image, "empty file"};
     }
@@ -157,15 +213,6 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> fi
         return ImageError{ImageProblem::too_large, "file over 2 GiB"};
     }
 
-    // The header first: the size is checked before a single pixel is allocated. stb_image's own
-    // limit on sides is the same, but its products of width, height and channels could overflow.
-    if (auto too_large = png_size_refused(bytes)) {
-        return *std::move(too_large);
-    }
-    // A chunk the file cannot hold, which the decoder would make room for first.
-    if (auto truncated = check_png_length(bytes)) {
-        return *std::move(truncated);
-    }
     // Tables this decoder would overrun its buffers on, even while it reads only the header.
     if (auto damaged = check_jpeg_tables(bytes)) {
         return *std::move(damaged);
@@ -175,7 +222,7 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> fi
     int channels = 0;
     Source header{bytes};
     if (stbi_info_from_callbacks(&k_callbacks, &header, &width, &height, &channels) == 0) {
-        // The TGA probe reads a full header; a PNG or JPEG cut inside its header is truncated.
+        // The TGA probe reads a full header; a JPEG cut inside its header is truncated.
         return refused(bytes, header.overrun && has_signature(bytes));
     }
     if (width <= 0 || height <= 0) {
@@ -185,11 +232,6 @@ std::variant<RgbaImage, ImageError> decode_rgba(std::span<const std::uint8_t> fi
     const auto h = static_cast<std::uint64_t>(height);
     if (auto too_large = size_refused(w, h)) {
         return *std::move(too_large);
-    }
-    // Data that would inflate past the pixels the header declares, which the decoder would make
-    // room for first.
-    if (auto bomb = check_png_data_size(bytes)) {
-        return *std::move(bomb);
     }
     // Scans that would keep the decoder busy for minutes.
     if (auto busy = check_jpeg_work(bytes)) {

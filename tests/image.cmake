@@ -7,3 +7,5 @@ target_compile_definitions(image_decode_test PRIVATE
                            MOTE_IMAGE_BOMB_SEEDS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/bomb_seeds")
 mote_add_test(mip_chain_test SOURCES mip_chain_test.cpp LIBS image_files)
 mote_add_test(texture_path_test SOURCES texture_path_test.cpp LIBS image_files)
+# Our PNG decoder against stb_image's, and its peak of memory.
+mote_add_test(image_png_test SOURCES image_png_test.cpp LIBS image_files ZLIB::ZLIB)
