@@ -115,26 +115,32 @@ void write_row(const PngLayout& layout, std::size_t channels, const std::uint8_t
             std::memcpy(out, row, std::size_t{width} * 4);
             return;
         }
-        for (std::uint32_t x = 0; x < width; ++x, out += step, row += channels) {
-            switch (channels) {
-                case 1:
-                    out[0] = out[1] = out[2] = row[0];
+        switch (channels) {
+            case 1:
+                for (std::uint32_t x = 0; x < width; ++x, out += step) {
+                    out[0] = out[1] = out[2] = row[x];
                     out[3] = 255;
-                    break;
-                case 2:
+                }
+                break;
+            case 2:
+                for (std::uint32_t x = 0; x < width; ++x, out += step, row += 2) {
                     out[0] = out[1] = out[2] = row[0];
                     out[3] = row[1];
-                    break;
-                case 3:
+                }
+                break;
+            case 3:
+                for (std::uint32_t x = 0; x < width; ++x, out += step, row += 3) {
                     out[0] = row[0];
                     out[1] = row[1];
                     out[2] = row[2];
                     out[3] = 255;
-                    break;
-                default:
+                }
+                break;
+            default:
+                for (std::uint32_t x = 0; x < width; ++x, out += step, row += 4) {
                     std::memcpy(out, row, 4);
-                    break;
-            }
+                }
+                break;
         }
         return;
     }
