@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <random>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -62,7 +61,6 @@ Bytes photo_png(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
                 std::uint8_t colour_type, bool interlaced) {
     const std::size_t channels = colour_type == 6 ? 4 : colour_type == 2 ? 3 : 1;
     const std::size_t sample_bytes = depth / 8;
-    std::mt19937 random(3);
     Bytes raw;
     constexpr std::uint32_t x_from[] = {0, 4, 0, 2, 0, 1, 0};
     constexpr std::uint32_t y_from[] = {0, 0, 4, 0, 2, 0, 1};
@@ -79,11 +77,14 @@ Bytes photo_png(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
             }
             const std::uint8_t filter = y % 16 == 0 ? 2 : y % 7 == 0 ? 1 : 4;
             raw.push_back(filter);
-            for (std::uint32_t x = x0; x < width; x += dx) {
-                for (std::size_t c = 0; c < channels * sample_bytes; ++c) {
-                    // The filtered residue of a smooth image: small values around zero.
-                    raw.push_back(static_cast<std::uint8_t>(random() % 5 + 254 + (x + c) % 2));
-                }
+            const std::size_t row_bytes = ((width - x0 + dx - 1) / dx) * channels * sample_bytes;
+            const std::size_t at = raw.size();
+            raw.resize(at + row_bytes);
+            for (std::size_t i = 0; i < row_bytes; ++i) {
+                // The filtered residue of a smooth image: small values around zero.
+                const std::uint32_t noise =
+                    (static_cast<std::uint32_t>(i) * 2654435761u + y * 40503u) >> 13;
+                raw[at + i] = static_cast<std::uint8_t>(noise % 5 + 254 + i % 2);
             }
         }
     }

@@ -144,6 +144,17 @@ void write_row(const PngLayout& layout, std::size_t channels, const std::uint8_t
         }
         return;
     }
+    if (depth == 16 && !layout.keyed) {
+        // The high byte of each sample.
+        for (std::uint32_t x = 0; x < width; ++x, out += step, row += 2 * channels) {
+            const bool grey = channels < 3;
+            out[0] = row[0];
+            out[1] = grey ? row[0] : row[2];
+            out[2] = grey ? row[0] : row[4];
+            out[3] = channels == 2 ? row[2] : channels == 4 ? row[6] : 255;
+        }
+        return;
+    }
     // Any depth: each sample as 8 bits (the high byte of 16) and, for the transparent colour,
     // as the decoder compares it (all 16 bits of 16).
     const std::uint8_t scale = layout.colour_type == 0 && depth < 8 ? k_depth_scale[depth] : 1;
