@@ -9,3 +9,5 @@ mote_add_test(mip_chain_test SOURCES mip_chain_test.cpp LIBS image_files)
 mote_add_test(texture_path_test SOURCES texture_path_test.cpp LIBS image_files)
 # Our PNG decoder against stb_image's, and its peak of memory.
 mote_add_test(image_png_test SOURCES image_png_test.cpp LIBS image_files ZLIB::ZLIB)
+target_compile_definitions(image_png_test PRIVATE
+                           MOTE_IMAGE_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/image_corpus")

@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +19,7 @@
 #include "image_bombs.h"
 #include "image_fixtures.h"
 #include "png_oracle.h"
+#include "test_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MOTE_HEAP_HOOKS 1
@@ -359,6 +362,63 @@ TEST(PngDecoder, DamagedFilesAreRefusedForStbImagesReason) {
         EXPECT_EQ(image.error().problem, ImageProblem::damaged) << c.name;
         EXPECT_EQ(image.error().detail, *expected.refusal) << c.name;
     }
+}
+
+// PNGs written by another program (ImageMagick): 1-bit palette, 16-bit, grey, RGBA, and
+// ancillary chunks, the same pixels as stb_image's.
+TEST(PngDecoder, TheFuzzSeedsGiveStbImagesPixels) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MOTE_IMAGE_CORPUS)) {
+        if (entry.path().extension() != ".png") {
+            continue;
+        }
+        const std::string text = test_files::read_text(entry.path());
+        const Bytes file(text.begin(), text.end());
+        const png_oracle::Outcome expected = png_oracle::stb_decode(file);
+        ASSERT_FALSE(expected.refusal) << entry.path() << ": " << *expected.refusal;
+        auto image = decode_image(file);
+        ASSERT_TRUE(image.has_value()) << entry.path();
+        EXPECT_TRUE(image->pixels == expected.pixels) << entry.path();
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// Where the file ends decides as it did: a file that ends before stb_image has read what it
+// needs is truncated, even in the checksum of the end chunk, which it reads last; a chunk it
+// refuses before the end is damaged.
+TEST(PngDecoder, AFileThatEndsEarlyIsTruncatedUnlessRefusedBefore) {
+    const Bytes rgba_data = deflated(rows_of(4, 16), 6);
+    const Bytes whole = png_of(4, 4, 8, 6, false, {{"IDAT", rgba_data}});
+    ASSERT_TRUE(decode_image(whole).has_value());
+    const Bytes damaged_first = png_of(4, 4, 8, 6, false, {{"ABCD", {}}, {"IDAT", rgba_data}});
+    struct Case {
+        const char* name;
+        Bytes file;
+        ImageProblem problem;
+    };
+    const Case cases[] = {
+        {"end chunk without its checksum", without_last(whole, 4), ImageProblem::truncated},
+        {"end chunk cut in its type", without_last(whole, 6), ImageProblem::truncated},
+        {"data chunk cut in its checksum", without_last(whole, 14), ImageProblem::truncated},
+        {"a refused chunk, then cut", without_last(damaged_first, 14), ImageProblem::damaged},
+    };
+    for (const Case& c : cases) {
+        auto image = decode_image(c.file);
+        ASSERT_FALSE(image.has_value()) << c.name;
+        EXPECT_EQ(image.error().problem, c.problem)
+            << c.name << ": " << error_message(image.error(), "fixture");
+    }
+}
+
+// Decoding past its deadline is refused as too large, as for every format.
+TEST(PngDecoder, DecodingPastItsDeadlineIsRefused) {
+    const Bytes file = png_of(4, 4, 8, 6, false, {{"IDAT", deflated(rows_of(4, 16), 6)}});
+    const auto late = decode_rgba(file, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    const auto* error = std::get_if<ImageError>(&late);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error_message(*error, "slow.png"),
+              "too large: slow.png (decoding took longer than 20 s)");
 }
 
 #ifdef MOTE_HEAP_HOOKS
