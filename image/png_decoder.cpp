@@ -218,12 +218,12 @@ std::variant<RgbaImage, ImageError> decode_png(std::span<const std::uint8_t> byt
     std::size_t header_left = 2;
     std::uint64_t data_size = 0;
     bool stream_ended = false;
-    std::optional<ImageError> data_refusal;
     bool truncated = false;
     std::optional<std::size_t> end_chunk;
 
     // Every chunk up to the end chunk. Reasons stb_image refuses chunks for are kept while the
-    // data is still inflated: data past its size or broken counts first, however late it comes.
+    // data is still inflated: data past its size or broken counts first, however late it comes,
+    // and ends decoding at once.
     for (std::size_t at = k_signature_size;;) {
         if (at + 8 > bytes.size()) {
             truncated = true;
@@ -232,8 +232,6 @@ std::variant<RgbaImage, ImageError> decode_png(std::span<const std::uint8_t> byt
         const std::uint32_t length = big_endian_32(bytes, at);
         const auto type = bytes.subspan(at + 4, 4);
         const auto is = [&](const char* name) { return std::memcmp(type.data(), name, 4) == 0; };
-        // Chunks running past the end of the file were refused before decoding.
-        const auto data = bytes.subspan(at + 8, length);
         if (is("IEND")) {
             if (!chunks.header_seen && !chunks.refusal) {
                 chunks.refusal = "first not IHDR";
@@ -241,6 +239,9 @@ std::variant<RgbaImage, ImageError> decode_png(std::span<const std::uint8_t> byt
             end_chunk = at;
             break;
         }
+        // Chunks before the end chunk that run past the end of the file were refused before
+        // decoding; the end chunk's length counts for nothing.
+        const auto data = bytes.subspan(at + 8, length);
         chunks.apple |= is("CgBI");
         if (chunks.refusal) {
             // Only the data counts now.
@@ -266,7 +267,7 @@ std::variant<RgbaImage, ImageError> decode_png(std::span<const std::uint8_t> byt
             // A critical chunk this decoder does not know.
             chunks.refusal = std::string(type.begin(), type.end()) + " PNG chunk not known";
         }
-        if (is("IDAT") && limit && !stream_ended && !data_refusal) {
+        if (is("IDAT") && limit && !stream_ended) {
             if (!chunks.refusal && !rows && length > 0) {
                 image.width = chunks.layout.width;
                 image.height = chunks.layout.height;
@@ -292,13 +293,11 @@ std::variant<RgbaImage, ImageError> decode_png(std::span<const std::uint8_t> byt
                                       "decoding took longer than " +
                                           std::to_string(max_decode_time.count()) + " s"};
                 case Inflater::Result::over:
-                    data_refusal = damaged("image data larger than its " +
-                                           std::to_string(chunks.layout.width) + " × " +
-                                           std::to_string(chunks.layout.height) + " pixels");
-                    break;
+                    return damaged("image data larger than its " +
+                                   std::to_string(chunks.layout.width) + " × " +
+                                   std::to_string(chunks.layout.height) + " pixels");
                 case Inflater::Result::broken:
-                    data_refusal = damaged("broken image data");
-                    break;
+                    return damaged("broken image data");
                 case Inflater::Result::end:
                     stream_ended = true;
                     break;
@@ -314,9 +313,6 @@ std::variant<RgbaImage, ImageError> decode_png(std::span<const std::uint8_t> byt
         at += 12 + std::size_t{length};
     }
 
-    if (data_refusal) {
-        return *std::move(data_refusal);
-    }
     if (chunks.refusal) {
         return damaged(*std::move(chunks.refusal));
     }

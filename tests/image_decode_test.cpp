@@ -526,6 +526,7 @@ TEST(DecodeImage, FuzzFindingsAreDecodedOrRefusedCleanly) {
     const std::map<std::string, Outcome> expected = {
         {"dc_overflow.jpg", {.problem = ImageProblem::damaged}},
         {"empty_data_chunk_first.png", {.problem = ImageProblem::truncated}},
+        {"end_chunk_past_the_file.png", {.problem = std::nullopt, .width = 4, .height = 3}},
         {"short_run_length.tga", {.problem = ImageProblem::truncated}},
     };
     std::set<std::string> seen;

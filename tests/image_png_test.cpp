@@ -330,6 +330,13 @@ TEST(PngDecoder, DamagedFilesAreRefusedForStbImagesReason) {
                  {"IDAT", {}},
                  {"IDAT", Bytes(rgba_data.begin() + 1, rgba_data.end())}}),
          true},
+        {"an end chunk whose length runs past the file",
+         [&] {
+             Bytes file = png_of(4, 4, 8, 6, false, {{"IDAT", rgba_data}});
+             file[file.size() - 12] = 0x7f;
+             return file;
+         }(),
+         true},
         {"more data after the stream's end",
          png_of(4, 4, 8, 6, false, {{"IDAT", rgba_data}, {"IDAT", {1, 2, 3}}}), true},
         {"a zlib header whose check fails",

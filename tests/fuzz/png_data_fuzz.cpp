@@ -2,7 +2,8 @@
 // header (size, colour type, depth, interlacing) and raw scanlines of any length around what the
 // header declares, which are deflated, cut into data chunks and given valid checksums. Data
 // longer than declared must be refused for its size, whatever else it holds; the run's memory
-// limits catch a decoder that makes room for it first.
+// limits catch a decoder that makes room for it first. Data within its size must give the pixels
+// stb_image gives, or be refused for the reason stb_image gives.
 
 #include <zlib.h>
 
@@ -17,6 +18,7 @@
 #include "image/decode_image.h"
 #include "image/png_data_size.h"
 #include "image_bombs.h"
+#include "png_oracle.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         raw_length += std::max<std::uint64_t>(change, 1);
     }
     const int level = in.byte() % 10;
-    const std::size_t chunk = 1 + std::size_t{in.byte()} * 64;
+    const std::size_t chunk_choice = 1 + std::size_t{in.byte()} * 64;
     // The scanlines repeat the rest of the input; filter bytes come from it too.
     Bytes raw(raw_length);
     const std::size_t pattern = size - std::min(in.at, size);
@@ -66,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes deflated(deflated_size);
     compress2(deflated.data(), &deflated_size, raw.data(), static_cast<uLong>(raw.size()), level);
     deflated.resize(deflated_size);
+    // At most 4,096 data chunks: millions of one-byte chunks take the target itself seconds to
+    // write.
+    const std::size_t chunk = std::max(chunk_choice, deflated.size() / 4096 + 1);
 
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes header;
@@ -99,6 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "data of exactly the declared %llu bytes was refused: %s\n",
                      static_cast<unsigned long long>(declared), error->detail.c_str());
         std::abort();
+    }
+    // Within its size, the data gives stb_image's pixels, or is refused for stb_image's reason.
+    if (raw_length <= declared) {
+        const png_oracle::Outcome expected = png_oracle::stb_decode(png);
+        const auto* image = std::get_if<image_files::RgbaImage>(&decoded);
+        if (expected.refusal && (error == nullptr || error->detail != *expected.refusal)) {
+            std::fprintf(stderr, "stb_image refused the data (%s), we %s\n",
+                         expected.refusal->c_str(),
+                         error == nullptr ? "decoded it" : error->detail.c_str());
+            std::abort();
+        }
+        if (!expected.refusal && (image == nullptr || image->pixels != expected.pixels)) {
+            std::fprintf(stderr, "stb_image decoded the data, we %s\n",
+                         image == nullptr ? error->detail.c_str() : "gave other pixels");
+            std::abort();
+        }
     }
     return 0;
 }
