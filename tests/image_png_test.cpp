@@ -474,8 +474,8 @@ Bytes large_png(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
 }
 
 // Decoding holds the image and little more: at most twice the decoded size and 16 MiB, for
-// large images of every kind and for data that inflates far past its pixels. stb_image held the
-// file's data, all of it inflated, the image unfiltered and a copy converted at once.
+// large PNGs of every kind, JPEG and TGA, and for data that inflates far past its pixels. stb_image
+// held the file's data, all of it inflated, the image unfiltered and a copy converted at once.
 TEST(PngDecoder, PeakMemoryIsTwiceTheImageAndSixteenMiBAtMost) {
 #ifndef MOTE_HEAP_HOOKS
     GTEST_SKIP() << "counting the heap needs the sanitizer's allocator";
@@ -493,6 +493,13 @@ TEST(PngDecoder, PeakMemoryIsTwiceTheImageAndSixteenMiBAtMost) {
          std::size_t{4096} * 4096 * 4},
         {"8192 × 2048 grey of 1 bit", large_png(8192, 2048, 1, 0, false),
          std::size_t{8192} * 2048 * 4},
+        // The other formats stb_image still decodes, into its buffer and then a copy.
+        {"1024 × 1024 JPEG",
+         image_fixtures::stb_jpeg(1024, 1024, 3, Bytes(std::size_t{1024} * 1024 * 3, 90)),
+         std::size_t{1024} * 1024 * 4},
+        {"2048 × 2048 TGA, run-length",
+         image_fixtures::stb_tga(2048, 2048, 4, Bytes(std::size_t{2048} * 2048 * 4, 90), true),
+         std::size_t{2048} * 2048 * 4},
         {"1 × 1 inflating to 1 GiB",
          image_fixtures::png_with_data(1, 1, image_bombs::deflated_zeros(std::uint64_t{1} << 30)),
          4},
@@ -503,7 +510,8 @@ TEST(PngDecoder, PeakMemoryIsTwiceTheImageAndSixteenMiBAtMost) {
         const std::int64_t peak = HeapCount::peak - before;
         const auto* image = std::get_if<RgbaImage>(&decoded);
         if (c.decoded > 4) {
-            ASSERT_NE(image, nullptr) << c.name;
+            ASSERT_NE(image, nullptr)
+                << c.name << ": " << error_message(std::get<ImageError>(decoded), "fixture");
             EXPECT_EQ(image->pixels.size(), c.decoded) << c.name;
         }
         EXPECT_LE(peak, static_cast<std::int64_t>(2 * c.decoded + (16u << 20)))
