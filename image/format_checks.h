@@ -33,9 +33,8 @@ std::optional<ImageError> check_jpeg_work(std::span<const std::uint8_t> bytes);
 // decoder does not read and for bytes too short for a TGA header.
 std::optional<ImageError> check_tga_length(std::span<const std::uint8_t> bytes);
 
-// A PNG chunk before the end chunk that runs past the end of the file: the file is cut off. The
-// decoder would first make room for the chunk's whole length, up to 2 GiB for a file of a few
-// bytes. None for other PNGs and for bytes that are no PNG.
+// A PNG chunk before the end chunk that runs past the end of the file: the file is cut off,
+// refused before a chunk is read. None for other PNGs and for bytes that are no PNG.
 std::optional<ImageError> check_png_length(std::span<const std::uint8_t> bytes);
 
 // A PNG's bytes without its empty data chunks, or none when it has none (or is no PNG). The

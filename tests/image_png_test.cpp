@@ -474,8 +474,8 @@ Bytes large_png(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
 }
 
 // Decoding holds the image and little more: at most twice the decoded size and 16 MiB, for
-// large PNGs of every kind, JPEG and TGA, and for data that inflates far past its pixels. stb_image
-// held the file's data, all of it inflated, the image unfiltered and a copy converted at once.
+// large PNGs of every kind, JPEG and TGA, and for data that inflates far past its pixels.
+// stb_image held a PNG's data, all of it inflated, the image unfiltered and a converted copy.
 TEST(PngDecoder, PeakMemoryIsTwiceTheImageAndSixteenMiBAtMost) {
 #ifndef MOTE_HEAP_HOOKS
     GTEST_SKIP() << "counting the heap needs the sanitizer's allocator";
