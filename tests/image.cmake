@@ -1,6 +1,6 @@
 # Image files: decoding with limits, mip chains and where texture names lead.
 find_package(ZLIB REQUIRED)
-mote_add_test(image_decode_test SOURCES image_decode_test.cpp LIBS image_files ZLIB::ZLIB)
+mote_add_test(image_decode_test SOURCES image_decode_test.cpp LIBS image_files_internals ZLIB::ZLIB)
 target_compile_definitions(image_decode_test PRIVATE
                            MOTE_IMAGE_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/image_corpus"
                            MOTE_IMAGE_REGRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/image_regressions"

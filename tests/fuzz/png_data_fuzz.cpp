@@ -16,7 +16,7 @@
 
 #include "image/decode_image.h"
 #include "image/png_data_size.h"
-#include "image_bombs.h"
+#include "tests/image_bombs.h"
 
 namespace {
 
