@@ -68,10 +68,6 @@ void fill_steady(EditorApp& app, std::int64_t live) {
     }
 }
 
-std::size_t live_particles(const brinmote::ParticleSystem& system) {
-    return system.live_particles();
-}
-
 // One GUI pass of the editor in a borderless region covering the display, one frame time after
 // the last.
 void editor_frame(EditorApp& app) {
@@ -124,7 +120,7 @@ void BM_EditorFrame(benchmark::State& state) {
             const double start = bench_support::thread_ns();
             editor_frame(app);
             frame_ns += bench_support::thread_ns() - start;
-            particles += live_particles(app.system);
+            particles += app.system.live_particles();
             state.PauseTiming();
             // Let the GPU finish so that queued work never piles up between frames.
             (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());

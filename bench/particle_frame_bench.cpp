@@ -60,7 +60,7 @@ void BM_CpuFrame(benchmark::State& state) {
         bench_support::submit_frame(g.context);
     }
 
-    const std::size_t live = bench_support::live_particles(system);
+    const std::size_t live = system.live_particles();
     std::vector<char> from(
         live * (direct ? bytes_written_per_particle_direct : bytes_written_per_particle), 1);
     std::vector<char> to(from.size(), 0);
@@ -90,7 +90,7 @@ void BM_CpuFrame(benchmark::State& state) {
         update_ns += updated - start;
         collect_ns += collected - updated;
         prepare_ns += prepared - collected;
-        particles += bench_support::live_particles(system);
+        particles += system.live_particles();
 
         const double copy_start = wall_ns();
         workers.pool.run(copy);

@@ -17,7 +17,6 @@ namespace brinmote {
 namespace {
 
 using bench_support::frame_dt;
-using bench_support::live_particles;
 using bench_support::steady_effect;
 
 // Per particle a frame reads and writes each Particle once (update) and reads it again and
@@ -60,7 +59,7 @@ void BM_UpdateCollect(benchmark::State& state) {
         system.collect_into(draws);
         benchmark::DoNotOptimize(draws.data());
         total_ns += bench_support::thread_ns() - start;
-        particles += live_particles(system);
+        particles += system.live_particles();
     }
     const double frames = static_cast<double>(state.iterations());
     const double step = total_ns / static_cast<double>(particles);

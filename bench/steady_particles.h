@@ -52,8 +52,4 @@ inline void start_steady(brinmote::ParticleSystem& system, std::int64_t live) {
     }
 }
 
-inline std::size_t live_particles(const brinmote::ParticleSystem& system) {
-    return system.live_particles();
-}
-
 }  // namespace bench_support

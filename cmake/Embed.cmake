@@ -17,5 +17,5 @@ function(mote_embed target symbol file)
     COMMENT "Embedding ${file} as ${symbol}"
     VERBATIM)
   target_sources(${target} PRIVATE ${cpp} ${header})
-  target_include_directories(${target} PUBLIC ${out_dir})
+  target_include_directories(${target} PRIVATE ${out_dir})
 endfunction()

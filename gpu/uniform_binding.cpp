@@ -1,8 +1,10 @@
 #include "gpu/uniform_binding.h"
 
 #include <string>
+#include <utility>
 
 #include "gpu/buffer.h"
+#include "gpu/gpu.h"
 #include "gpu/strings.h"
 
 namespace gpu {
@@ -78,6 +80,32 @@ RenderPipeline create_triangle_pipeline(WGPUDevice device, const TrianglePipelin
         .fragment = &fragment,
     };
     return RenderPipeline::adopt(wgpuDeviceCreateRenderPipeline(device, &descriptor));
+}
+
+UniformPipeline create_uniform_pipeline(WGPUDevice device, const UniformPipelineOptions& options) {
+    const std::string owner(options.owner);
+    ShaderModule module = create_wgsl_module(device, owner + "_shader", options.wgsl);
+    UniformBinding uniforms =
+        create_uniform_binding(device, owner, options.uniform_size, options.uniform_visibility);
+    const std::string pipeline_label = owner + "_pipeline";
+    const TrianglePipelineOptions pipeline_options{
+        .label = pipeline_label,
+        .layout = uniforms.pipeline_layout.get(),
+        .module = module.get(),
+        .color_format = options.color_format,
+        .blend = options.blend,
+        .vertex_buffers = options.vertex_buffers,
+    };
+    return UniformPipeline{
+        .uniform_buffer = std::move(uniforms.buffer),
+        .bind_group = std::move(uniforms.bind_group),
+        .pipeline = create_triangle_pipeline(device, pipeline_options),
+    };
+}
+
+void bind_uniform_pipeline(WGPURenderPassEncoder pass, const UniformPipeline& drawing) {
+    wgpuRenderPassEncoderSetPipeline(pass, drawing.pipeline.get());
+    wgpuRenderPassEncoderSetBindGroup(pass, 0, drawing.bind_group.get(), 0, nullptr);
 }
 
 }  // namespace gpu

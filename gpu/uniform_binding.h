@@ -42,4 +42,26 @@ struct TrianglePipelineOptions {
 };
 RenderPipeline create_triangle_pipeline(WGPUDevice device, const TrianglePipelineOptions& options);
 
+// A small renderer's whole GPU set-up: its uniform buffer and bind group, and its triangle
+// pipeline over them from one WGSL source.
+struct UniformPipeline {
+    Buffer uniform_buffer;
+    BindGroup bind_group;
+    RenderPipeline pipeline;
+};
+
+struct UniformPipelineOptions {
+    std::string_view owner;  // labels "<owner>_shader", "<owner>_pipeline" and the uniform's
+    std::string_view wgsl;
+    std::uint64_t uniform_size = 0;
+    WGPUShaderStage uniform_visibility = WGPUShaderStage_None;
+    WGPUTextureFormat color_format = WGPUTextureFormat_Undefined;
+    const WGPUBlendState* blend = nullptr;  // null: the fragment replaces the target
+    std::span<const WGPUVertexBufferLayout> vertex_buffers = {};
+};
+UniformPipeline create_uniform_pipeline(WGPUDevice device, const UniformPipelineOptions& options);
+
+// Sets the pipeline and its uniforms (group 0) on `pass`, ready to draw.
+void bind_uniform_pipeline(WGPURenderPassEncoder pass, const UniformPipeline& drawing);
+
 }  // namespace gpu

@@ -7,21 +7,15 @@
 #include <cstdint>
 #include <utility>
 
+#include "math/srgb.h"
+
 namespace image_files {
 namespace {
-
-float decode_srgb(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-float encode_srgb(float c) {
-    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
 
 std::array<float, 256> linear_table() {
     std::array<float, 256> table{};
     for (int i = 0; i < 256; ++i) {
-        table[static_cast<std::size_t>(i)] = decode_srgb(static_cast<float>(i) / 255.0f);
+        table[static_cast<std::size_t>(i)] = srgb::decode(static_cast<float>(i) / 255.0f);
     }
     return table;
 }
@@ -60,7 +54,7 @@ RgbaImage half(const RgbaImage& source, const std::array<float, 256>& linear) {
             const float weight = static_cast<float>(alpha) / 255.0f;
             for (std::size_t c = 0; c < 3; ++c) {
                 const float value = alpha > 0 ? colour[c] / weight : plain[c] / 4.0f;
-                out[c] = to_byte(encode_srgb(value));
+                out[c] = to_byte(srgb::encode(value));
             }
             out[3] = static_cast<std::uint8_t>((alpha + 2) / 4);
         }

@@ -47,7 +47,7 @@ std::expected<void, std::string> recreate_surface(State& state) {
 std::expected<State, std::string> build_state(const std::optional<std::string>& path) {
     State state;
 
-    // 1-2. The window, without a client API: WebGPU draws into it.
+    // The window, without a client API: WebGPU draws into it.
     state.title = "brinmote editor";
     auto window = create_window(state.title.c_str(), 1280, 800);
     if (!window) {
@@ -56,7 +56,8 @@ std::expected<State, std::string> build_state(const std::optional<std::string>& 
     state.window = SharedWindow(*window, glfwDestroyWindow);
     const PixelSize size = framebuffer_size(*window);
 
-    // 3-6. Instance, surface, adapter, device "device" and queue.
+    // The WebGPU instance, the window's surface, then the adapter, the device (labelled "device")
+    // and its queue for that surface.
     auto instance = gpu::create_instance();
     if (!instance) {
         return std::unexpected(instance.error());
@@ -72,7 +73,7 @@ std::expected<State, std::string> build_state(const std::optional<std::string>& 
     state.gpu = std::move(*context);
     state.surface = std::move(*surface);
 
-    // 7-8. Format and configuration (each zero dimension becomes 1). This Dawn has no
+    // The surface's format and configuration (each zero dimension becomes 1). This Dawn has no
     // frame-latency setting; FIFO presentation paces the frames.
     auto config = gpu::configure_surface(state.surface.get(), state.gpu.adapter.get(),
                                          state.gpu.device.get(), size.width, size.height);
@@ -81,13 +82,13 @@ std::expected<State, std::string> build_state(const std::optional<std::string>& 
     }
     state.config = *config;
 
-    // 9-12. The GUI.
+    // The GUI: ImGui's context, fonts and style, its GLFW integration and our WebGPU renderer.
     state.overlay = create_gui_overlay({.window = *window,
                                         .device = state.gpu.device.get(),
                                         .queue = state.gpu.queue.get(),
                                         .target_format = state.config.format});
 
-    // 13-14. The editor, drawing with the surface's format, and the file of the command line.
+    // The editor, drawing with the surface's format, then the file named on the command line.
     state.editor.emplace(state.gpu.device.get(), state.gpu.queue.get(), state.config.format);
     if (path) {
         state.editor->open(*path);
@@ -106,8 +107,8 @@ void resize(State& state, uint32_t width, uint32_t height) {
 void render(State& state) {
     gpu::process_events(state.gpu.instance.get());
 
-    // 1-4. The GUI pass; ImGui tessellates while rendering, the GLFW integration has already
-    // applied the cursor shape.
+    // The GUI frame: input in, the editor's panel laid out and its preview rendered, then ImGui
+    // tessellates; the GLFW integration has already applied the cursor shape.
     begin_gui_frame(state.overlay, state.window.get());
     ImGui::NewFrame();
     // The editor lays out its panel, advances the simulation and renders the preview, whose GPU
@@ -124,7 +125,7 @@ void render(State& state) {
     ImGui::Render();
     const ImDrawData* draw_data = ImGui::GetDrawData();
 
-    // 5. The surface texture; without a surface the frame goes as if it had been lost.
+    // The surface texture to draw into; without a surface the frame goes as if it had been lost.
     WGPUSurfaceTexture surface_texture{};
     surface_texture.status = WGPUSurfaceGetCurrentTextureStatus_Lost;
     if (state.surface) {
@@ -152,7 +153,8 @@ void render(State& state) {
             return;
     }
 
-    // 6-8. View, encoder, buffers and paint-callback preparation.
+    // A view of it, a command encoder, and the GUI's vertex and index buffers and its paint
+    // callbacks prepared.
     const gpu::TextureView view =
         gpu::TextureView::adopt(wgpuTextureCreateView(texture.get(), nullptr));
     WGPUDevice device = state.gpu.device.get();
@@ -163,7 +165,8 @@ void render(State& state) {
     std::vector<gpu::CommandBuffer> extra =
         prepare_frame(state.overlay.gui_renderer, draw_data, encoder.get());
 
-    // 9-11. The GUI pass onto the surface; the callbacks' buffers are submitted before ours.
+    // The GUI pass onto the surface, cleared first; the callbacks' buffers are submitted before
+    // ours.
     gpu::clear_pass_and_submit(
         state.gpu.queue.get(), encoder.get(), view.get(), {0.0, 0.0, 0.0, 1.0},
         "motestudio_gui_pass",
@@ -172,7 +175,7 @@ void render(State& state) {
         },
         extra);
 
-    // 12. Present.
+    // The frame goes to the screen.
     wgpuSurfacePresent(state.surface.get());
 }
 

@@ -839,14 +839,6 @@ brinmote::ParticleEffect burst_effect(std::uint64_t burst, std::uint64_t max_par
     return effect;
 }
 
-std::size_t live_particles(const EditorApp& app) {
-    std::size_t live = 0;
-    for (const brinmote::ActiveEmitter& running : app.system.emitters) {
-        live += running.emitter.particles.size();
-    }
-    return live;
-}
-
 TEST_F(EditorAppTest, ThePreviewBudgetFollowsTheDevicesLargestBuffer) {
     EditorWindow window;
     WGPULimits limits{};
@@ -867,7 +859,7 @@ TEST_F(EditorAppTest, ThePreviewCapsTheLiveParticlesAtItsBudgetAndSaysSoOnce) {
     EXPECT_EQ(app.editor.document.value().max_particles, 100000u);
 
     advance_preview(app, still_input(0.02f));
-    EXPECT_EQ(live_particles(app), 50u);
+    EXPECT_EQ(app.system.live_particles(), 50u);
 
     // Edits of the same capped effect do not repeat it over other messages.
     app.editor.status = "Saved: many.particle";
@@ -890,18 +882,18 @@ TEST_F(EditorAppTest, RunningOutOfMemoryHalvesTheBudgetAndThePreviewRunsOn) {
     app.open(workdir.work() / "many.particle");
     EXPECT_EQ(app.editor.status, "");
     advance_preview(app, still_input(0.02f));
-    ASSERT_EQ(live_particles(app), 1000u);
+    ASSERT_EQ(app.system.live_particles(), 1000u);
 
     set(Language::German);
     shed_particles(app);
     EXPECT_EQ(app.budget.limit, 500u);
-    EXPECT_EQ(live_particles(app), 500u);
+    EXPECT_EQ(app.system.live_particles(), 500u);
     EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.max_particles, 500u);
     EXPECT_EQ(app.editor.status, "Vorschau auf 500 Partikel begrenzt");
 
     advance_preview(app, still_input(0.02f));
     render_preview(app, {64, 48});
-    EXPECT_EQ(live_particles(app), 500u);
+    EXPECT_EQ(app.system.live_particles(), 500u);
 }
 
 // Playback and the camera in the running editor.
@@ -1114,7 +1106,7 @@ TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffe
     const auto shows = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    EXPECT_TRUE(shows(std::to_string(live_particles(app)) + " / 256 particles"));
+    EXPECT_TRUE(shows(std::to_string(app.system.live_particles()) + " / 256 particles"));
     EXPECT_TRUE(shows("250.0 ms \u00b7 4.0 fps"));
     EXPECT_TRUE(shows("sim 0.0 ms \u00b7 render 0.0 ms"));
     EXPECT_TRUE(shows("slow: 0.4\u00d7 real time"));

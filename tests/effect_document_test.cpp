@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "document_state/document.h"
-#include "src/effect/particle_file_format.h"
+#include "src/effect_documents/particle_file_format.h"
 #include "tests/document_state_fixture.h"
 
 namespace document_state_test {

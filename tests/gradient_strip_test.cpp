@@ -18,6 +18,7 @@
 #include "gpu/gpu.h"
 #include "gpu_test_context.h"
 #include "gui/gui_renderer.h"
+#include "math/srgb.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ gpu::Rgba8Image draw_strip(const Target& target, Gradient gradient) {
 }
 
 int encoded(float linear) {
-    return static_cast<int>(std::lround(brinmote_editor::linear_to_srgb(linear) * 255.0f));
+    return static_cast<int>(std::lround(srgb::encode(linear) * 255.0f));
 }
 
 const std::vector<Target> k_targets = {

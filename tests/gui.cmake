@@ -5,8 +5,7 @@ mote_add_test(gui_renderer_test SOURCES gui_renderer_test.cpp LIBS gui editor_pa
               LABELS gui gpu)
 mote_add_test(gui_geometry_test SOURCES gui_geometry_test.cpp LIBS gui LABELS gui)
 # The shell's key and text queue (header only).
-mote_add_test(key_queue_test SOURCES key_queue_test.cpp LABELS gui)
-target_include_directories(key_queue_test PRIVATE ${PROJECT_SOURCE_DIR})
+mote_add_test(key_queue_test SOURCES key_queue_test.cpp LIBS shell_key_queue LABELS gui)
 
 # The executable itself on a private X server (skipped where Xvfb is missing).
 find_program(MOTE_XVFB_PROGRAM Xvfb)

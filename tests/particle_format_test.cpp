@@ -11,7 +11,7 @@
 #include "header_parsing/unicode_space.h"
 #include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
-#include "src/effect/particle_file_format.h"
+#include "src/effect_documents/particle_file_format.h"
 
 namespace brinmote_test {
 namespace {

@@ -1,9 +1,9 @@
 # Particle renderer, its shader, the viewport overlays, the grid sheet and `mote render`.
-mote_add_test(circle_texture_test SOURCES circle_texture_test.cpp LIBS brinmote_render)
-mote_add_test(particle_batches_test SOURCES particle_batches_test.cpp LIBS brinmote_render)
+mote_add_test(circle_texture_test SOURCES circle_texture_test.cpp LIBS brinmote_render_internals)
+mote_add_test(particle_batches_test SOURCES particle_batches_test.cpp LIBS brinmote_render_internals)
 mote_add_test(grid_sheet_test SOURCES grid_sheet_test.cpp LIBS preview_scene)
 mote_add_test(particle_renderer_test SOURCES particle_renderer_test.cpp
-              LIBS brinmote_render preview_scene LABELS gpu)
+              LIBS brinmote_render_internals preview_scene LABELS gpu)
 mote_add_test(axis_renderer_test SOURCES axis_renderer_test.cpp LIBS preview_scene LABELS gpu)
 mote_add_test(wind_renderer_test SOURCES wind_renderer_test.cpp LIBS preview_scene LABELS gpu)
 
@@ -25,4 +25,4 @@ mote_add_test(ground_grid_renderer_test SOURCES ground_grid_renderer_test.cpp LI
 mote_add_test(shape_outline_renderer_test SOURCES shape_outline_renderer_test.cpp LIBS preview_scene LABELS gpu)
 mote_add_test(orbit_camera_test SOURCES orbit_camera_test.cpp LIBS preview_scene)
 mote_add_test(render_options_test SOURCES render_options_test.cpp LIBS mote_tools)
-mote_add_test(instance_writer_test SOURCES instance_writer_test.cpp LIBS brinmote_render)
+mote_add_test(instance_writer_test SOURCES instance_writer_test.cpp LIBS brinmote_render_internals)

@@ -1,8 +1,8 @@
 # The particle simulation: spawning, the system, the per-particle loops, allocations, `mote sim`.
-mote_add_test(spawn_test SOURCES spawn_test.cpp LIBS brinmote LABELS tsan)
-mote_add_test(emitter_test SOURCES emitter_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(spawn_test SOURCES spawn_test.cpp LIBS brinmote_internals LABELS tsan)
+mote_add_test(emitter_test SOURCES emitter_test.cpp LIBS brinmote_internals LABELS tsan)
 mote_add_test(particle_system_test SOURCES particle_system_test.cpp LIBS brinmote LABELS tsan)
-mote_add_test(layered_system_test SOURCES layered_system_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(layered_system_test SOURCES layered_system_test.cpp LIBS brinmote_internals LABELS tsan)
 mote_add_test(particle_kernels_test SOURCES particle_kernels_test.cpp LIBS brinmote LABELS tsan)
 # Replaces the global operator new, so it gets an executable of its own.
 mote_add_test(simulation_alloc_test SOURCES simulation_alloc_test.cpp LIBS brinmote LABELS tsan)

@@ -11,6 +11,7 @@
 
 #include "editor/src/app/editor.h"
 #include "editor/src/locale/locale.h"
+#include "math/srgb.h"
 #include "ui_harness.h"
 
 namespace {
@@ -141,9 +142,9 @@ TEST_F(PreviewSectionTest, TheBackgroundButtonShowsTheColourThePreviewDraws) {
     EXPECT_EQ(editor.background, start);
     click({"##background", "##ColorButton"});
     const ImVec4 shown = GImGui->ColorPickerRef;
-    EXPECT_NEAR(shown.x, brinmote_editor::linear_to_srgb(start[0]), 1e-6f);
-    EXPECT_NEAR(shown.y, brinmote_editor::linear_to_srgb(start[1]), 1e-6f);
-    EXPECT_NEAR(shown.z, brinmote_editor::linear_to_srgb(start[2]), 1e-6f);
+    EXPECT_NEAR(shown.x, srgb::encode(start[0]), 1e-6f);
+    EXPECT_NEAR(shown.y, srgb::encode(start[1]), 1e-6f);
+    EXPECT_NEAR(shown.z, srgb::encode(start[2]), 1e-6f);
     EXPECT_GT(shown.x, 0.2f);  // 0.04 linear is about 0.22 encoded
 }
 
@@ -177,7 +178,7 @@ TEST_F(PreviewSectionTest, TypingOneChannelOfTheBackgroundKeepsTheOthersToTheBit
         ImGui::GetIO().AddInputCharacter(c);
         ui.frame();
     }
-    EXPECT_NEAR(editor.background[0], brinmote_editor::srgb_to_linear(200.0f / 255.0f), 1e-6f);
+    EXPECT_NEAR(editor.background[0], srgb::decode(200.0f / 255.0f), 1e-6f);
     for (int i = 1; i < 3; ++i) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(editor.background[i]),
                   std::bit_cast<std::uint32_t>(start[i]))

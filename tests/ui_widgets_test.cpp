@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/src/locale/locale.h"
+#include "math/srgb.h"
 #include "ui_harness.h"
 
 namespace {
@@ -425,14 +426,12 @@ TEST(ColorEncoding, MatchesTheSrgbTransferFunction) {
         {0.2140411f, 0.5f}, {0.5f, 0.7353570f}, {1.0f, 1.0f},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(brinmote_editor::linear_to_srgb(c.linear), c.encoded, 2e-5f) << c.linear;
-        EXPECT_NEAR(brinmote_editor::srgb_to_linear(c.encoded), c.linear, 2e-5f) << c.encoded;
+        EXPECT_NEAR(srgb::encode(c.linear), c.encoded, 2e-5f) << c.linear;
+        EXPECT_NEAR(srgb::decode(c.encoded), c.linear, 2e-5f) << c.encoded;
     }
     for (int i = 0; i <= 255; ++i) {
         const float encoded = static_cast<float>(i) / 255.0f;
-        EXPECT_NEAR(brinmote_editor::linear_to_srgb(brinmote_editor::srgb_to_linear(encoded)),
-                    encoded, 1e-5f)
-            << i;
+        EXPECT_NEAR(srgb::encode(srgb::decode(encoded)), encoded, 1e-5f) << i;
     }
 }
 

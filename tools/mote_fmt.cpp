@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/effect/particle_file_format.h"
 #include "src/effect/particle_lint.h"
+#include "src/effect_documents/particle_file_format.h"
 #include "tools/file_arguments.h"
 #include "tools/file_text.h"
 #include "tools/subcommands.h"

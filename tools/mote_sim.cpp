@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "src/effect/float_text.h"
-#include "src/effect/particle_file_format.h"
 #include "src/effect/particle_system.h"
 #include "src/effect/particle_threads.h"
+#include "src/effect_documents/particle_file_format.h"
 #include "tools/file_text.h"
 #include "tools/step_option.h"
 #include "tools/subcommands.h"

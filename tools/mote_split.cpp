@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/effect/layered_effect.h"
-#include "src/effect/particle_file_format.h"
+#include "src/effect_documents/particle_file_format.h"
 #include "tools/file_text.h"
 #include "tools/new_file.h"
 #include "tools/subcommands.h"

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "document_state/file_io.h"
+#include "math/srgb.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -25,14 +26,6 @@
 
 namespace mote_tool {
 namespace {
-
-float srgb_to_linear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-float linear_to_srgb(float c) {
-    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
 
 struct StbFree {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -63,7 +56,7 @@ std::expected<void, int> write_file(const std::string& path, std::span<const uns
 void unpremultiply_srgb(std::span<std::uint8_t> rgba) {
     std::array<float, 256> to_linear{};
     for (int i = 0; i < 256; ++i) {
-        to_linear[i] = srgb_to_linear(static_cast<float>(i) / 255.0f);
+        to_linear[i] = srgb::decode(static_cast<float>(i) / 255.0f);
     }
     for (std::size_t at = 0; at + 3 < rgba.size(); at += 4) {
         std::uint8_t alpha = rgba[at + 3];
@@ -76,8 +69,7 @@ void unpremultiply_srgb(std::span<std::uint8_t> rgba) {
                 continue;
             }
             float straight = std::min(to_linear[rgba[at + c]] * 255.0f / alpha, 1.0f);
-            rgba[at + c] =
-                static_cast<std::uint8_t>(std::lround(linear_to_srgb(straight) * 255.0f));
+            rgba[at + c] = static_cast<std::uint8_t>(std::lround(srgb::encode(straight) * 255.0f));
         }
     }
 }

@@ -142,29 +142,31 @@ const ParticleEffect* ParticleSystem::running_effect(const ActiveEmitter& runnin
     return layer.enabled ? &layer.emitter : nullptr;
 }
 
-std::size_t ParticleSystem::live_particles() const {
+namespace {
+
+template <typename Counted>
+std::size_t count_live(const std::vector<ActiveEmitter>& emitters, Counted counted) {
     std::size_t live = 0;
     for (const ActiveEmitter& running : emitters) {
-        live += running.emitter.particles.size();
+        live += counted(running) ? running.emitter.particles.size() : 0;
     }
     return live;
+}
+
+}  // namespace
+
+std::size_t ParticleSystem::live_particles() const {
+    return count_live(emitters, [](const ActiveEmitter&) { return true; });
 }
 
 std::size_t ParticleSystem::live_particles(std::string_view name) const {
-    std::size_t live = 0;
-    for (const ActiveEmitter& running : emitters) {
-        live += running.name == name ? running.emitter.particles.size() : 0;
-    }
-    return live;
+    return count_live(emitters, [&](const ActiveEmitter& running) { return running.name == name; });
 }
 
 std::size_t ParticleSystem::live_particles(std::string_view name, std::size_t layer) const {
-    std::size_t live = 0;
-    for (const ActiveEmitter& running : emitters) {
-        live +=
-            running.name == name && running.layer == layer ? running.emitter.particles.size() : 0;
-    }
-    return live;
+    return count_live(emitters, [&](const ActiveEmitter& running) {
+        return running.name == name && running.layer == layer;
+    });
 }
 
 namespace {

@@ -17,6 +17,13 @@
 
 namespace brinmote {
 
+// One mip level of a texture: width * height * 4 bytes of RGBA, top row first.
+struct TextureLevel {
+    std::span<const std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 // Draws the simulation's draw groups as instanced camera-facing quads: one 48-byte instance per
 // particle in one instance buffer, one draw call per batch, alpha or additive blending.
 // Textures are registered by name; "" (the fallback for unknown names) and "circle" start out
@@ -25,13 +32,6 @@ namespace brinmote {
 // Per frame: `set_camera` and `prepare` (both write buffers through the queue), then `draw`
 // inside a render pass whose colour attachment has the format given at construction (and a
 // depth attachment of the depth format, if one was given).
-// One mip level of a texture: width * height * 4 bytes of RGBA, top row first.
-struct TextureLevel {
-    std::span<const std::uint8_t> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
 struct ParticleRenderer {
     // Creates every GPU object. The shader variant follows the device's feature level.
     ParticleRenderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat color_format,

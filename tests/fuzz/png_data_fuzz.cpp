@@ -17,8 +17,8 @@
 
 #include "image/decode_image.h"
 #include "image/png_data_size.h"
-#include "image_bombs.h"
-#include "png_oracle.h"
+#include "tests/image_bombs.h"
+#include "tests/png_oracle.h"
 
 namespace {
 

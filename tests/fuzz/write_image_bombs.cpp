@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image_bombs.h"
+#include "tests/image_bombs.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "editor/src/ui/list_edit_state.h"
 #include "editor/src/ui/texture_field_state.h"
 #include "src/effect/particle_effect.h"
-#include "src/effect/particle_file_format.h"
+#include "src/effect_documents/particle_file_format.h"
 
 namespace brinmote_editor {
 

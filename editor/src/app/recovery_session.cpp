@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "editor/src/locale/locale.h"
-#include "src/effect/particle_file_format.h"
+#include "src/effect_documents/particle_file_format.h"
 
 namespace brinmote_editor {
 namespace {

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
+#include "editor/src/overlays/line_band_pipeline.h"
 #include "embedded/axis_wgsl.h"
-#include "gpu/common_states.h"
 #include "gpu/gpu.h"
-#include "gpu/uniform_binding.h"
 
 namespace brinmote_editor {
 namespace {
@@ -39,30 +37,14 @@ GizmoViewport gizmo_viewport(float target_width, float target_height, float scal
     };
 }
 
-AxisRenderer::AxisRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
-    gpu::ShaderModule module = gpu::create_wgsl_module(device, "axis_shader", axis_wgsl);
-
-    gpu::UniformBinding uniforms =
-        gpu::create_uniform_binding(device, "axis", sizeof(AxisUniform), WGPUShaderStage_Vertex);
-    uniform_buffer = std::move(uniforms.buffer);
-    bind_group = uniforms.bind_group;
-
-    WGPUVertexBufferLayout instance_layout{
-        .stepMode = WGPUVertexStepMode_Instance,
-        .arrayStride = sizeof(AxisInstance),
-        .attributeCount = k_instance_attributes.size(),
-        .attributes = k_instance_attributes.data(),
-    };
-    const gpu::TrianglePipelineOptions pipeline_options{
-        .label = "axis_pipeline",
-        .layout = uniforms.pipeline_layout.get(),
-        .module = module.get(),
-        .color_format = color_format,
-        .blend = &gpu::k_alpha_blend,
-        .vertex_buffers = {&instance_layout, 1},
-    };
-    pipeline = gpu::create_triangle_pipeline(device, pipeline_options);
-
+AxisRenderer::AxisRenderer(WGPUDevice device, WGPUTextureFormat color_format)
+    : drawing(create_line_band_pipeline(device, {.owner = "axis",
+                                                 .wgsl = axis_wgsl,
+                                                 .uniform_size = sizeof(AxisUniform),
+                                                 .uniform_visibility = WGPUShaderStage_Vertex,
+                                                 .color_format = color_format,
+                                                 .instance_stride = sizeof(AxisInstance),
+                                                 .instance_attributes = k_instance_attributes})) {
     WGPUBufferDescriptor instance_descriptor{
         .label = to_wgpu("axis_instance_buffer"),
         .usage = WGPUBufferUsage_Vertex,
@@ -82,7 +64,7 @@ void AxisRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& view_proj
     uniform.viewport = {k_gizmo_size, k_gizmo_size};
     uniform.thickness = k_axis_thickness;
     uniform.reserved = 0.0f;
-    wgpuQueueWriteBuffer(queue, uniform_buffer.get(), 0, &uniform, sizeof(uniform));
+    wgpuQueueWriteBuffer(queue, drawing.uniform_buffer.get(), 0, &uniform, sizeof(uniform));
 }
 
 // The uniform's viewport stays 110 x 110 at every scale: the band's width is its thickness over
@@ -92,8 +74,7 @@ void AxisRenderer::draw(WGPURenderPassEncoder pass, float target_width, float ta
     GizmoViewport viewport = gizmo_viewport(target_width, target_height, scale);
     wgpuRenderPassEncoderSetViewport(pass, viewport.x, viewport.y, viewport.width, viewport.height,
                                      0.0f, 1.0f);
-    wgpuRenderPassEncoderSetPipeline(pass, pipeline.get());
-    wgpuRenderPassEncoderSetBindGroup(pass, 0, bind_group.get(), 0, nullptr);
+    gpu::bind_uniform_pipeline(pass, drawing);
     wgpuRenderPassEncoderSetVertexBuffer(pass, 0, instance_buffer.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderDraw(pass, 6, 3, 0, 0);
 }

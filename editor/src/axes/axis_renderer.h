@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "gpu/handles.h"
+#include "gpu/uniform_binding.h"
 #include "math/matrix4.h"
 
 namespace brinmote_editor {
@@ -55,9 +56,7 @@ struct AxisRenderer {
     void draw(WGPURenderPassEncoder pass, float target_width, float target_height,
               float scale = 1.0f) const;
 
-    gpu::RenderPipeline pipeline;
-    gpu::Buffer uniform_buffer;
-    gpu::BindGroup bind_group;
+    gpu::UniformPipeline drawing;
     gpu::Buffer instance_buffer;
 };
 

@@ -2,34 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
+#include "editor/src/overlays/flat_overlay.h"
 #include "embedded/ground_grid_wgsl.h"
 #include "gpu/common_states.h"
-#include "gpu/gpu.h"
 #include "gpu/uniform_binding.h"
 
 namespace brinmote_editor {
 
-GroundGridRenderer::GroundGridRenderer(WGPUDevice device, WGPUTextureFormat color_format) {
-    gpu::ShaderModule module =
-        gpu::create_wgsl_module(device, "ground_grid_shader", ground_grid_wgsl);
-
-    gpu::UniformBinding uniforms =
-        gpu::create_uniform_binding(device, "ground_grid", sizeof(GridUniform),
-                                    WGPUShaderStage_Vertex | WGPUShaderStage_Fragment);
-    uniform_buffer = std::move(uniforms.buffer);
-    bind_group = uniforms.bind_group;
-
-    const gpu::TrianglePipelineOptions pipeline_options{
-        .label = "ground_grid_pipeline",
-        .layout = uniforms.pipeline_layout.get(),
-        .module = module.get(),
-        .color_format = color_format,
-        .blend = &gpu::k_alpha_blend,
-    };
-    pipeline = gpu::create_triangle_pipeline(device, pipeline_options);
-}
+GroundGridRenderer::GroundGridRenderer(WGPUDevice device, WGPUTextureFormat color_format)
+    : drawing(gpu::create_uniform_pipeline(
+          device, {.owner = "ground_grid",
+                   .wgsl = flat_overlay_source(ground_grid_wgsl),
+                   .uniform_size = sizeof(GridUniform),
+                   .uniform_visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment,
+                   .color_format = color_format,
+                   .blend = &gpu::k_alpha_blend})) {}
 
 void GroundGridRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& view_projection,
                                     simple_vectors::Vector eye, float fade_distance,
@@ -41,12 +29,11 @@ void GroundGridRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& vie
     uniform.color = k_grid_color;
     uniform.line_width = std::max(k_grid_line_width * pixel_scale, 1.0f);
     uniform.reserved = {0.0f, 0.0f, 0.0f};
-    wgpuQueueWriteBuffer(queue, uniform_buffer.get(), 0, &uniform, sizeof(uniform));
+    wgpuQueueWriteBuffer(queue, drawing.uniform_buffer.get(), 0, &uniform, sizeof(uniform));
 }
 
 void GroundGridRenderer::draw(WGPURenderPassEncoder pass) const {
-    wgpuRenderPassEncoderSetPipeline(pass, pipeline.get());
-    wgpuRenderPassEncoderSetBindGroup(pass, 0, bind_group.get(), 0, nullptr);
+    gpu::bind_uniform_pipeline(pass, drawing);
     wgpuRenderPassEncoderDraw(pass, 6, 1, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "gpu/handles.h"
+#include "gpu/uniform_binding.h"
 #include "math/matrix4.h"
 #include "math/simple_vectors.h"
 
@@ -43,9 +44,7 @@ struct GroundGridRenderer {
     // Two triangles.
     void draw(WGPURenderPassEncoder pass) const;
 
-    gpu::RenderPipeline pipeline;
-    gpu::Buffer uniform_buffer;
-    gpu::BindGroup bind_group;
+    gpu::UniformPipeline drawing;
 };
 
 }  // namespace brinmote_editor

@@ -1,5 +1,6 @@
 // Emitter shape outline: each segment is a screen-aligned band of constant pixel width, moved to
 // the emitter's position. Segments that reach behind the camera are cut at the near plane.
+// line_band.wgsl stands before this text.
 
 struct Uniform {
     view_projection: mat4x4<f32>,
@@ -21,16 +22,6 @@ struct VertexOutput {
 
 @group(0) @binding(0) var<uniform> info: Uniform;
 
-// x runs along the segment (0 at start, 1 at end), y across it.
-const CORNERS = array<vec2<f32>, 6>(
-    vec2<f32>(0.0, -1.0),
-    vec2<f32>(1.0, -1.0),
-    vec2<f32>(1.0, 1.0),
-    vec2<f32>(0.0, -1.0),
-    vec2<f32>(1.0, 1.0),
-    vec2<f32>(0.0, 1.0),
-);
-
 @vertex
 fn vertex_main(@builtin(vertex_index) vertex_index: u32, instance: InstanceInput) -> VertexOutput {
     var output: VertexOutput;
@@ -46,21 +37,8 @@ fn vertex_main(@builtin(vertex_index) vertex_index: u32, instance: InstanceInput
     } else if clip_end.z < 0.0 {
         clip_end = mix(clip_end, clip_start, clip_end.z / (clip_end.z - clip_start.z));
     }
-
-    let corner = CORNERS[vertex_index];
-    let half_viewport = info.viewport * 0.5;
-    let delta = (clip_end.xy / clip_end.w - clip_start.xy / clip_start.w) * half_viewport;
-    // A segment seen end-on has no direction of its own; any will do, its band has no length.
-    var direction = vec2<f32>(1.0, 0.0);
-    if length(delta) > 0.0001 {
-        direction = normalize(delta);
-    }
-    let normal = vec2<f32>(-direction.y, direction.x);
-
-    let clip = mix(clip_start, clip_end, corner.x);
-    let ndc = clip.xy / clip.w;
-    let ndc_offset = normal * corner.y * 0.5 * info.thickness / half_viewport;
-    output.position = vec4<f32>((ndc + ndc_offset) * clip.w, clip.z, clip.w);
+    output.position =
+        line_band_vertex(vertex_index, clip_start, clip_end, info.viewport, info.thickness);
     return output;
 }
 

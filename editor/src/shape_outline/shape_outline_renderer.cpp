@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
+#include "editor/src/overlays/line_band_pipeline.h"
 #include "embedded/shape_outline_wgsl.h"
-#include "gpu/common_states.h"
 #include "gpu/gpu.h"
-#include "gpu/uniform_binding.h"
 
 namespace brinmote_editor {
 namespace {
@@ -41,32 +39,15 @@ void upload(WGPUQueue queue, WGPUBuffer buffer, const brinmote::EmitterShape& sh
 }  // namespace
 
 ShapeOutlineRenderer::ShapeOutlineRenderer(WGPUDevice device, WGPUQueue queue,
-                                           WGPUTextureFormat color_format) {
-    gpu::ShaderModule module =
-        gpu::create_wgsl_module(device, "shape_outline_shader", shape_outline_wgsl);
-
-    gpu::UniformBinding uniforms =
-        gpu::create_uniform_binding(device, "shape_outline", sizeof(OutlineUniform),
-                                    WGPUShaderStage_Vertex | WGPUShaderStage_Fragment);
-    uniform_buffer = std::move(uniforms.buffer);
-    bind_group = uniforms.bind_group;
-
-    WGPUVertexBufferLayout instance_layout{
-        .stepMode = WGPUVertexStepMode_Instance,
-        .arrayStride = sizeof(OutlineInstance),
-        .attributeCount = k_instance_attributes.size(),
-        .attributes = k_instance_attributes.data(),
-    };
-    const gpu::TrianglePipelineOptions pipeline_options{
-        .label = "shape_outline_pipeline",
-        .layout = uniforms.pipeline_layout.get(),
-        .module = module.get(),
-        .color_format = color_format,
-        .blend = &gpu::k_alpha_blend,
-        .vertex_buffers = {&instance_layout, 1},
-    };
-    pipeline = gpu::create_triangle_pipeline(device, pipeline_options);
-
+                                           WGPUTextureFormat color_format)
+    : drawing(create_line_band_pipeline(
+          device, {.owner = "shape_outline",
+                   .wgsl = shape_outline_wgsl,
+                   .uniform_size = sizeof(OutlineUniform),
+                   .uniform_visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment,
+                   .color_format = color_format,
+                   .instance_stride = sizeof(OutlineInstance),
+                   .instance_attributes = k_instance_attributes})) {
     WGPUBufferDescriptor instance_descriptor{
         .label = to_wgpu("shape_outline_instance_buffer"),
         .usage = WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst,
@@ -94,12 +75,11 @@ void ShapeOutlineRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& v
     uniform.viewport = {target_width, target_height};
     uniform.reserved = {0.0f, 0.0f};
     uniform.color = k_outline_color;
-    wgpuQueueWriteBuffer(queue, uniform_buffer.get(), 0, &uniform, sizeof(uniform));
+    wgpuQueueWriteBuffer(queue, drawing.uniform_buffer.get(), 0, &uniform, sizeof(uniform));
 }
 
 void ShapeOutlineRenderer::draw(WGPURenderPassEncoder pass) const {
-    wgpuRenderPassEncoderSetPipeline(pass, pipeline.get());
-    wgpuRenderPassEncoderSetBindGroup(pass, 0, bind_group.get(), 0, nullptr);
+    gpu::bind_uniform_pipeline(pass, drawing);
     wgpuRenderPassEncoderSetVertexBuffer(pass, 0, instance_buffer.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderDraw(pass, 6, segment_count, 0, 0);
 }

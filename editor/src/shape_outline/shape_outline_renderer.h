@@ -6,6 +6,7 @@
 
 #include "editor/src/shape_outline/outline_geometry.h"
 #include "gpu/handles.h"
+#include "gpu/uniform_binding.h"
 #include "math/matrix4.h"
 #include "math/simple_vectors.h"
 #include "src/effect/particle_effect.h"
@@ -55,9 +56,7 @@ struct ShapeOutlineRenderer {
 
     void draw(WGPURenderPassEncoder pass) const;
 
-    gpu::RenderPipeline pipeline;
-    gpu::Buffer uniform_buffer;
-    gpu::BindGroup bind_group;
+    gpu::UniformPipeline drawing;
     gpu::Buffer instance_buffer;   // room for the longest outline
     brinmote::EmitterShape shape;  // the one in the instance buffer
     std::uint32_t segment_count = 0;

@@ -10,6 +10,7 @@
 #include "editor/src/ui/graph_math.h"
 #include "editor/src/ui/list_rows.h"
 #include "editor/src/ui/widgets.h"
+#include "math/srgb.h"
 
 namespace brinmote_editor {
 namespace {
@@ -156,8 +157,8 @@ void draw_markers(ImDrawList* list, const StripLayout& layout,
 }  // namespace
 
 ImU32 strip_color(const brinmote::Color& color) {
-    return ImGui::ColorConvertFloat4ToU32(ImVec4(linear_to_srgb(color[0]), linear_to_srgb(color[1]),
-                                                 linear_to_srgb(color[2]), color[3]));
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(srgb::encode(color[0]), srgb::encode(color[1]), srgb::encode(color[2]), color[3]));
 }
 
 GraphEdit gradient_strip(std::vector<GradientStop>& stops, ListEdit<GradientStop>& state,

@@ -14,6 +14,7 @@
 
 #include "editor/src/locale/locale.h"
 #include "editor_panels/fonts.h"
+#include "math/srgb.h"
 
 namespace brinmote_editor {
 namespace {
@@ -326,20 +327,6 @@ bool drag_whole(std::string_view key, std::uint64_t& value, const FieldRange& ra
     return edit_whole(key, value, range);
 }
 
-float linear_to_srgb(float linear) {
-    if (!(linear > 0.0031308f)) {
-        return linear * 12.92f;
-    }
-    return 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-}
-
-float srgb_to_linear(float encoded) {
-    if (!(encoded > 0.04045f)) {
-        return encoded / 12.92f;
-    }
-    return std::pow((encoded + 0.055f) / 1.055f, 2.4f);
-}
-
 namespace {
 
 // The picker's number fields hold 8-bit channels and write all of them back when one is edited;
@@ -353,7 +340,7 @@ template <std::size_t N>
 bool edit_linear_color(const char* id, std::array<float, N>& channels, ImGuiColorEditFlags flags) {
     std::array<float, N> before = channels;
     for (std::size_t i = 0; i < 3; ++i) {
-        before[i] = linear_to_srgb(channels[i]);
+        before[i] = srgb::encode(channels[i]);
     }
     std::array<float, N> shown = before;
     const bool edited = N == 4 ? ImGui::ColorEdit4(id, shown.data(), flags)
@@ -369,7 +356,7 @@ bool edit_linear_color(const char* id, std::array<float, N>& channels, ImGuiColo
         if (!touched) {
             continue;
         }
-        const float taken = i < 3 ? srgb_to_linear(shown[i]) : shown[i];
+        const float taken = i < 3 ? srgb::decode(shown[i]) : shown[i];
         changed |= !same_bits(taken, channels[i]);
         channels[i] = taken;
     }

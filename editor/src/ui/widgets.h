@@ -67,10 +67,8 @@ bool checkbox(std::string_view key, bool& value);
 // Colours of the effect and the preview are linear: the preview draws into an sRGB-encoded target,
 // which encodes them on the way out. ImGui's colour button and picker show and edit the numbers
 // they are given as sRGB-encoded, so these convert on the way in and out; the swatch then shows
-// the colour the preview draws. Alpha is never converted.
-float linear_to_srgb(float linear);
-float srgb_to_linear(float encoded);
-
+// the colour the preview draws (math/srgb.h). Alpha is never converted.
+//
 // A colour button keyed on `id` (no visible label) editing linear red, green, blue in place,
 // opening an opaque RGB picker. True when the user changed the colour. Only the channels the
 // user changed are written back; the others keep their exact numbers.

@@ -1,5 +1,7 @@
 // Wind indicator: thin streaks along the wind's direction on screen, drifting with it, drawn only
 // in a band at the target's edges so that the effect in the middle is never veiled.
+// flat_overlay.wgsl stands before this text; the place it hands on is the point in the target,
+// 0 to 1 from its left and bottom edge.
 
 struct Uniform {
     offset: vec2<f32>,
@@ -8,13 +10,6 @@ struct Uniform {
     reserved: f32,
     direction: vec2<f32>,
 }
-
-struct VertexOutput {
-    @builtin(position) position: vec4<f32>,
-    @location(0) uv: vec2<f32>,
-}
-
-@group(0) @binding(0) var<uniform> info: Uniform;
 
 // One triangle that covers the whole viewport.
 const CORNERS = array<vec2<f32>, 3>(
@@ -34,10 +29,7 @@ const BAND_OUTER = 0.12;
 @vertex
 fn vertex_main(@builtin(vertex_index) vertex_index: u32) -> VertexOutput {
     let corner = CORNERS[vertex_index];
-    var output: VertexOutput;
-    output.position = vec4<f32>(corner, 0.0, 1.0);
-    output.uv = corner * 0.5 + vec2<f32>(0.5, 0.5);
-    return output;
+    return flat_vertex(vec4<f32>(corner, 0.0, 1.0), corner * 0.5 + vec2<f32>(0.5, 0.5));
 }
 
 fn hash(n: f32) -> f32 {
@@ -47,12 +39,12 @@ fn hash(n: f32) -> f32 {
 @fragment
 fn fragment_main(input: VertexOutput) -> @location(0) vec4<f32> {
     // Distance to the nearest edge in units of the target's height.
-    let from_edge = min(min(input.uv.x, 1.0 - input.uv.x) * info.scale.x,
-                        min(input.uv.y, 1.0 - input.uv.y));
+    let from_edge = min(min(input.place.x, 1.0 - input.place.x) * info.scale.x,
+                        min(input.place.y, 1.0 - input.place.y));
     let band = 1.0 - smoothstep(BAND_INNER, BAND_OUTER, from_edge);
 
     // The point in cells, moved back by the drift so that the streaks travel with the wind.
-    let point = input.uv * info.scale * CELLS - info.offset;
+    let point = input.place * info.scale * CELLS - info.offset;
     let along = dot(point, info.direction);
     let across = dot(point, vec2<f32>(-info.direction.y, info.direction.x)) * LANES_PER_CELL;
     let lane = floor(across);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "gpu/handles.h"
+#include "gpu/uniform_binding.h"
 
 namespace brinmote_editor {
 
@@ -33,9 +34,7 @@ struct WindRenderer {
     // One full-screen triangle.
     void draw(WGPURenderPassEncoder pass) const;
 
-    gpu::RenderPipeline pipeline;
-    gpu::Buffer uniform_buffer;
-    gpu::BindGroup bind_group;
+    gpu::UniformPipeline drawing;
 };
 
 }  // namespace brinmote_editor
