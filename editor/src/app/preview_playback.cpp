@@ -27,7 +27,7 @@ void play_frame(EditorApp& app, const PlaybackFrame& play, Vector position) {
     if (play.restart) {
         // From the start: no particles, the emitter at time 0 where the preview emitter is.
         app.system.emitters.clear();
-        app.emitter = app.system.spawn(preview_effect_name, position);
+        app.emitter = start_preview_emitter(app.system, position);
         playback.ended = false;
         return;
     }
@@ -35,16 +35,14 @@ void play_frame(EditorApp& app, const PlaybackFrame& play, Vector position) {
         return;
     }
     app.system.update(play.dt, app.threads);
-    if (!app.system.emitters.empty()) {
-        return;
-    }
     if (playback.paused) {
-        playback.ended = true;
+        playback.ended = playback.ended || app.system.emitters.empty();
         return;
     }
-    // A non-looping effect has finished: play it again from where the emitter is now.
-    app.emitter = app.system.spawn(preview_effect_name, position);
-    playback.ended = false;
+    // A non-looping effect that has finished plays again from where the emitter is now.
+    if (restart_ended_preview(app.system, app.emitter, position)) {
+        playback.ended = false;
+    }
 }
 
 FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, float frame_time) {
