@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/src/app/preview.h"
-#include "editor/src/app/preview_display.h"
+#include "editor/src/app/preview_overlays.h"
 #include "editor/src/scene/orbit_camera.h"
 
 namespace brinmote_editor {
@@ -22,25 +22,25 @@ PlaybackFrame take_playback(Playback& playback, float frame_time) {
             .restart = std::exchange(playback.restart, false)};
 }
 
-void play_frame(EditorApp& app, const PlaybackFrame& play, Vector position) {
-    Playback& playback = app.editor.playback;
+void play_frame(PreviewState& preview, Playback& playback, const PlaybackFrame& play,
+                Vector position) {
     if (play.restart) {
         // From the start: no particles, the emitter at time 0 where the preview emitter is.
-        app.system.emitters.clear();
-        app.emitter = start_preview_emitter(app.system, position);
+        preview.system.emitters.clear();
+        preview.emitter = start_preview_emitter(preview.system, position);
         playback.ended = false;
         return;
     }
     if (!play.advance) {
         return;
     }
-    app.system.update(play.dt, app.threads);
+    preview.system.update(play.dt, preview.threads);
     if (playback.paused) {
-        playback.ended = playback.ended || app.system.emitters.empty();
+        playback.ended = playback.ended || preview.system.emitters.empty();
         return;
     }
     // A non-looping effect that has finished plays again from where the emitter is now.
-    if (restart_ended_preview(app.system, app.emitter, position)) {
+    if (restart_ended_preview(preview.system, preview.emitter, position)) {
         playback.ended = false;
     }
 }
@@ -53,8 +53,8 @@ FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, fl
         .running = !playback.paused};
 }
 
-void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_position) {
-    Editor& editor = app.editor;
+void move_camera(const PreviewState& preview, Editor& editor, const PreviewInput& input,
+                 Vector emitter_position) {
     const bool frame_effect = std::exchange(editor.frame_effect, false);
     if (editor.motion == PreviewMotion::MouseFollow) {
         return;
@@ -76,7 +76,7 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
         // The preview writes its instances straight from the particles; framing is rare
         // enough to collect the draw records just for it.
         std::vector<brinmote::EffectDraw> draws;
-        app.system.collect_into(draws);
+        preview.system.collect_into(draws);
         const std::optional<Bounds> particles = particle_bounds(draws);
         const Bounds box =
             particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
@@ -88,19 +88,19 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
     }
 }
 
-PreviewFigures preview_figures(const EditorApp& app) {
+PreviewFigures preview_figures(const PreviewState& preview, const Editor& editor) {
     PreviewFigures figures;
-    figures.live = app.system.live_particles();
-    if (const auto effect = app.system.effects.find(std::string(preview_effect_name));
-        effect != app.system.effects.end()) {
+    figures.live = preview.system.live_particles();
+    if (const auto effect = preview.system.effects.find(std::string(preview_effect_name));
+        effect != preview.system.effects.end()) {
         for (const brinmote::EffectLayer& layer : effect->second.layers) {
             figures.max_particles += layer.enabled ? layer.emitter.max_particles : 0;
         }
     }
-    figures.timing = current_figures(app.figures);
-    const Playback& playback = app.editor.playback;
+    figures.timing = current_figures(preview.figures);
+    const Playback& playback = editor.playback;
     figures.time_scale = playback.time_scale;
-    figures.resolution_scale = preview_scale(app);
+    figures.resolution_scale = preview_scale(preview, editor);
     figures.paused = playback.paused;
     figures.ended = playback.ended;
     return figures;
