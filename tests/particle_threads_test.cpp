@@ -487,22 +487,23 @@ TEST(ThreadedSimulation, WritersFillOneBufferInGroupOrderForEveryThreadCount) {
             for (const EffectDraw& draw : draws) {
                 expected.insert(expected.end(), draw.particles.begin(), draw.particles.end());
             }
-            const std::size_t total = system.plan_draws(workers);
+            const DrawLayout layout = system.plan_draws(workers);
+            const std::size_t total = layout.total;
             ASSERT_EQ(total, expected.size());
-            ASSERT_EQ(workers.groups.size(), draws.size());
+            ASSERT_EQ(layout.groups.size(), draws.size());
             std::size_t start = 0;
             for (std::size_t g = 0; g < draws.size(); ++g) {
-                EXPECT_EQ(workers.groups[g].start, start) << "group " << g;
-                EXPECT_EQ(workers.groups[g].count, draws[g].particles.size()) << "group " << g;
-                EXPECT_EQ(workers.groups[g].effect->texture, draws[g].texture) << "group " << g;
-                start += workers.groups[g].count;
+                EXPECT_EQ(layout.groups[g].start, start) << "group " << g;
+                EXPECT_EQ(layout.groups[g].count, draws[g].particles.size()) << "group " << g;
+                EXPECT_EQ(layout.groups[g].effect->texture, draws[g].texture) << "group " << g;
+                start += layout.groups[g].count;
             }
             ParticleRender unwritten;
             unwritten.size = -1.0f;
             std::vector<ParticleRender> buffer(total, unwritten);
             std::vector<std::atomic<int>> writes(total);
-            system.write_draws(workers, total, [&](const DrawRun& run) {
-                const std::size_t first = workers.groups[run.group].start + run.at;
+            system.write_draws(workers, layout, [&](const DrawRun& run) {
+                const std::size_t first = layout.groups[run.group].start + run.at;
                 render_particles_to(run.particles, run.count, run.effect->size, run.effect->color,
                                     run.tint, buffer.data() + first);
                 for (std::size_t i = 0; i < run.count; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 
 #include "src/effect/gradient.h"
 #include "src/effect/particle.h"
@@ -18,6 +19,12 @@ struct DrawGroup {
     const ParticleEffect* effect = nullptr;  // how the group is drawn: texture, blend, sheet
     std::size_t start = 0;                   // its first particle in that buffer
     std::size_t count = 0;
+};
+
+// A frame's draw groups in drawing order, and the particles they hold together.
+struct DrawLayout {
+    std::span<const DrawGroup> groups;
+    std::size_t total = 0;
 };
 
 // A run of one emitter's particles in one group, for the writer: particle i of the run goes to

@@ -337,7 +337,7 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
     emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(kept), emitters.end());
 }
 
-std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
+DrawLayout ParticleSystem::plan_draws(ParticleThreads& threads) const {
     DrawPlan& plan = draw_plan;
     plan_groups(*this, plan);
     std::vector<EmitterRange>& ranges = threads.ranges;
@@ -374,11 +374,12 @@ std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
         group.start = start;
         start += group.count;
     }
-    return total;
+    return {groups, total};
 }
 
-void ParticleSystem::write_draws(ParticleThreads& threads, std::size_t total,
+void ParticleSystem::write_draws(ParticleThreads& threads, const DrawLayout& layout,
                                  const DrawWriter& write) const {
+    const std::size_t total = layout.total;
     const std::size_t n = total < threads.parallel_from ? 1 : threads.pool.size();
     auto job = [&](std::size_t k) {
         for_each_part(threads.ranges, slice_of(total, k, n),
@@ -405,15 +406,15 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThread
         collect_into(draws);
         return;
     }
-    const std::size_t total = plan_draws(threads);
+    const DrawLayout layout = plan_draws(threads);
     // Each group's list is sized once and then filled in place: emptied and appended to, it
     // would be written twice, and a list only grows by the particles it gained.
-    draws.resize(threads.groups.size());
+    draws.resize(layout.groups.size());
     for (std::size_t g = 0; g < draws.size(); ++g) {
-        describe(draws[g], *threads.groups[g].effect);
-        draws[g].particles.resize(threads.groups[g].count);
+        describe(draws[g], *layout.groups[g].effect);
+        draws[g].particles.resize(layout.groups[g].count);
     }
-    write_draws(threads, total, [&draws](const DrawRun& run) {
+    write_draws(threads, layout, [&draws](const DrawRun& run) {
         render_particles_to(run.particles, run.count, run.effect->size, run.effect->color, run.tint,
                             draws[run.group].particles.data() + run.at);
     });

@@ -111,15 +111,15 @@ struct ParticleSystem {
     // The same, with the draw records written by `threads`.
     void collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const;
 
-    // What `collect_into` fills, for writers of the same records in another form:
-    // `threads.groups` gets the draw groups in order with their places in one buffer of all
-    // the drawn particles, `threads.ranges` each drawn emitter's particles with their group and
-    // their offset in it. Returns the particles drawn, for `write_draws`.
-    std::size_t plan_draws(ParticleThreads& threads) const;
+    // What `collect_into` fills, for writers of the same records in another form: the draw
+    // groups in order with their places in one buffer of all the drawn particles. The layout
+    // lives in `threads` (with each drawn emitter's range) until the next call.
+    DrawLayout plan_draws(ParticleThreads& threads) const;
 
-    // Hands the `total` particles of the last `plan_draws` to `write` in runs of one emitter's
-    // particles, shared by `threads` from `threads.parallel_from` particles on.
-    void write_draws(ParticleThreads& threads, std::size_t total, const DrawWriter& write) const;
+    // Hands every particle of `layout`, the last `plan_draws`, to `write` in runs of one
+    // emitter's particles, shared by `threads` from `threads.parallel_from` particles on.
+    void write_draws(ParticleThreads& threads, const DrawLayout& layout,
+                     const DrawWriter& write) const;
 
     // Scratch of `collect`: not part of the system's state.
     mutable DrawPlan draw_plan;

@@ -58,9 +58,9 @@ void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue,
 
 void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue, const ParticleSystem& system,
                                ParticleThreads& threads) {
-    const std::size_t total = system.plan_draws(threads);
-    const std::vector<DrawGroup>& groups = threads.groups;
-    build_batches(groups, batches);
+    const DrawLayout layout = system.plan_draws(threads);
+    const std::size_t total = layout.total;
+    build_batches(layout.groups, batches);
     instances.clear();
     if (total == 0) {
         return;
@@ -78,11 +78,12 @@ void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue, const Particl
         instances.resize(total);
         output = instances.data();
     }
-    system.write_draws(threads, total, [&groups, output](const DrawRun& run) {
+    // Two pointers: the writer is held without an allocation.
+    system.write_draws(threads, layout, [&layout, output](const DrawRun& run) {
         const ParticleEffect& effect = *run.effect;
         write_instances(run.particles, run.count, effect.size, effect.color, run.tint,
                         instance_sheet(effect.sheet_columns, effect.sheet_rows),
-                        output + groups[run.group].start + run.at);
+                        output + layout.groups[run.group].start + run.at);
     });
     if (slot != nullptr) {
         copy_from_slot(*slot, device, queue, instance_buffer.get(), needed);

@@ -43,6 +43,7 @@ Preview::Preview(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format)
 }
 
 std::optional<std::string> Preview::play(const brinmote::ParticleEffect& effect) {
+    state_.played = effect;
     state_.system.register_effect(preview_effect_name, within_budget(effect, state_.budget));
     return budget_status(state_.budget, effect.max_particles);
 }
@@ -74,7 +75,7 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
     const EmitterPose pose = advance_motion(motion, editor, dt, input.hover, input.size);
     state.phase = motion.phase;
     state.follow_position = motion.follow_position;
-    move_camera(state, editor, input, pose.position);
+    move_camera(state.system, editor, input, pose.position);
 
     const Vector wind = to_vector(editor.wind);
     state.system.wind = wind;
@@ -91,7 +92,10 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
         }
     };
     const auto simulation_start = state.clock();
-    within_memory([&] { play_frame(state, editor.playback, play, pose.position); });
+    within_memory([&] {
+        play_frame(state.system, state.threads, state.emitter, editor.playback, play,
+                   pose.position);
+    });
     state.sample = frame_sample(editor.playback, play, input.frame_time);
     state.sample.simulation = seconds_between(simulation_start, state.clock());
 
@@ -149,7 +153,7 @@ void Preview::shed_particles(Editor& editor) {
     }
     state.renderer.instances = {};
     state.shown_pass.reset();
-    if (auto limited = play(editor.document.value())) {
+    if (auto limited = play(state.played)) {
         editor.status = std::move(*limited);
     }
 }
@@ -183,7 +187,7 @@ void Preview::render(const Editor& editor, PixelSize size) {
 }
 
 PreviewFigures Preview::figures(const Editor& editor) const {
-    return preview_figures(state_, editor);
+    return preview_figures(state_.system, state_.figures, editor, scale(editor));
 }
 
 float Preview::scale(const Editor& editor) const {

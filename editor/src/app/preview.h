@@ -26,17 +26,6 @@
 
 namespace brinmote_editor {
 
-// What the preview reads from the GUI in one frame.
-struct PreviewInput {
-    PixelSize size;                             // of the preview, physical pixels
-    float points_high = 1.0f;                   // the preview's height in points
-    std::optional<std::array<float, 2>> drag;   // primary-button drag this frame, points
-    std::optional<std::array<float, 2>> pan;    // middle or Shift+primary drag, points
-    float wheel = 0.0f;                         // wheel notches over the preview
-    std::optional<std::array<float, 2>> hover;  // cursor, physical pixels from the top-left
-    float frame_time = 0.0f;                    // seconds since the previous frame
-};
-
 class Preview {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -74,7 +63,7 @@ class Preview {
 
     // After memory ran out in the simulation or the renderer's preparation: lowers the particle
     // budget below the particles alive, drops those over it and the draw lists, plays the
-    // document's effect under the new cap and says so on the status line.
+    // effect again under the new cap and says so on the status line.
     void shed_particles(Editor& editor);
 
     // What the readout shows of the preview now.

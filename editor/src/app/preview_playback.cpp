@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "editor/src/app/preview.h"
-#include "editor/src/app/preview_overlays.h"
 #include "editor/src/scene/orbit_camera.h"
 
 namespace brinmote_editor {
@@ -22,25 +20,26 @@ PlaybackFrame take_playback(Playback& playback, float frame_time) {
             .restart = std::exchange(playback.restart, false)};
 }
 
-void play_frame(PreviewState& preview, Playback& playback, const PlaybackFrame& play,
+void play_frame(brinmote::ParticleSystem& system, brinmote::ParticleThreads& threads,
+                std::uint64_t& emitter, Playback& playback, const PlaybackFrame& play,
                 Vector position) {
     if (play.restart) {
         // From the start: no particles, the emitter at time 0 where the preview emitter is.
-        preview.system.emitters.clear();
-        preview.emitter = start_preview_emitter(preview.system, position);
+        system.emitters.clear();
+        emitter = start_preview_emitter(system, position);
         playback.ended = false;
         return;
     }
     if (!play.advance) {
         return;
     }
-    preview.system.update(play.dt, preview.threads);
+    system.update(play.dt, threads);
     if (playback.paused) {
-        playback.ended = playback.ended || preview.system.emitters.empty();
+        playback.ended = playback.ended || system.emitters.empty();
         return;
     }
     // A non-looping effect that has finished plays again from where the emitter is now.
-    if (restart_ended_preview(preview.system, preview.emitter, position)) {
+    if (restart_ended_preview(system, emitter, position)) {
         playback.ended = false;
     }
 }
@@ -53,7 +52,7 @@ FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, fl
         .running = !playback.paused};
 }
 
-void move_camera(const PreviewState& preview, Editor& editor, const PreviewInput& input,
+void move_camera(const brinmote::ParticleSystem& system, Editor& editor, const PreviewInput& input,
                  Vector emitter_position) {
     const bool frame_effect = std::exchange(editor.frame_effect, false);
     if (editor.motion == PreviewMotion::MouseFollow) {
@@ -76,7 +75,7 @@ void move_camera(const PreviewState& preview, Editor& editor, const PreviewInput
         // The preview writes its instances straight from the particles; framing is rare
         // enough to collect the draw records just for it.
         std::vector<brinmote::EffectDraw> draws;
-        preview.system.collect_into(draws);
+        system.collect_into(draws);
         const std::optional<Bounds> particles = particle_bounds(draws);
         const Bounds box =
             particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
@@ -88,19 +87,21 @@ void move_camera(const PreviewState& preview, Editor& editor, const PreviewInput
     }
 }
 
-PreviewFigures preview_figures(const PreviewState& preview, const Editor& editor) {
+PreviewFigures preview_figures(const brinmote::ParticleSystem& system,
+                               const FigureAverager& averages, const Editor& editor,
+                               float resolution_scale) {
     PreviewFigures figures;
-    figures.live = preview.system.live_particles();
-    if (const auto effect = preview.system.effects.find(std::string(preview_effect_name));
-        effect != preview.system.effects.end()) {
+    figures.live = system.live_particles();
+    if (const auto effect = system.effects.find(std::string(preview_effect_name));
+        effect != system.effects.end()) {
         for (const brinmote::EffectLayer& layer : effect->second.layers) {
             figures.max_particles += layer.enabled ? layer.emitter.max_particles : 0;
         }
     }
-    figures.timing = current_figures(preview.figures);
+    figures.timing = current_figures(averages);
     const Playback& playback = editor.playback;
     figures.time_scale = playback.time_scale;
-    figures.resolution_scale = preview_scale(preview, editor);
+    figures.resolution_scale = resolution_scale;
     figures.paused = playback.paused;
     figures.ended = playback.ended;
     return figures;

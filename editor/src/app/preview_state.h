@@ -32,6 +32,8 @@ struct PreviewState {
 
     brinmote::ParticleRenderer renderer;
     brinmote::ParticleSystem system;
+    // The effect played, before the budget caps it.
+    brinmote::ParticleEffect played;
     std::optional<Offscreen> offscreen;
     // Where frame times are read from; tests set the time by hand.
     std::function<std::chrono::steady_clock::time_point()> clock = [] {
