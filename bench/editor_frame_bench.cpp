@@ -1,12 +1,12 @@
 // CPU cost of one editor frame without presenting: the GUI pass with the control panel shown
-// (`EditorApp::frame`: the panel, the simulation step, `collect`, the renderer's `prepare` and the
-// preview pass's encoding and submission), at a steady number of live particles (argument 0:
+// (`build_editor_frame`: the panel, the simulation step, `collect`, the renderer's `prepare` and
+// the preview pass's encoding and submission), at a steady number of live particles (argument 0:
 // the default effect, about 70 particles, so the panel's own cost). The baseline, measured in
 // the same run on a copy of the same simulation, is the simulation alone (update and collect):
 // the ratio says how much the editor adds around it.
 //
-// BM_PreviewParts splits the preview's share: `advance_preview` (simulation, cameras, `collect`
-// and `prepare` with its upload) and `render_preview` (encoding and submitting the pass). With a
+// BM_PreviewParts splits the preview's share: `Preview::advance` (simulation, cameras, `collect`
+// and `prepare` with its upload) and `Preview::render` (encoding and submitting the pass). With a
 // software GPU (llvmpipe) the driver runs vertex work and buffer copies on the calling thread,
 // inside those calls, so their figures include GPU work that a hardware GPU does elsewhere.
 
@@ -22,6 +22,7 @@
 #include "bench/bench_support.h"
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview.h"
+#include "editor/src/ui/editor_frame.h"
 #include "editor_panels/dress.h"
 #include "editor_panels/fonts.h"
 #include "gpu/gpu.h"
@@ -57,8 +58,8 @@ brinmote::ParticleEffect steady_effect(std::int64_t live) {
 // steady state, instead of simulating into it (slow in a debug build).
 void fill_steady(EditorApp& app, std::int64_t live) {
     const brinmote::ParticleEffect& effect =
-        app.system.effects.at(std::string(preview_effect_name)).layers[0].emitter;
-    brinmote::Emitter& emitter = app.system.emitters.at(0).emitter;
+        app.seam().preview.system.effects.at(std::string(preview_effect_name)).layers[0].emitter;
+    brinmote::Emitter& emitter = app.seam().preview.system.emitters.at(0).emitter;
     std::minstd_rand random(7);
     std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
     while (emitter.particles.size() < static_cast<std::size_t>(live)) {
@@ -71,9 +72,9 @@ void fill_steady(EditorApp& app, std::int64_t live) {
 // One GUI pass of the editor in a borderless region covering the display, one frame time after
 // the last.
 void editor_frame(EditorApp& app) {
-    app.last_frame = std::chrono::steady_clock::now() -
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(frame_dt));
+    app.seam().last_frame = std::chrono::steady_clock::now() -
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(frame_dt));
     ImGui::NewFrame();
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -83,7 +84,7 @@ void editor_frame(EditorApp& app) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleVar();
-    app.frame();
+    build_editor_frame(app);
     ImGui::End();
     ImGui::Render();
 }
@@ -106,7 +107,8 @@ void BM_EditorFrame(benchmark::State& state) {
         // The panel shows and edits the document's default effect (whose values all lie in the
         // panel's ranges, so it reports no change); the simulation plays the large one.
         if (state.range(0) > 0) {
-            app.system.register_effect(preview_effect_name, steady_effect(state.range(0)));
+            app.seam().preview.system.register_effect(preview_effect_name,
+                                                      steady_effect(state.range(0)));
             fill_steady(app, state.range(0));
         }
         for (int k = 0; k < 2; ++k) {
@@ -120,7 +122,7 @@ void BM_EditorFrame(benchmark::State& state) {
             const double start = bench_support::thread_ns();
             editor_frame(app);
             frame_ns += bench_support::thread_ns() - start;
-            particles += app.system.live_particles();
+            particles += app.seam().preview.system.live_particles();
             state.PauseTiming();
             // Let the GPU finish so that queued work never piles up between frames.
             (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());
@@ -128,7 +130,7 @@ void BM_EditorFrame(benchmark::State& state) {
         }
 
         // Baseline: the same number of frames of the simulation alone, on a copy.
-        brinmote::ParticleSystem simulation = app.system;
+        brinmote::ParticleSystem simulation = app.seam().preview.system;
         std::vector<brinmote::EffectDraw> draws;
         simulation.collect_into(draws);
         double simulation_ns = 0.0;
@@ -159,7 +161,8 @@ void BM_PreviewParts(benchmark::State& state) {
     gpu::GpuContext& gpu = context();
     {
         EditorApp app(gpu.device.get(), gpu.queue.get(), WGPUTextureFormat_RGBA8UnormSrgb);
-        app.system.register_effect(preview_effect_name, steady_effect(state.range(0)));
+        app.seam().preview.system.register_effect(preview_effect_name,
+                                                  steady_effect(state.range(0)));
         fill_steady(app, state.range(0));
         PreviewInput input;
         input.size = {360, 400};  // what the 640 x 400 window leaves beside the panel
@@ -169,9 +172,9 @@ void BM_PreviewParts(benchmark::State& state) {
         double pass_ns = 0.0;
         for (auto _ : state) {
             const double start = bench_support::thread_ns();
-            advance_preview(app, input);
+            app.preview().advance(app.editor(), input);
             const double advanced = bench_support::thread_ns();
-            render_preview(app, input.size);
+            app.preview().render(app.editor(), input.size);
             const double rendered = bench_support::thread_ns();
             advance_ns += advanced - start;
             pass_ns += rendered - advanced;
@@ -180,7 +183,7 @@ void BM_PreviewParts(benchmark::State& state) {
             state.ResumeTiming();
         }
 
-        brinmote::ParticleSystem simulation = app.system;
+        brinmote::ParticleSystem simulation = app.seam().preview.system;
         std::vector<brinmote::EffectDraw> draws;
         simulation.collect_into(draws);
         double simulation_ns = 0.0;

@@ -33,7 +33,6 @@
 #include "editor/src/app/editor.h"
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview.h"
-#include "editor/src/app/preview_display.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/scene/preview_scene.h"
 #include "gpu/clear_pass.h"
@@ -299,9 +298,10 @@ void BM_PreviewFrame(benchmark::State& state) {
     gpu::GpuContext& gpu = context();
     {
         EditorApp app(gpu.device.get(), gpu.queue.get(), k_format);
-        app.system.register_effect(preview_effect_name, steady_effect(state.range(0)));
-        fill_steady(app.system, state.range(0));
-        app.editor.resolution = static_cast<PreviewResolution>(state.range(1));
+        app.seam().preview.system.register_effect(preview_effect_name,
+                                                  steady_effect(state.range(0)));
+        fill_steady(app.seam().preview.system, state.range(0));
+        app.editor().resolution = static_cast<PreviewResolution>(state.range(1));
         PreviewInput input;
         input.size = k_preview;
         input.frame_time = 1.0f / 60.0f;
@@ -309,11 +309,12 @@ void BM_PreviewFrame(benchmark::State& state) {
         auto previous = std::chrono::steady_clock::now();
         const auto frame = [&] {
             const auto now = std::chrono::steady_clock::now();
-            app.last_frame = now;
-            judge_resolution(app, seconds_between(previous, now));
+            app.seam().last_frame = now;
+            app.preview().judge_resolution(app.editor(), seconds_between(previous, now),
+                                           app.frame_start());
             previous = now;
-            advance_preview(app, input);
-            render_preview(app, input.size);
+            app.preview().advance(app.editor(), input);
+            app.preview().render(app.editor(), input.size);
             (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
         };
@@ -327,9 +328,9 @@ void BM_PreviewFrame(benchmark::State& state) {
             state.SetIterationTime(s);
         }
         const double frames = static_cast<double>(state.iterations());
-        state.counters["live"] = static_cast<double>(app.system.live_particles());
+        state.counters["live"] = static_cast<double>(app.seam().preview.system.live_particles());
         state.counters["fps"] = frames / seconds;
-        state.counters["scale"] = preview_scale(app);
+        state.counters["scale"] = app.preview().scale(app.editor());
     }
     gpu::process_events(gpu.instance.get());
     if (!gpu.errors->empty()) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/src/ui/editor_frame.h"
 #include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "gpu/surface.h"
@@ -114,10 +115,10 @@ void render(State& state) {
     // The editor lays out its panel, advances the simulation and renders the preview, whose GPU
     // work it submits before the GUI is drawn.
     begin_root_region();
-    state.editor->frame();
+    brinmote_editor::build_editor_frame(*state.editor);
     end_root_region();
     // Set only when it changes: window managers redraw the title bar on every call.
-    if (std::string title = brinmote_editor::window_title(state.editor->editor);
+    if (std::string title = brinmote_editor::window_title(state.editor->editor());
         title != state.title) {
         glfwSetWindowTitle(state.window.get(), title.c_str());
         state.title = std::move(title);

@@ -1,4 +1,5 @@
 #include "editor/src/app/editor_app.h"
+#include "editor/src/ui/editor_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,11 @@
 #include "document_state/recovery.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/app/preview_budget.h"
-#include "editor/src/app/preview_display.h"
 #include "editor/src/app/preview_playback.h"
 #include "editor/src/app/recovery_session.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/scene/orbit_camera.h"
+#include "editor/src/ui/figures_readout.h"
 #include "editor/src/ui/history_controls.h"
 #include "editor/src/ui/playback_controls.h"
 #include "editor_panels/fonts.h"
@@ -52,7 +53,7 @@ struct Pixel {
     int r, g, b;
 };
 
-// An editor in a window-less GUI: every frame runs `EditorApp::frame` in a borderless region
+// An editor in a window-less GUI: every frame runs `build_editor_frame` in a borderless region
 // covering the display, with a chosen frame time, and can draw the GUI (with the preview's blit)
 // into a texture that is read back.
 class EditorWindow {
@@ -90,9 +91,9 @@ class EditorWindow {
         io.MousePos = mouse.x < 0 ? ImVec2(-FLT_MAX, -FLT_MAX) : mouse;
         io.MouseDown[0] = pressed;
         if (dt >= 0.0f) {
-            app.last_frame =
-                app.clock() - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(dt));
+            app.seam().last_frame = app.preview().now() -
+                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(dt));
         }
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -109,7 +110,7 @@ class EditorWindow {
         if (before) {
             before();
         }
-        app.frame();
+        build_editor_frame(app);
         ImGui::End();
         ImGui::Render();
     }
@@ -233,32 +234,32 @@ int drawn_pixels(const gpu::Rgba8Image& image, uint32_t x0, uint32_t y0, uint32_
 TEST_F(EditorAppTest, NewEditorPlaysTheDefaultEffectFromOneEmitterAtTheOrigin) {
     EditorWindow window;
     const EditorApp& app = window.app;
-    ASSERT_EQ(app.system.effects.count("preview"), 1u);
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter, default_effect());
-    ASSERT_EQ(app.system.emitters.size(), 1u);
-    EXPECT_EQ(app.system.emitters[0].id, app.emitter);
-    EXPECT_EQ(app.system.emitters[0].position, (Vector{0.0f, 0.0f, 0.0f}));
-    EXPECT_FALSE(app.offscreen.has_value());
-    EXPECT_EQ(app.format, k_format);
-    EXPECT_EQ(app.phase, 0.0f);
-    EXPECT_EQ(app.wind_offset, (std::array<float, 2>{0.0f, 0.0f}));
-    EXPECT_EQ(app.renderer.textures.count("grid"), 1u);
-    EXPECT_EQ(app.editor.path, "effect.particle");
-    EXPECT_EQ(app.editor.status, "");
+    ASSERT_EQ(app.seam().preview.system.effects.count("preview"), 1u);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter, default_effect());
+    ASSERT_EQ(app.seam().preview.system.emitters.size(), 1u);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].id, app.seam().preview.emitter);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].position, (Vector{0.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(app.seam().preview.offscreen.has_value());
+    EXPECT_EQ(app.seam().preview.format, k_format);
+    EXPECT_EQ(app.seam().preview.phase, 0.0f);
+    EXPECT_EQ(app.seam().preview.wind_offset, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_EQ(app.seam().preview.renderer.textures.count("grid"), 1u);
+    EXPECT_EQ(app.editor().path, "effect.particle");
+    EXPECT_EQ(app.editor().status, "");
 }
 
 TEST_F(EditorAppTest, OpeningAMissingFileShowsTheNewPathAndTheErrorAndKeepsTheDocument) {
     EditorWindow window;
     EditorApp& app = window.app;
     app.open("fresh.particle");
-    EXPECT_EQ(app.editor.path, "fresh.particle");
-    EXPECT_EQ(app.editor.status, "Load failed: could not read file: No such file or directory");
-    EXPECT_EQ(app.editor.document.value(), default_effect());
-    EXPECT_FALSE(app.editor.effect_changed);
+    EXPECT_EQ(app.editor().path, "fresh.particle");
+    EXPECT_EQ(app.editor().status, "Load failed: could not read file: No such file or directory");
+    EXPECT_EQ(app.editor().document.value(), default_effect());
+    EXPECT_FALSE(app.editor().effect_changed);
 
     // A following save writes to the new path.
-    app.editor.save();
-    EXPECT_EQ(app.editor.status, "Saved: fresh.particle");
+    app.editor().save();
+    EXPECT_EQ(app.editor().status, "Saved: fresh.particle");
     EXPECT_TRUE(std::filesystem::exists(workdir.work() / "fresh.particle"));
 }
 
@@ -270,13 +271,13 @@ TEST_F(EditorAppTest, OpeningAFileOfLayersIsRefusedAndTheFileKept) {
     EditorWindow window;
     EditorApp& app = window.app;
     app.open(workdir.work() / "fire.particle");
-    EXPECT_EQ(app.editor.path, "effect.particle");
+    EXPECT_EQ(app.editor().path, "effect.particle");
     EXPECT_TRUE(
-        app.editor.status.starts_with("Load failed: could not read file: an effect of "
-                                      "layers (2)"))
-        << app.editor.status;
-    EXPECT_EQ(app.editor.document.value(), default_effect());
-    app.editor.save();
+        app.editor().status.starts_with("Load failed: could not read file: an effect of "
+                                        "layers (2)"))
+        << app.editor().status;
+    EXPECT_EQ(app.editor().document.value(), default_effect());
+    app.editor().save();
     EXPECT_EQ(read_text(workdir.work() / "fire.particle"), layers);
 }
 
@@ -288,38 +289,40 @@ TEST_F(EditorAppTest, OpeningAFileRegistersItsEffectAtOnceAndLeavesTheStatusAlon
 
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.status = "earlier status";
+    app.editor().status = "earlier status";
     app.open(workdir.work() / "sparks.particle");
-    EXPECT_EQ(app.editor.path, (workdir.work() / "sparks.particle").string());
-    EXPECT_EQ(app.editor.status, "earlier status");
-    EXPECT_TRUE(app.editor.effect_changed);
-    EXPECT_EQ(app.editor.document.value().rate, 5.0f);
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter, app.editor.document.value());
-    EXPECT_TRUE(app.editor.document.watched());
+    EXPECT_EQ(app.editor().path, (workdir.work() / "sparks.particle").string());
+    EXPECT_EQ(app.editor().status, "earlier status");
+    EXPECT_TRUE(app.editor().effect_changed);
+    EXPECT_EQ(app.editor().document.value().rate, 5.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter,
+              app.editor().document.value());
+    EXPECT_TRUE(app.editor().document.watched());
 }
 
 TEST_F(EditorAppTest, AChangedEffectIsRegisteredInTheNextFrameAndTheFlagCleared) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     window.frame();
 
-    app.editor.document.value_mut().rate = 33.0f;
-    app.editor.document.value_mut().gravity = {1.0f, 2.0f, 3.0f};
+    app.editor().document.value_mut().rate = 33.0f;
+    app.editor().document.value_mut().gravity = {1.0f, 2.0f, 3.0f};
     window.frame();
     // Nothing asked for it: the simulation keeps its copy.
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
 
-    app.editor.effect_changed = true;
-    const std::uint64_t emitter = app.emitter;
-    const std::size_t particles = app.system.emitters[0].emitter.particles.size();
+    app.editor().effect_changed = true;
+    const std::uint64_t emitter = app.seam().preview.emitter;
+    const std::size_t particles = app.seam().preview.system.emitters[0].emitter.particles.size();
     ASSERT_GT(particles, 0u);
     window.frame(0.0f);
-    EXPECT_FALSE(app.editor.effect_changed);
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter, app.editor.document.value());
+    EXPECT_FALSE(app.editor().effect_changed);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter,
+              app.editor().document.value());
     // The running emitter and its particles carry on with the new parameters.
-    EXPECT_EQ(app.emitter, emitter);
-    EXPECT_EQ(app.system.emitters[0].emitter.particles.size(), particles);
+    EXPECT_EQ(app.seam().preview.emitter, emitter);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].emitter.particles.size(), particles);
 }
 
 TEST_F(EditorAppTest, LoadedEffectReachesTheSimulationInTheNextFrame) {
@@ -329,36 +332,36 @@ TEST_F(EditorAppTest, LoadedEffectReachesTheSimulationInTheNextFrame) {
 
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.load();
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
+    app.editor().show_controls = false;
+    app.editor().load();
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
     window.frame();
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 3.0f);
-    EXPECT_FALSE(app.editor.effect_changed);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 3.0f);
+    EXPECT_FALSE(app.editor().effect_changed);
 }
 
 TEST_F(EditorAppTest, AFileChangedOnDiskIsReloadedAndPlayedWhileTheDocumentIsClean) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.path = "watched.particle";
-    app.editor.save();
-    ASSERT_EQ(app.editor.status, "Saved: watched.particle");
+    app.editor().show_controls = false;
+    app.editor().path = "watched.particle";
+    app.editor().save();
+    ASSERT_EQ(app.editor().status, "Saved: watched.particle");
 
     brinmote::ParticleEffect changed = default_effect();
     changed.rate = 7.0f;
     write_text(workdir.work() / "watched.particle", brinmote::to_text(changed));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (app.editor.status != "Reloaded: watched.particle" &&
+    while (app.editor().status != "Reloaded: watched.particle" &&
            std::chrono::steady_clock::now() < deadline) {
         window.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(app.editor.status, "Reloaded: watched.particle");
-    EXPECT_EQ(app.editor.document.value().rate, 7.0f);
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
-    EXPECT_FALSE(app.editor.effect_changed);
+    EXPECT_EQ(app.editor().status, "Reloaded: watched.particle");
+    EXPECT_EQ(app.editor().document.value().rate, 7.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
+    EXPECT_FALSE(app.editor().effect_changed);
 }
 
 // Polls until `done` holds or five seconds pass: the watcher reports from its own thread.
@@ -373,19 +376,19 @@ void frames_until(EditorWindow& window, const std::function<bool()>& done) {
 TEST_F(EditorAppTest, AFileChangedOnDiskDuringUnsavedEditsIsLeftAlone) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.path = "watched.particle";
-    app.editor.save();
-    app.editor.document.value_mut().rate = 9.0f;
+    app.editor().show_controls = false;
+    app.editor().path = "watched.particle";
+    app.editor().save();
+    app.editor().document.value_mut().rate = 9.0f;
 
     brinmote::ParticleEffect changed = default_effect();
     changed.rate = 7.0f;
     write_text(workdir.work() / "watched.particle", brinmote::to_text(changed));
     // The conflict notice shows that the change has arrived and been looked at.
-    frames_until(window, [&] { return app.editor.changed_on_disk; });
-    ASSERT_TRUE(app.editor.changed_on_disk);
-    EXPECT_EQ(app.editor.status, "Saved: watched.particle");
-    EXPECT_EQ(app.editor.document.value().rate, 9.0f);
+    frames_until(window, [&] { return app.editor().changed_on_disk; });
+    ASSERT_TRUE(app.editor().changed_on_disk);
+    EXPECT_EQ(app.editor().status, "Saved: watched.particle");
+    EXPECT_EQ(app.editor().document.value().rate, 9.0f);
 }
 
 std::string effect_with_rate(float rate) {
@@ -404,40 +407,40 @@ void replace_text(const std::filesystem::path& path, std::string_view text) {
 TEST_F(EditorAppTest, AReloadNamesTheBoundFileAndIsAnUndoStep) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.path = "watched.particle";
-    app.editor.save();
-    app.editor.path = "typed-but-not-saved.particle";
+    app.editor().show_controls = false;
+    app.editor().path = "watched.particle";
+    app.editor().save();
+    app.editor().path = "typed-but-not-saved.particle";
     window.frame();
 
     replace_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
-    frames_until(window, [&] { return app.editor.document.value().rate == 7.0f; });
-    EXPECT_EQ(app.editor.status, "Reloaded: watched.particle");
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
+    frames_until(window, [&] { return app.editor().document.value().rate == 7.0f; });
+    EXPECT_EQ(app.editor().status, "Reloaded: watched.particle");
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
 
-    app.editor.undo();
+    app.editor().undo();
     window.frame();
-    EXPECT_EQ(app.editor.document.value().rate, 80.0f);
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
+    EXPECT_EQ(app.editor().document.value().rate, 80.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
 }
 
 TEST_F(EditorAppTest, AnOutsideChangeDuringUnsavedEditsRaisesTheNotice) {
     EditorWindow window(ImVec2(800, 1200));
     EditorApp& app = window.app;
-    app.editor.path = "watched.particle";
-    app.editor.save();
-    app.editor.document.value_mut().rate = 9.0f;
-    app.editor.show_controls = false;
+    app.editor().path = "watched.particle";
+    app.editor().save();
+    app.editor().document.value_mut().rate = 9.0f;
+    app.editor().show_controls = false;
     window.frame();
 
     write_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
-    frames_until(window, [&] { return app.editor.changed_on_disk; });
-    EXPECT_TRUE(app.editor.changed_on_disk);
-    EXPECT_TRUE(app.editor.show_controls);  // the hidden panel comes back with the notice
-    EXPECT_EQ(app.editor.document.value().rate, 9.0f);
+    frames_until(window, [&] { return app.editor().changed_on_disk; });
+    EXPECT_TRUE(app.editor().changed_on_disk);
+    EXPECT_TRUE(app.editor().show_controls);  // the hidden panel comes back with the notice
+    EXPECT_EQ(app.editor().document.value().rate, 9.0f);
     window.frame();
     window.frame();
-    EXPECT_TRUE(app.editor.changed_on_disk);  // it lasts
+    EXPECT_TRUE(app.editor().changed_on_disk);  // it lasts
 }
 
 // A file opened through a symbolic link is watched where the link leads: another program's
@@ -457,18 +460,18 @@ TEST_F(EditorAppTest, AFileOpenedThroughALinkFollowsTheRealFile) {
         EditorWindow window;
         EditorApp& app = window.app;
         app.open("other/link.particle");
-        app.editor.show_controls = false;
+        app.editor().show_controls = false;
         window.frame();
-        ASSERT_EQ(app.editor.document.value().rate, 5.0f);
+        ASSERT_EQ(app.editor().document.value().rate, 5.0f);
         if (edited) {
-            app.editor.document.value_mut().rate = 9.0f;
+            app.editor().document.value_mut().rate = 9.0f;
         }
         replace_text(real / "e.particle", effect_with_rate(7.0f));
         frames_until(window, [&] {
-            return app.editor.changed_on_disk || app.editor.document.value().rate == 7.0f;
+            return app.editor().changed_on_disk || app.editor().document.value().rate == 7.0f;
         });
-        EXPECT_EQ(app.editor.changed_on_disk, edited);
-        EXPECT_EQ(app.editor.document.value().rate, edited ? 9.0f : 7.0f);
+        EXPECT_EQ(app.editor().changed_on_disk, edited);
+        EXPECT_EQ(app.editor().document.value().rate, edited ? 9.0f : 7.0f);
     }
 }
 
@@ -479,20 +482,20 @@ TEST_F(EditorAppTest, ThePreviewFollowsUndoAndRedoInTheSameFrame) {
     io.KeyMap[ImGuiKey_Z] = 'Z';
     io.KeyMap[ImGuiKey_Y] = 'Y';
     window.frame();
-    app.editor.document.value_mut().rate = 33.0f;
-    app.editor.effect_changed = true;
+    app.editor().document.value_mut().rate = 33.0f;
+    app.editor().effect_changed = true;
     window.frame();
-    ASSERT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 33.0f);
+    ASSERT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 33.0f);
 
     io.KeyCtrl = true;
     io.KeysDown['Z'] = true;
     window.frame();
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
     io.KeysDown['Z'] = false;
     window.frame();
     io.KeysDown['Y'] = true;
     window.frame();
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 33.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 33.0f);
     io.KeysDown['Y'] = false;
     io.KeyCtrl = false;
 }
@@ -500,8 +503,8 @@ TEST_F(EditorAppTest, ThePreviewFollowsUndoAndRedoInTheSameFrame) {
 TEST_F(EditorAppTest, CtrlSSavesWithThePointerOverThePreview) {
     EditorWindow window(ImVec2(300, 200));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.document.value_mut().rate = 12.0f;
+    app.editor().show_controls = false;
+    app.editor().document.value_mut().rate = 12.0f;
     window.frame(0.02f, ImVec2(150, 100));
     ImGuiIO& io = ImGui::GetIO();
     io.KeyCtrl = true;
@@ -509,7 +512,7 @@ TEST_F(EditorAppTest, CtrlSSavesWithThePointerOverThePreview) {
     window.frame(0.02f, ImVec2(150, 100));
     io.KeysDown[key_code_s] = false;
     io.KeyCtrl = false;
-    EXPECT_EQ(app.editor.status, "Saved: effect.particle");
+    EXPECT_EQ(app.editor().status, "Saved: effect.particle");
     EXPECT_EQ(read_text(workdir.work() / "effect.particle"), effect_with_rate(12.0f));
 }
 
@@ -521,15 +524,15 @@ TEST_F(EditorAppTest, AnOpenedFileDrawnWithThePanelIsNotUnsavedUntilItIsEdited) 
     for (int i = 0; i < 3; ++i) {
         window.frame();
     }
-    EXPECT_EQ(window_title(app.editor), "fountain.particle \u2014 brinmote editor");
-    EXPECT_FALSE(can_undo(app.editor.history));  // the session starts at the file
+    EXPECT_EQ(window_title(app.editor()), "fountain.particle \u2014 brinmote editor");
+    EXPECT_FALSE(can_undo(app.editor().history));  // the session starts at the file
 
-    app.editor.document.value_mut().rate = 43.0f;
+    app.editor().document.value_mut().rate = 43.0f;
     window.frame();
-    EXPECT_EQ(window_title(app.editor), "fountain.particle \u2022 \u2014 brinmote editor");
-    app.editor.undo();
+    EXPECT_EQ(window_title(app.editor()), "fountain.particle \u2022 \u2014 brinmote editor");
+    app.editor().undo();
     window.frame();
-    EXPECT_EQ(window_title(app.editor), "fountain.particle \u2014 brinmote editor");
+    EXPECT_EQ(window_title(app.editor()), "fountain.particle \u2014 brinmote editor");
 }
 
 TEST_F(EditorAppTest, ANonLoopingEffectIsRespawnedWhenItsLastParticleDies) {
@@ -542,21 +545,22 @@ TEST_F(EditorAppTest, ANonLoopingEffectIsRespawnedWhenItsLastParticleDies) {
     once.burst = 4;
     once.lifetime_min = 0.12f;
     once.lifetime_max = 0.12f;
-    app.editor.document.value_mut() = once;
+    app.editor().document.value_mut() = once;
     app.register_effect();
-    app.editor.motion = PreviewMotion::Circle;
+    app.editor().motion = PreviewMotion::Circle;
 
     const PreviewInput input = still_input(0.03f);
-    std::vector<std::uint64_t> emitters = {app.emitter};
+    std::vector<std::uint64_t> emitters = {app.seam().preview.emitter};
     for (int step = 0; step < 40; ++step) {
-        advance_preview(app, input);
-        ASSERT_EQ(app.system.emitters.size(), 1u) << "step " << step;
-        EXPECT_EQ(app.system.emitters[0].id, app.emitter);
-        if (app.emitter != emitters.back()) {
-            emitters.push_back(app.emitter);
+        app.preview().advance(app.editor(), input);
+        ASSERT_EQ(app.seam().preview.system.emitters.size(), 1u) << "step " << step;
+        EXPECT_EQ(app.seam().preview.system.emitters[0].id, app.seam().preview.emitter);
+        if (app.seam().preview.emitter != emitters.back()) {
+            emitters.push_back(app.seam().preview.emitter);
             // The new emitter starts where the preview emitter is now.
-            const EmitterPose pose = path_pose(PreviewMotion::Circle, app.phase, 2.0f);
-            EXPECT_EQ(app.system.emitters[0].position, pose.position);
+            const EmitterPose pose =
+                path_pose(PreviewMotion::Circle, app.seam().preview.phase, 2.0f);
+            EXPECT_EQ(app.seam().preview.system.emitters[0].position, pose.position);
         }
     }
     // 1.2 s of a burst that lives 0.12 s: replayed again and again without any user action.
@@ -566,116 +570,118 @@ TEST_F(EditorAppTest, ANonLoopingEffectIsRespawnedWhenItsLastParticleDies) {
 TEST_F(EditorAppTest, ALoopingEffectKeepsItsEmitter) {
     EditorWindow window;
     EditorApp& app = window.app;
-    const std::uint64_t emitter = app.emitter;
+    const std::uint64_t emitter = app.seam().preview.emitter;
     for (int step = 0; step < 20; ++step) {
-        advance_preview(app, still_input(0.1f));
+        app.preview().advance(app.editor(), still_input(0.1f));
     }
-    EXPECT_EQ(app.emitter, emitter);
-    EXPECT_EQ(app.system.emitters.size(), 1u);
+    EXPECT_EQ(app.seam().preview.emitter, emitter);
+    EXPECT_EQ(app.seam().preview.system.emitters.size(), 1u);
 }
 
 TEST_F(EditorAppTest, WindReachesTheSimulationAndTheEmitterMovesRelativeToTheAir) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.wind = {2.0f, -1.0f, 0.5f};
-    app.editor.motion = PreviewMotion::Line;
-    advance_preview(app, still_input(0.05f));
-    EXPECT_EQ(app.system.wind, (Vector{2.0f, -1.0f, 0.5f}));
-    const EmitterPose pose = path_pose(PreviewMotion::Line, app.phase, 2.0f);
-    EXPECT_EQ(app.system.emitters[0].position, pose.position);
-    EXPECT_EQ(app.system.emitters[0].velocity, (pose.velocity - Vector{2.0f, -1.0f, 0.5f}));
+    app.editor().wind = {2.0f, -1.0f, 0.5f};
+    app.editor().motion = PreviewMotion::Line;
+    app.preview().advance(app.editor(), still_input(0.05f));
+    EXPECT_EQ(app.seam().preview.system.wind, (Vector{2.0f, -1.0f, 0.5f}));
+    const EmitterPose pose = path_pose(PreviewMotion::Line, app.seam().preview.phase, 2.0f);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].position, pose.position);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].velocity,
+              (pose.velocity - Vector{2.0f, -1.0f, 0.5f}));
     // The indicator drifts with the wind as the view shows it.
-    const Vector eye = camera_eye(app.editor.motion, app.editor.yaw, app.editor.pitch,
-                                  app.editor.distance, app.editor.target);
+    const Vector eye = camera_eye(app.editor().motion, app.editor().yaw, app.editor().pitch,
+                                  app.editor().distance, app.editor().target);
     const std::array<float, 2> on_screen = wind_on_screen(
-        {2.0f, -1.0f, 0.5f}, eye, camera_look_at(app.editor.motion, app.editor.target));
-    EXPECT_FLOAT_EQ(app.wind_offset[0], 0.05f * 0.5f * on_screen[0]);
-    EXPECT_FLOAT_EQ(app.wind_offset[1], 0.05f * 0.5f * on_screen[1]);
+        {2.0f, -1.0f, 0.5f}, eye, camera_look_at(app.editor().motion, app.editor().target));
+    EXPECT_FLOAT_EQ(app.seam().preview.wind_offset[0], 0.05f * 0.5f * on_screen[0]);
+    EXPECT_FLOAT_EQ(app.seam().preview.wind_offset[1], 0.05f * 0.5f * on_screen[1]);
 }
 
 TEST_F(EditorAppTest, AStalledFrameAdvancesTheSimulationByATenthOfASecondAtMost) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     window.frame(0.02f);
-    const float time = app.system.emitters[0].emitter.time;
+    const float time = app.seam().preview.system.emitters[0].emitter.time;
     window.frame(5.0f);
-    EXPECT_NEAR(app.system.emitters[0].emitter.time - time, 0.1f, 1e-6f);
+    EXPECT_NEAR(app.seam().preview.system.emitters[0].emitter.time - time, 0.1f, 1e-6f);
 }
 
 TEST_F(EditorAppTest, TheSizeGraphGetsLiveParticlesUntilFindingThemCostsTooMuch) {
     EditorWindow window;
     EditorApp& app = window.app;
     std::chrono::steady_clock::time_point now{};
-    app.clock = [&now] { return now; };
+    app.preview().set_clock([&now] { return now; });
     for (int i = 0; i < 10; ++i) {
         window.frame();
     }
-    ASSERT_FALSE(app.editor.live_sizes.empty());
-    const brinmote::Curve& size = app.system.effects.at("preview").layers[0].emitter.size;
-    for (const brinmote::CurveKey& point : app.editor.live_sizes) {
+    ASSERT_FALSE(app.editor().live_sizes.empty());
+    const brinmote::Curve& size =
+        app.seam().preview.system.effects.at("preview").layers[0].emitter.size;
+    for (const brinmote::CurveKey& point : app.editor().live_sizes) {
         EXPECT_EQ(point.y, size.sample(point.x));
     }
     // Every reading of the clock now finds a millisecond gone.
-    app.clock = [&now] { return now += 1ms; };
-    for (int i = 0; i < 20 && app.editor.list_edits.show_live_sizes; ++i) {
+    app.preview().set_clock([&now] { return now += 1ms; });
+    for (int i = 0; i < 20 && app.editor().list_edits.show_live_sizes; ++i) {
         window.frame();
     }
-    EXPECT_FALSE(app.editor.list_edits.show_live_sizes);
-    EXPECT_TRUE(app.editor.live_sizes.empty());
+    EXPECT_FALSE(app.editor().list_edits.show_live_sizes);
+    EXPECT_TRUE(app.editor().live_sizes.empty());
 }
 
 TEST_F(EditorAppTest, NoRoomForThePreviewPausesItAndResumesWithoutALargeStep) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     std::chrono::steady_clock::time_point now{};
-    app.clock = [&now] { return now; };
-    app.last_frame = now;
+    app.preview().set_clock([&now] { return now; });
+    app.seam().last_frame = now;
     const auto fill_region = [] { ImGui::Dummy(ImGui::GetContentRegionAvail()); };
-    const float time = app.system.emitters[0].emitter.time;
+    const float time = app.seam().preview.system.emitters[0].emitter.time;
     for (int i = 0; i < 3; ++i) {
         now += 5s;
         window.frame(-1.0f, ImVec2(-1, -1), false, fill_region);
     }
-    EXPECT_EQ(app.system.emitters[0].emitter.time, time);
-    EXPECT_FALSE(app.offscreen.has_value());
+    EXPECT_EQ(app.seam().preview.system.emitters[0].emitter.time, time);
+    EXPECT_FALSE(app.seam().preview.offscreen.has_value());
     EXPECT_TRUE(EditorWindow::paint_callbacks().empty());
 
     // The paused frames measured their time too: the next step covers only the time since the
     // last of them, not the whole pause (which the cap would have cut to its largest step).
     now += 30ms;
     window.frame(-1.0f);
-    const float step = app.system.emitters[0].emitter.time - time;
+    const float step = app.seam().preview.system.emitters[0].emitter.time - time;
     EXPECT_NEAR(step, 0.03f, 1e-4f);
 }
 
 TEST_F(EditorAppTest, TheTargetFollowsThePixelSizeAndIsKeptOtherwise) {
     EditorWindow window(ImVec2(200, 100));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     window.frame();
-    ASSERT_TRUE(app.offscreen.has_value());
-    EXPECT_EQ(app.offscreen->size, (PixelSize{200, 100}));
-    const WGPUTextureView first = app.offscreen->view.get();
+    ASSERT_TRUE(app.seam().preview.offscreen.has_value());
+    EXPECT_EQ(app.seam().preview.offscreen->size, (PixelSize{200, 100}));
+    const WGPUTextureView first = app.seam().preview.offscreen->view.get();
 
     window.frame();
-    EXPECT_EQ(app.offscreen->view.get(), first);
+    EXPECT_EQ(app.seam().preview.offscreen->view.get(), first);
 
     // The same window at twice the GUI scale: recreated once.
     ImGui::GetIO().DisplayFramebufferScale = ImVec2(2.0f, 2.0f);
     window.frame();
-    EXPECT_EQ(app.offscreen->size, (PixelSize{400, 200}));
-    const WGPUTextureView second = app.offscreen->view.get();
+    EXPECT_EQ(app.seam().preview.offscreen->size, (PixelSize{400, 200}));
+    const WGPUTextureView second = app.seam().preview.offscreen->view.get();
     EXPECT_NE(second, first);
     window.frame();
-    EXPECT_EQ(app.offscreen->view.get(), second);
+    EXPECT_EQ(app.seam().preview.offscreen->view.get(), second);
 }
 
 TEST_F(EditorAppTest, ThePreviewIsCompositedByOneBlitCallbackOverItsRectangle) {
     EditorWindow window(ImVec2(300, 200));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     window.frame();
     const auto callbacks = EditorWindow::paint_callbacks();
     ASSERT_EQ(callbacks.size(), 1u);
@@ -685,8 +691,8 @@ TEST_F(EditorAppTest, ThePreviewIsCompositedByOneBlitCallbackOverItsRectangle) {
     EXPECT_EQ(callbacks[0]->max.y, 200.0f);
     const auto* blit = dynamic_cast<const BlitCallback*>(callbacks[0]->callback.get());
     ASSERT_NE(blit, nullptr);
-    EXPECT_EQ(blit->pipeline(), app.blit.pipeline);
-    EXPECT_EQ(blit->bind_group(), app.offscreen->bind_group);
+    EXPECT_EQ(blit->pipeline(), app.seam().preview.blit.pipeline);
+    EXPECT_EQ(blit->bind_group(), app.seam().preview.offscreen->bind_group);
 }
 
 TEST_F(EditorAppTest, ThePanelTakesTheLeftAndThePreviewTheRest) {
@@ -697,31 +703,32 @@ TEST_F(EditorAppTest, ThePanelTakesTheLeftAndThePreviewTheRest) {
     ASSERT_EQ(callbacks.size(), 1u);
     EXPECT_GT(callbacks[0]->min.x, 100.0f);
     EXPECT_EQ(callbacks[0]->max.x, 800.0f);
-    ASSERT_TRUE(app.offscreen.has_value());
-    EXPECT_EQ(app.offscreen->size.width, uint32_t(800.0f - callbacks[0]->min.x + 0.5f));
+    ASSERT_TRUE(app.seam().preview.offscreen.has_value());
+    EXPECT_EQ(app.seam().preview.offscreen->size.width,
+              uint32_t(800.0f - callbacks[0]->min.x + 0.5f));
 }
 
 TEST_F(EditorAppTest, DraggingThePreviewOrbitsTheCameraExceptInMouseFollow) {
     EditorWindow window(ImVec2(300, 200));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     window.frame(0.02f, ImVec2(150, 100), false);
     window.frame(0.02f, ImVec2(150, 100), true);
     window.frame(0.02f, ImVec2(170, 110), true);
-    EXPECT_NEAR(app.editor.yaw, -0.2f, 1e-6f);
-    EXPECT_NEAR(app.editor.pitch, 0.45f, 1e-6f);
+    EXPECT_NEAR(app.editor().yaw, -0.2f, 1e-6f);
+    EXPECT_NEAR(app.editor().pitch, 0.45f, 1e-6f);
     window.frame(0.02f, ImVec2(170, 110), false);
 
-    app.editor.motion = PreviewMotion::MouseFollow;
+    app.editor().motion = PreviewMotion::MouseFollow;
     window.frame(0.02f, ImVec2(150, 100), false);
     window.frame(0.02f, ImVec2(150, 100), true);
     window.frame(0.02f, ImVec2(190, 150), true);
-    EXPECT_NEAR(app.editor.yaw, -0.2f, 1e-6f);
-    EXPECT_NEAR(app.editor.pitch, 0.45f, 1e-6f);
+    EXPECT_NEAR(app.editor().yaw, -0.2f, 1e-6f);
+    EXPECT_NEAR(app.editor().pitch, 0.45f, 1e-6f);
     window.frame(0.02f, ImVec2(190, 150), false);
 
     // Dragging with the secondary or middle button does nothing.
-    app.editor.motion = PreviewMotion::Circle;
+    app.editor().motion = PreviewMotion::Circle;
     for (int button : {1, 2}) {
         ImGuiIO& io = ImGui::GetIO();
         window.frame(0.02f, ImVec2(150, 100), false);
@@ -730,8 +737,8 @@ TEST_F(EditorAppTest, DraggingThePreviewOrbitsTheCameraExceptInMouseFollow) {
         window.frame(0.02f, ImVec2(200, 160), false);
         io.MouseDown[button] = false;
         window.frame(0.02f, ImVec2(200, 160), false);
-        EXPECT_NEAR(app.editor.yaw, -0.2f, 1e-6f) << "button " << button;
-        EXPECT_NEAR(app.editor.pitch, 0.45f, 1e-6f) << "button " << button;
+        EXPECT_NEAR(app.editor().yaw, -0.2f, 1e-6f) << "button " << button;
+        EXPECT_NEAR(app.editor().pitch, 0.45f, 1e-6f) << "button " << button;
     }
 
     // However far the drag goes, pitch stops at 1.4 and yaw keeps turning.
@@ -741,34 +748,34 @@ TEST_F(EditorAppTest, DraggingThePreviewOrbitsTheCameraExceptInMouseFollow) {
     window.frame(0.02f, ImVec2(290, 190), false);
     window.frame(0.02f, ImVec2(60, 60), true);
     window.frame(0.02f, ImVec2(290, 190), true);
-    EXPECT_FALSE(app.editor.show_controls);
-    EXPECT_NEAR(app.editor.yaw, -0.2f - 4.6f, 1e-5f);
-    EXPECT_EQ(app.editor.pitch, 1.4f);
+    EXPECT_FALSE(app.editor().show_controls);
+    EXPECT_NEAR(app.editor().yaw, -0.2f - 4.6f, 1e-5f);
+    EXPECT_EQ(app.editor().pitch, 1.4f);
 }
 
 TEST_F(EditorAppTest, MouseFollowSteersTheEmitterToTheCursorInPixels) {
     EditorWindow window(ImVec2(300, 200), 2.0f);
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.motion = PreviewMotion::MouseFollow;
-    app.editor.follow_delay = 0.0f;
+    app.editor().show_controls = false;
+    app.editor().motion = PreviewMotion::MouseFollow;
+    app.editor().follow_delay = 0.0f;
     window.frame(0.02f);  // ImGui finds the window under the cursor from the frame before
     window.frame(0.02f, ImVec2(75, 50));
     const Vector target = follow_target({150.0f, 100.0f}, 600.0f, 400.0f);
-    EXPECT_EQ(app.follow_position, target);
-    EXPECT_EQ(app.system.emitters[0].position, target);
+    EXPECT_EQ(app.seam().preview.follow_position, target);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].position, target);
 
     // The cursor leaves the preview: the emitter stays where it was.
     window.frame(0.02f);
-    EXPECT_EQ(app.follow_position, target);
-    EXPECT_EQ(app.system.emitters[0].position, target);
-    EXPECT_EQ(app.system.emitters[0].velocity, (Vector{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(app.seam().preview.follow_position, target);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].position, target);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].velocity, (Vector{0.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(EditorAppTest, ThePreviewShowsTheOrangeConeOverTheBackgroundWithTheAxes) {
     EditorWindow window(ImVec2(320, 240));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     for (int i = 0; i < 20; ++i) {
         window.frame(0.03f);
     }
@@ -792,7 +799,7 @@ TEST_F(EditorAppTest, ThePreviewShowsTheOrangeConeOverTheBackgroundWithTheAxes) 
     const int gizmo = drawn_pixels(image, 320 - 14 - 110, 14, 320 - 14, 14 + 110);
     EXPECT_GT(gizmo, 100);
 
-    app.editor.show_axes = false;
+    app.editor().show_axes = false;
     window.frame(0.0f);
     const gpu::Rgba8Image without_axes = window.draw();
     EXPECT_LT(drawn_pixels(without_axes, 320 - 14 - 40, 14, 320 - 14, 14 + 40), 5);
@@ -801,9 +808,9 @@ TEST_F(EditorAppTest, ThePreviewShowsTheOrangeConeOverTheBackgroundWithTheAxes) 
 TEST_F(EditorAppTest, TheBackgroundSettingClearsThePreview) {
     EditorWindow window(ImVec2(120, 90));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.show_axes = false;
-    app.editor.background = {1.0f, 0.0f, 1.0f};
+    app.editor().show_controls = false;
+    app.editor().show_axes = false;
+    app.editor().background = {1.0f, 0.0f, 1.0f};
     window.frame(0.0f);
     const gpu::Rgba8Image image = window.draw();
     const Pixel corner = pixel(image, 2, 87);
@@ -815,8 +822,8 @@ TEST_F(EditorAppTest, TheBackgroundSettingClearsThePreview) {
 TEST_F(EditorAppTest, OnAnSrgbSurfaceThePreviewKeepsItsColoursThroughTheBlit) {
     EditorWindow window(ImVec2(120, 90), 1.0f, WGPUTextureFormat_RGBA8UnormSrgb);
     EditorApp& app = window.app;
-    EXPECT_EQ(app.format, WGPUTextureFormat_RGBA8UnormSrgb);
-    app.editor.show_controls = false;
+    EXPECT_EQ(app.seam().preview.format, WGPUTextureFormat_RGBA8UnormSrgb);
+    app.editor().show_controls = false;
     window.frame(0.0f);
     window.frame(0.02f);
     const gpu::Rgba8Image image = window.draw();
@@ -843,7 +850,7 @@ TEST_F(EditorAppTest, ThePreviewBudgetFollowsTheDevicesLargestBuffer) {
     EditorWindow window;
     WGPULimits limits{};
     ASSERT_EQ(wgpuDeviceGetLimits(context().device.get(), &limits), WGPUStatus_Success);
-    EXPECT_EQ(window.app.budget.limit,
+    EXPECT_EQ(window.app.seam().preview.budget.limit,
               std::min(preview_particle_budget, device_particle_budget(limits.maxBufferSize)));
 }
 
@@ -851,28 +858,28 @@ TEST_F(EditorAppTest, ThePreviewCapsTheLiveParticlesAtItsBudgetAndSaysSoOnce) {
     write_text(workdir.work() / "many.particle", brinmote::to_text(burst_effect(500, 100000)));
     EditorWindow window;
     EditorApp& app = window.app;
-    app.budget.limit = 50;
+    app.seam().preview.budget.limit = 50;
     app.open(workdir.work() / "many.particle");
-    EXPECT_EQ(app.editor.status, "Preview limited to 50 particles");
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.max_particles, 50u);
+    EXPECT_EQ(app.editor().status, "Preview limited to 50 particles");
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.max_particles, 50u);
     // The document keeps what the file says.
-    EXPECT_EQ(app.editor.document.value().max_particles, 100000u);
+    EXPECT_EQ(app.editor().document.value().max_particles, 100000u);
 
-    advance_preview(app, still_input(0.02f));
-    EXPECT_EQ(app.system.live_particles(), 50u);
+    app.preview().advance(app.editor(), still_input(0.02f));
+    EXPECT_EQ(app.seam().preview.system.live_particles(), 50u);
 
     // Edits of the same capped effect do not repeat it over other messages.
-    app.editor.status = "Saved: many.particle";
-    app.editor.document.value_mut().speed_max = 2.0f;
+    app.editor().status = "Saved: many.particle";
+    app.editor().document.value_mut().speed_max = 2.0f;
     app.register_effect();
-    EXPECT_EQ(app.editor.status, "Saved: many.particle");
+    EXPECT_EQ(app.editor().status, "Saved: many.particle");
 
     // Within the budget again, then over it: said again.
-    app.editor.document.value_mut().max_particles = 40;
+    app.editor().document.value_mut().max_particles = 40;
     app.register_effect();
-    app.editor.document.value_mut().max_particles = 60;
+    app.editor().document.value_mut().max_particles = 60;
     app.register_effect();
-    EXPECT_EQ(app.editor.status, "Preview limited to 50 particles");
+    EXPECT_EQ(app.editor().status, "Preview limited to 50 particles");
 }
 
 TEST_F(EditorAppTest, RunningOutOfMemoryHalvesTheBudgetAndThePreviewRunsOn) {
@@ -880,20 +887,21 @@ TEST_F(EditorAppTest, RunningOutOfMemoryHalvesTheBudgetAndThePreviewRunsOn) {
     EditorWindow window;
     EditorApp& app = window.app;
     app.open(workdir.work() / "many.particle");
-    EXPECT_EQ(app.editor.status, "");
-    advance_preview(app, still_input(0.02f));
-    ASSERT_EQ(app.system.live_particles(), 1000u);
+    EXPECT_EQ(app.editor().status, "");
+    app.preview().advance(app.editor(), still_input(0.02f));
+    ASSERT_EQ(app.seam().preview.system.live_particles(), 1000u);
 
     set(Language::German);
-    shed_particles(app);
-    EXPECT_EQ(app.budget.limit, 500u);
-    EXPECT_EQ(app.system.live_particles(), 500u);
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.max_particles, 500u);
-    EXPECT_EQ(app.editor.status, "Vorschau auf 500 Partikel begrenzt");
+    app.preview().shed_particles(app.editor());
+    EXPECT_EQ(app.seam().preview.budget.limit, 500u);
+    EXPECT_EQ(app.seam().preview.system.live_particles(), 500u);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.max_particles,
+              500u);
+    EXPECT_EQ(app.editor().status, "Vorschau auf 500 Partikel begrenzt");
 
-    advance_preview(app, still_input(0.02f));
-    render_preview(app, {64, 48});
-    EXPECT_EQ(app.system.live_particles(), 500u);
+    app.preview().advance(app.editor(), still_input(0.02f));
+    app.preview().render(app.editor(), {64, 48});
+    EXPECT_EQ(app.seam().preview.system.live_particles(), 500u);
 }
 
 // Playback and the camera in the running editor.
@@ -911,27 +919,29 @@ void press_key(EditorWindow& window, int key, float dt = 0.02f) {
 }
 
 float emitter_time(const EditorApp& app) {
-    return app.system.emitters.at(0).emitter.time;
+    return app.seam().preview.system.emitters.at(0).emitter.time;
 }
 
 TEST_F(EditorAppTest, PausedTheSimulationHoldsAndAStepAdvancesExactlyOneFrame) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     for (int i = 0; i < 10; ++i) {
         window.frame(0.02f);
     }
     press_key(window, k_key_space);
-    ASSERT_TRUE(app.editor.playback.paused);
+    ASSERT_TRUE(app.editor().playback.paused);
     const float time = emitter_time(app);
-    const std::vector<brinmote::Particle> particles = app.system.emitters[0].emitter.particles;
+    const std::vector<brinmote::Particle> particles =
+        app.seam().preview.system.emitters[0].emitter.particles;
     ASSERT_FALSE(particles.empty());
     for (const float dt : {0.02f, 0.5f, 5.0f}) {
         window.frame(dt);
     }
     EXPECT_EQ(emitter_time(app), time);
-    EXPECT_EQ(app.system.emitters[0].emitter.particles.size(), particles.size());
-    EXPECT_EQ(app.system.emitters[0].emitter.particles[0].position, particles[0].position);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].emitter.particles.size(), particles.size());
+    EXPECT_EQ(app.seam().preview.system.emitters[0].emitter.particles[0].position,
+              particles[0].position);
 
     // One step is one frame of 1/60 s, whatever the frame time.
     press_key(window, key_code_period, 0.5f);
@@ -940,30 +950,30 @@ TEST_F(EditorAppTest, PausedTheSimulationHoldsAndAStepAdvancesExactlyOneFrame) {
     EXPECT_EQ(emitter_time(app), time + step_seconds);
 
     press_key(window, k_key_space);
-    EXPECT_FALSE(app.editor.playback.paused);
+    EXPECT_FALSE(app.editor().playback.paused);
     EXPECT_GT(emitter_time(app), time + step_seconds);
 }
 
 TEST_F(EditorAppTest, RestartClearsTheParticlesAndStartsTheEmitterAtTimeZero) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.motion = PreviewMotion::Circle;
+    app.editor().show_controls = false;
+    app.editor().motion = PreviewMotion::Circle;
     for (int i = 0; i < 10; ++i) {
         window.frame(0.05f);
     }
-    const std::uint64_t before = app.emitter;
+    const std::uint64_t before = app.seam().preview.emitter;
     press_key(window, k_key_space);  // paused, so the restart shows as it is
     press_key(window, key_code_r);
-    ASSERT_EQ(app.system.emitters.size(), 1u);
-    EXPECT_NE(app.emitter, before);
-    EXPECT_EQ(app.system.emitters[0].id, app.emitter);
+    ASSERT_EQ(app.seam().preview.system.emitters.size(), 1u);
+    EXPECT_NE(app.seam().preview.emitter, before);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].id, app.seam().preview.emitter);
     EXPECT_EQ(emitter_time(app), 0.0f);
-    EXPECT_TRUE(app.system.emitters[0].emitter.particles.empty());
+    EXPECT_TRUE(app.seam().preview.system.emitters[0].emitter.particles.empty());
     // Where the preview emitter is on its path.
-    EXPECT_EQ(app.system.emitters[0].position,
-              path_pose(PreviewMotion::Circle, app.phase, 2.0f).position);
-    EXPECT_TRUE(app.editor.playback.paused);
+    EXPECT_EQ(app.seam().preview.system.emitters[0].position,
+              path_pose(PreviewMotion::Circle, app.seam().preview.phase, 2.0f).position);
+    EXPECT_TRUE(app.editor().playback.paused);
 }
 
 TEST_F(EditorAppTest, ANonLoopingEffectSteppedToItsEndWaitsForRestartOrPlay) {
@@ -976,27 +986,28 @@ TEST_F(EditorAppTest, ANonLoopingEffectSteppedToItsEndWaitsForRestartOrPlay) {
     once.burst = 4;
     once.lifetime_min = 0.1f;
     once.lifetime_max = 0.1f;
-    app.editor.document.value_mut() = once;
+    app.editor().document.value_mut() = once;
     app.register_effect();
-    app.editor.playback.paused = true;
+    app.editor().playback.paused = true;
 
     for (int step = 0; step < 20; ++step) {
-        app.editor.playback.step = true;
-        advance_preview(app, still_input(0.5f));
+        app.editor().playback.step = true;
+        app.preview().advance(app.editor(), still_input(0.5f));
     }
-    EXPECT_TRUE(app.system.emitters.empty()) << "it was played again on its own";
-    EXPECT_TRUE(app.editor.playback.ended);
-    EXPECT_EQ(figure_lines(preview_figures(app)).front(), "Ended \u2014 Restart (R)");
+    EXPECT_TRUE(app.seam().preview.system.emitters.empty()) << "it was played again on its own";
+    EXPECT_TRUE(app.editor().playback.ended);
+    EXPECT_EQ(figure_lines(app.preview().figures(app.editor())).front(),
+              "Ended \u2014 Restart (R)");
 
-    app.editor.playback.paused = false;
-    advance_preview(app, still_input(0.02f));
-    ASSERT_EQ(app.system.emitters.size(), 1u);
-    EXPECT_FALSE(app.editor.playback.ended);
+    app.editor().playback.paused = false;
+    app.preview().advance(app.editor(), still_input(0.02f));
+    ASSERT_EQ(app.seam().preview.system.emitters.size(), 1u);
+    EXPECT_FALSE(app.editor().playback.ended);
 
     // Playing, it starts again by itself as before.
     for (int step = 0; step < 10; ++step) {
-        advance_preview(app, still_input(0.05f));
-        EXPECT_EQ(app.system.emitters.size(), 1u) << "step " << step;
+        app.preview().advance(app.editor(), still_input(0.05f));
+        EXPECT_EQ(app.seam().preview.system.emitters.size(), 1u) << "step " << step;
     }
 }
 
@@ -1005,9 +1016,9 @@ TEST_F(EditorAppTest, TheTimeScaleSlowsAndSpeedsTheSimulation) {
     EditorApp& app = window.app;
     for (const auto& [scale, expected] :
          {std::pair{0.5f, 0.02f}, std::pair{4.0f, 0.1f}, std::pair{2.0f, 0.08f}}) {
-        app.editor.playback.time_scale = scale;
+        app.editor().playback.time_scale = scale;
         const float before = emitter_time(app);
-        advance_preview(app, still_input(0.04f));
+        app.preview().advance(app.editor(), still_input(0.04f));
         EXPECT_NEAR(emitter_time(app) - before, expected, 1e-6f) << scale;
     }
 }
@@ -1015,13 +1026,13 @@ TEST_F(EditorAppTest, TheTimeScaleSlowsAndSpeedsTheSimulation) {
 TEST_F(EditorAppTest, TheWheelZoomsMiddleDragPansAndResetViewReturns) {
     EditorWindow window(ImVec2(300, 200));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     ImGuiIO& io = ImGui::GetIO();
     window.frame(0.02f, ImVec2(150, 100));
     io.MouseWheel = 2.0f;
     window.frame(0.02f, ImVec2(150, 100));
     io.MouseWheel = 0.0f;
-    EXPECT_NEAR(app.editor.distance, 5.0f * 0.85f * 0.85f, 1e-5f);
+    EXPECT_NEAR(app.editor().distance, 5.0f * 0.85f * 0.85f, 1e-5f);
 
     // Middle drag, then Shift with the primary button: both pan, neither turns.
     window.frame(0.02f, ImVec2(150, 100));
@@ -1030,70 +1041,70 @@ TEST_F(EditorAppTest, TheWheelZoomsMiddleDragPansAndResetViewReturns) {
     window.frame(0.02f, ImVec2(180, 100));
     io.MouseDown[2] = false;
     window.frame(0.02f, ImVec2(180, 100));
-    const Vector panned = app.editor.target;
+    const Vector panned = app.editor().target;
     EXPECT_LT(panned.x, camera_target.x - 0.1f) << "the scene follows the pointer to the right";
     io.KeyShift = true;
     window.frame(0.02f, ImVec2(150, 100), true);
     window.frame(0.02f, ImVec2(150, 130), true);
     io.KeyShift = false;
     window.frame(0.02f, ImVec2(150, 130), false);
-    EXPECT_GT(app.editor.target.y, panned.y + 0.1f) << "dragged down, the target rises";
-    EXPECT_EQ(app.editor.yaw, initial_yaw);
-    EXPECT_EQ(app.editor.pitch, initial_pitch);
+    EXPECT_GT(app.editor().target.y, panned.y + 0.1f) << "dragged down, the target rises";
+    EXPECT_EQ(app.editor().yaw, initial_yaw);
+    EXPECT_EQ(app.editor().pitch, initial_pitch);
 
-    app.editor.reset_view();
-    EXPECT_EQ(app.editor.distance, camera_distance);
-    EXPECT_EQ(app.editor.target, camera_target);
+    app.editor().reset_view();
+    EXPECT_EQ(app.editor().distance, camera_distance);
+    EXPECT_EQ(app.editor().target, camera_target);
 
     // The mouse-follow camera does not zoom.
-    app.editor.motion = PreviewMotion::MouseFollow;
+    app.editor().motion = PreviewMotion::MouseFollow;
     io.MouseWheel = 3.0f;
     window.frame(0.02f, ImVec2(150, 100));
     io.MouseWheel = 0.0f;
-    EXPECT_EQ(app.editor.distance, camera_distance);
+    EXPECT_EQ(app.editor().distance, camera_distance);
 }
 
 TEST_F(EditorAppTest, FFramesTheLiveParticlesOrTheEmitterShapeWhenThereAreNone) {
     EditorWindow window(ImVec2(300, 200));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     // A tall fountain: particles far above the default view.
     brinmote::ParticleEffect tall = burst_effect(50, 1000);
     tall.speed_min = 20.0f;
     tall.speed_max = 20.0f;
     tall.gravity = {0.0f, 0.0f, 0.0f};
     tall.drag = 0.0f;
-    app.editor.document.value_mut() = tall;
+    app.editor().document.value_mut() = tall;
     app.register_effect();
     for (int i = 0; i < 10; ++i) {
         window.frame(0.05f);
     }
     press_key(window, key_code_f);
     std::vector<brinmote::EffectDraw> draws;
-    app.system.collect_into(draws);
+    app.seam().preview.system.collect_into(draws);
     ASSERT_TRUE(particle_bounds(draws).has_value());
-    EXPECT_GT(app.editor.target.y, 3.0f);
-    EXPECT_GT(app.editor.distance, camera_distance);
-    EXPECT_FALSE(app.editor.frame_effect);
+    EXPECT_GT(app.editor().target.y, 3.0f);
+    EXPECT_GT(app.editor().distance, camera_distance);
+    EXPECT_FALSE(app.editor().frame_effect);
 
     // With nothing alive, the emitter's shape (a cone of radius 0.1) is framed closely.
-    app.system.emitters.clear();
-    app.editor.document.value_mut().burst = 0;
+    app.seam().preview.system.emitters.clear();
+    app.editor().document.value_mut().burst = 0;
     app.register_effect();
-    app.editor.frame_effect = true;
-    advance_preview(app, still_input(0.0f));
-    EXPECT_EQ(app.editor.target, (Vector{0.0f, 0.0f, 0.0f}));
-    EXPECT_LT(app.editor.distance, 2.0f);
+    app.editor().frame_effect = true;
+    app.preview().advance(app.editor(), still_input(0.0f));
+    EXPECT_EQ(app.editor().target, (Vector{0.0f, 0.0f, 0.0f}));
+    EXPECT_LT(app.editor().distance, 2.0f);
 }
 
 TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffect) {
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     // Time set by hand, so that the figures are exact; the costs then read 0.
     std::chrono::steady_clock::time_point now{};
-    app.clock = [&now] { return now; };
-    app.last_frame = now;
+    app.preview().set_clock([&now] { return now; });
+    app.seam().last_frame = now;
     const auto frames = [&](int count, std::chrono::milliseconds each) {
         for (int i = 0; i < count; ++i) {
             now += each;
@@ -1102,19 +1113,20 @@ TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffe
     };
     // Four frames a second: each step is cut to 0.1 s, 0.4 s of effect per second.
     frames(3, 250ms);
-    std::vector<std::string> lines = figure_lines(preview_figures(app));
+    std::vector<std::string> lines = figure_lines(app.preview().figures(app.editor()));
     const auto shows = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    EXPECT_TRUE(shows(std::to_string(app.system.live_particles()) + " / 256 particles"));
+    EXPECT_TRUE(
+        shows(std::to_string(app.seam().preview.system.live_particles()) + " / 256 particles"));
     EXPECT_TRUE(shows("250.0 ms \u00b7 4.0 fps"));
     EXPECT_TRUE(shows("sim 0.0 ms \u00b7 render 0.0 ms"));
     EXPECT_TRUE(shows("slow: 0.4\u00d7 real time"));
 
     // Fast frames at twice the speed: not slow, and the scale is shown.
-    app.editor.playback.time_scale = 2.0f;
+    app.editor().playback.time_scale = 2.0f;
     frames(40, 20ms);
-    lines = figure_lines(preview_figures(app));
+    lines = figure_lines(app.preview().figures(app.editor()));
     EXPECT_TRUE(shows("time \u00d72.00"));
     EXPECT_TRUE(shows("20.0 ms \u00b7 50 fps"));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -1125,7 +1137,7 @@ TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffe
 TEST_F(EditorAppTest, ThePauseButtonOverThePreviewPausesAndTheReadoutSaysSo) {
     EditorWindow window(ImVec2(400, 300));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     window.frame();
     window.frame();
     const ImGuiWindow* bar = ImGui::FindWindowByName("##playback");
@@ -1138,11 +1150,11 @@ TEST_F(EditorAppTest, ThePauseButtonOverThePreviewPausesAndTheReadoutSaysSo) {
     window.frame(0.02f, button);
     window.frame(0.02f, button, true);
     window.frame(0.02f, button, false);
-    EXPECT_TRUE(app.editor.playback.paused);
-    EXPECT_EQ(app.editor.yaw, initial_yaw) << "the click went to the preview as well";
-    EXPECT_EQ(figure_lines(preview_figures(app)).front(), "Paused");
+    EXPECT_TRUE(app.editor().playback.paused);
+    EXPECT_EQ(app.editor().yaw, initial_yaw) << "the click went to the preview as well";
+    EXPECT_EQ(figure_lines(app.preview().figures(app.editor())).front(), "Paused");
 
-    app.editor.show_figures = false;
+    app.editor().show_figures = false;
     window.frame();
     window.frame();
     EXPECT_FALSE(ImGui::FindWindowByName("##figures")->Active);
@@ -1170,7 +1182,7 @@ std::string effect_text(const brinmote::ParticleEffect& effect) {
 }
 
 bool unsaved(const EditorApp& app) {
-    return effect_text(app.editor.document.value()) != app.editor.document.disk_text();
+    return effect_text(app.editor().document.value()) != app.editor().document.disk_text();
 }
 
 class RecoveryTest : public EditorAppTest {
@@ -1186,17 +1198,17 @@ class RecoveryTest : public EditorAppTest {
     void edit_and_close(float rate) {
         EditorWindow window;
         EditorApp& app = window.app;
-        app.editor.show_controls = false;
+        app.editor().show_controls = false;
         app.open(file);
         window.frame();
-        app.editor.document.value_mut().rate = rate;
+        app.editor().document.value_mut().rate = rate;
         window.frame();
         ASSERT_TRUE(app.close().has_value());
     }
 
     // Opens `file` in a fresh editor and draws the frames a start-up draws first.
     static void open_and_draw(EditorWindow& window, const std::filesystem::path& path) {
-        window.app.editor.show_controls = false;
+        window.app.editor().show_controls = false;
         window.app.open(path);
         window.frame();
         window.frame();
@@ -1254,18 +1266,18 @@ TEST_F(RecoveryTest, ClosingKeepsTheChangesAndTheNextStartOnTheFileRestoresThem)
 
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     app.open(file);
     // The file's own version is shown first, so that undoing the restore goes back to it.
     window.frame();
-    EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+    EXPECT_EQ(effect_text(app.editor().document.value()), file_bytes);
     window.frame();
-    EXPECT_EQ(app.editor.document.value().rate, 42.0f);
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
+    EXPECT_EQ(app.editor().document.value().rate, 42.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
     EXPECT_TRUE(unsaved(app));
-    EXPECT_EQ(app.editor.document.disk_text(), file_bytes);
+    EXPECT_EQ(app.editor().document.disk_text(), file_bytes);
     EXPECT_EQ(read_text(file), file_bytes);
-    EXPECT_EQ(app.editor.status,
+    EXPECT_EQ(app.editor().status,
               "Restored unsaved changes from " + local_time_text(mtime_of(copy())));
     // The copy stays until the changes are saved or dropped: a crash now loses nothing.
     EXPECT_TRUE(std::filesystem::exists(copy()));
@@ -1278,19 +1290,19 @@ TEST_F(RecoveryTest, ARestoreIsUndoneToTheFilesVersionAndRedone) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    ASSERT_EQ(app.editor.document.value().rate, 42.0f);
+    ASSERT_EQ(app.editor().document.value().rate, 42.0f);
 
-    app.editor.undo();
+    app.editor().undo();
     window.frame();
-    EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+    EXPECT_EQ(effect_text(app.editor().document.value()), file_bytes);
     EXPECT_FALSE(unsaved(app));
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 5.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 5.0f);
 
-    app.editor.redo();
+    app.editor().redo();
     window.frame();
-    EXPECT_EQ(app.editor.document.value().rate, 42.0f);
+    EXPECT_EQ(app.editor().document.value().rate, 42.0f);
     EXPECT_TRUE(unsaved(app));
-    EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
 }
 
 // Loading another file is no reason to lose the first one's edits: they are kept as on a close
@@ -1303,20 +1315,20 @@ TEST_F(RecoveryTest, LoadingAnotherFileKeepsTheEditsOfTheFirstForItsNextOpening)
         EditorWindow window;
         EditorApp& app = window.app;
         open_and_draw(window, file);
-        app.editor.document.value_mut().rate = 44.0f;
+        app.editor().document.value_mut().rate = 44.0f;
         window.frame();
-        app.editor.path = "sparks.particle";
-        app.editor.load();
+        app.editor().path = "sparks.particle";
+        app.editor().load();
         window.frame();
-        ASSERT_EQ(app.editor.document.value().rate, 12.0f);
+        ASSERT_EQ(app.editor().document.value().rate, 12.0f);
         ASSERT_TRUE(app.close().has_value());
     }
     EXPECT_EQ(read_text(file), file_bytes);
     EditorWindow window;
     open_and_draw(window, file);
-    EXPECT_EQ(window.app.editor.document.value().rate, 44.0f);
-    EXPECT_TRUE(window.app.editor.status.starts_with("Restored unsaved changes from "))
-        << window.app.editor.status;
+    EXPECT_EQ(window.app.editor().document.value().rate, 44.0f);
+    EXPECT_TRUE(window.app.editor().status.starts_with("Restored unsaved changes from "))
+        << window.app.editor().status;
 }
 
 // Undoing the Load shows the first file's edits again: the copy kept for them is the editor's
@@ -1326,18 +1338,18 @@ TEST_F(RecoveryTest, UndoingTheLoadAndSavingLeavesNoCopyBehind) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    app.editor.document.value_mut().rate = 44.0f;
+    app.editor().document.value_mut().rate = 44.0f;
     window.frame();
-    app.editor.path = "sparks.particle";
-    app.editor.load();
+    app.editor().path = "sparks.particle";
+    app.editor().load();
     window.frame();
     ASSERT_TRUE(std::filesystem::exists(copy())) << "the first file's edits were not kept";
-    app.editor.undo();
+    app.editor().undo();
     window.frame();
-    ASSERT_EQ(app.editor.document.value().rate, 44.0f);
-    app.editor.save();
+    ASSERT_EQ(app.editor().document.value().rate, 44.0f);
+    app.editor().save();
     window.frame();
-    app.recovery.keeper.writer.wait_idle();
+    app.seam().recovery.keeper.writer.wait_idle();
     EXPECT_FALSE(std::filesystem::exists(copy()));
     ASSERT_TRUE(app.close().has_value());
     EXPECT_FALSE(std::filesystem::exists(copy()));
@@ -1348,9 +1360,9 @@ TEST_F(RecoveryTest, TheRestoredStatusIsInTheInterfaceLanguage) {
     set(Language::German);
     EditorWindow window;
     open_and_draw(window, file);
-    EXPECT_EQ(window.app.editor.status, "Ungespeicherte Änderungen vom " +
-                                            local_time_text(mtime_of(copy())) +
-                                            " wiederhergestellt");
+    EXPECT_EQ(window.app.editor().status, "Ungespeicherte Änderungen vom " +
+                                              local_time_text(mtime_of(copy())) +
+                                              " wiederhergestellt");
 }
 
 TEST(RecoveryStatus, ShowsTheCopysTimeInLocalTime) {
@@ -1379,12 +1391,12 @@ TEST_F(RecoveryTest, SavingRemovesTheCopy) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    ASSERT_EQ(app.editor.document.value().rate, 42.0f);
-    app.editor.save();
+    ASSERT_EQ(app.editor().document.value().rate, 42.0f);
+    app.editor().save();
     window.frame();
-    app.recovery.keeper.writer.wait_idle();
+    app.seam().recovery.keeper.writer.wait_idle();
     EXPECT_FALSE(std::filesystem::exists(copy()));
-    EXPECT_EQ(read_text(file), effect_text(app.editor.document.value()));
+    EXPECT_EQ(read_text(file), effect_text(app.editor().document.value()));
     // Closing now has nothing to keep.
     ASSERT_TRUE(app.close().has_value());
     EXPECT_FALSE(std::filesystem::exists(copy()));
@@ -1395,10 +1407,10 @@ TEST_F(RecoveryTest, GoingBackToTheFilesTextRemovesTheCopy) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    ASSERT_EQ(app.editor.document.value().rate, 42.0f);
-    app.editor.document.value_mut().rate = 5.0f;  // as an undo would
+    ASSERT_EQ(app.editor().document.value().rate, 42.0f);
+    app.editor().document.value_mut().rate = 5.0f;  // as an undo would
     window.frame();
-    app.recovery.keeper.writer.wait_idle();
+    app.seam().recovery.keeper.writer.wait_idle();
     EXPECT_FALSE(std::filesystem::exists(copy()));
     EXPECT_EQ(read_text(file), file_bytes);
 }
@@ -1437,38 +1449,39 @@ TEST_F(RecoveryTest, ChangesForAFileChangedSinceAreOfferedAndKeptUntilTheUserCho
             EditorWindow window;
             EditorApp& app = window.app;
             open_and_draw(window, file);
-            EXPECT_EQ(app.editor.document.value().rate, 7.0f) << "restored unasked";
+            EXPECT_EQ(app.editor().document.value().rate, 7.0f) << "restored unasked";
             EXPECT_FALSE(unsaved(app));
-            ASSERT_TRUE(app.editor.recovery_offer.has_value());
-            EXPECT_EQ(offer_text(app.editor.recovery_offer->written_at),
+            ASSERT_TRUE(app.editor().recovery_offer.has_value());
+            EXPECT_EQ(offer_text(app.editor().recovery_offer->written_at),
                       "Unsaved changes from " + local_time_text(mtime_of(kept)) +
                           " were found for a file that has changed since:");
-            EXPECT_TRUE(app.editor.show_controls) << "the offer must be seen";
+            EXPECT_TRUE(app.editor().show_controls) << "the offer must be seen";
             window.frame();
             EXPECT_EQ(copy_text(kept), kept_text) << "the copy is gone before the user chose";
             if (!restore) {
                 ASSERT_TRUE(app.close().has_value());  // the user did not choose: next time again
                 continue;
             }
-            restore_offered(app.editor);
+            restore_offered(app.editor());
             window.frame();
-            EXPECT_EQ(app.editor.document.value().rate, 42.0f);
-            EXPECT_EQ(app.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
+            EXPECT_EQ(app.editor().document.value().rate, 42.0f);
+            EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate,
+                      42.0f);
             EXPECT_TRUE(unsaved(app));
-            EXPECT_FALSE(app.editor.recovery_offer.has_value());
-            app.editor.undo();  // the restore is a step like any other
+            EXPECT_FALSE(app.editor().recovery_offer.has_value());
+            app.editor().undo();  // the restore is a step like any other
             window.frame();
-            EXPECT_EQ(app.editor.document.value().rate, 7.0f);
-            app.editor.redo();
+            EXPECT_EQ(app.editor().document.value().rate, 7.0f);
+            app.editor().redo();
             ASSERT_TRUE(app.close().has_value());
         }
         // Restored and closed with the changes: kept again, now made from the file as it is.
         EditorWindow window;
         EditorApp& app = window.app;
         open_and_draw(window, file);
-        EXPECT_EQ(app.editor.document.value().rate, 42.0f);
-        EXPECT_FALSE(app.editor.recovery_offer.has_value());
-        app.editor.document.value_mut().rate = 7.0f;  // as the file has it
+        EXPECT_EQ(app.editor().document.value().rate, 42.0f);
+        EXPECT_FALSE(app.editor().recovery_offer.has_value());
+        app.editor().document.value_mut().rate = 7.0f;  // as the file has it
         ASSERT_TRUE(app.close().has_value());
         EXPECT_FALSE(std::filesystem::exists(copy()));
     }
@@ -1485,10 +1498,10 @@ TEST_F(RecoveryTest, KeepTheFileMovesTheChangesAmongTheBackups) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    ASSERT_TRUE(app.editor.recovery_offer.has_value());
-    keep_file(app.editor);
-    EXPECT_FALSE(app.editor.recovery_offer.has_value());
-    EXPECT_EQ(app.editor.document.value().rate, 7.0f);
+    ASSERT_TRUE(app.editor().recovery_offer.has_value());
+    keep_file(app.editor());
+    EXPECT_FALSE(app.editor().recovery_offer.has_value());
+    EXPECT_EQ(app.editor().document.value().rate, 7.0f);
     EXPECT_FALSE(std::filesystem::exists(kept));
     // Beside the backups, under a name no later opening offers again.
     std::vector<std::filesystem::path> aside;
@@ -1499,13 +1512,14 @@ TEST_F(RecoveryTest, KeepTheFileMovesTheChangesAmongTheBackups) {
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(read_text(aside.front()), bytes);
-    EXPECT_EQ(app.editor.status, "Unsaved changes moved to the backups: " + aside.front().string());
+    EXPECT_EQ(app.editor().status,
+              "Unsaved changes moved to the backups: " + aside.front().string());
     ASSERT_TRUE(app.close().has_value());
 
     EditorWindow again;
     open_and_draw(again, file);
-    EXPECT_FALSE(again.app.editor.recovery_offer.has_value());
-    EXPECT_EQ(again.app.editor.document.value().rate, 7.0f);
+    EXPECT_FALSE(again.app.editor().recovery_offer.has_value());
+    EXPECT_EQ(again.app.editor().document.value().rate, 7.0f);
 }
 
 // A copy that cannot be read is never taken for an empty effect: it is reported and kept.
@@ -1522,11 +1536,11 @@ TEST_F(RecoveryTest, AnUnreadableCopyIsReportedAndKept) {
         EditorWindow window;
         EditorApp& app = window.app;
         open_and_draw(window, file);
-        EXPECT_EQ(effect_text(app.editor.document.value()), file_bytes);
+        EXPECT_EQ(effect_text(app.editor().document.value()), file_bytes);
         EXPECT_FALSE(unsaved(app));
-        EXPECT_TRUE(app.editor.status.starts_with(
+        EXPECT_TRUE(app.editor().status.starts_with(
             "Unsaved changes could not be read: " + planted.string() + ": "))
-            << app.editor.status;
+            << app.editor().status;
         EXPECT_EQ(read_text(planted), bytes);
         ASSERT_TRUE(app.close().has_value());
         EXPECT_EQ(read_text(planted), bytes);
@@ -1551,14 +1565,14 @@ TEST_F(RecoveryTest, ASecondEditorOnTheFileSaysSoAndLeavesTheFirstOnesCopyAlone)
         EditorWindow window;
         EditorApp& app = window.app;
         open_and_draw(window, file);
-        EXPECT_EQ(app.editor.document.value().rate, 5.0f) << "took a running editor's changes";
-        EXPECT_NE(app.editor.status.find("(also open in another editor)"), std::string::npos)
-            << app.editor.status;
-        app.editor.document.value_mut().rate = 22.0f;
+        EXPECT_EQ(app.editor().document.value().rate, 5.0f) << "took a running editor's changes";
+        EXPECT_NE(app.editor().status.find("(also open in another editor)"), std::string::npos)
+            << app.editor().status;
+        app.editor().document.value_mut().rate = 22.0f;
         window.frame();
         ASSERT_TRUE(app.close().has_value());
         // Saved and closed: only its own copy goes.
-        app.editor.save();
+        app.editor().save();
         ASSERT_TRUE(app.close().has_value());
     }
     EXPECT_EQ(read_text(their_copy), their_bytes);
@@ -1568,9 +1582,9 @@ TEST_F(RecoveryTest, ASecondEditorOnTheFileSaysSoAndLeavesTheFirstOnesCopyAlone)
     first = document_state::RecoveryOwner();
     EditorWindow window;
     open_and_draw(window, file);
-    EXPECT_EQ(window.app.editor.status.find("another editor"), std::string::npos);
-    ASSERT_TRUE(window.app.editor.recovery_offer.has_value());
-    EXPECT_EQ(window.app.editor.recovery_offer->copy, their_copy);
+    EXPECT_EQ(window.app.editor().status.find("another editor"), std::string::npos);
+    ASSERT_TRUE(window.app.editor().recovery_offer.has_value());
+    EXPECT_EQ(window.app.editor().recovery_offer->copy, their_copy);
 }
 
 // The text kept for recovery is taken again only when the document changed, whichever way: a
@@ -1579,15 +1593,15 @@ TEST_F(RecoveryTest, ALoadedDocumentIsNeverTakenForTheOneItReplaced) {
     std::chrono::steady_clock::time_point now{};
     EditorWindow window;
     EditorApp& app = window.app;
-    app.recovery.keeper.clock = [&] { return now; };
-    app.editor.show_controls = false;
+    app.seam().recovery.keeper.clock = [&] { return now; };
+    app.editor().show_controls = false;
     window.frame();
-    app.editor.path = "fountain.particle";
-    app.editor.load();
+    app.editor().path = "fountain.particle";
+    app.editor().load();
     window.frame();
     now += 30s;
     window.frame();
-    app.recovery.keeper.writer.wait_idle();
+    app.seam().recovery.keeper.writer.wait_idle();
     EXPECT_FALSE(std::filesystem::exists(copy())) << "a copy of the replaced effect";
     EXPECT_FALSE(unsaved(app));
 }
@@ -1602,15 +1616,15 @@ TEST_F(RecoveryTest, ChangesKeptForAMissingFileAreRestoredOverTheDefaultEffect) 
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, "gone.particle");
-    EXPECT_EQ(app.editor.path, "gone.particle");
-    EXPECT_EQ(effect_text(app.editor.document.value()), effect_text(kept));
+    EXPECT_EQ(app.editor().path, "gone.particle");
+    EXPECT_EQ(effect_text(app.editor().document.value()), effect_text(kept));
     EXPECT_TRUE(unsaved(app));
-    EXPECT_TRUE(app.editor.status.starts_with("Restored unsaved changes from "))
-        << app.editor.status;
+    EXPECT_TRUE(app.editor().status.starts_with("Restored unsaved changes from "))
+        << app.editor().status;
 
-    app.editor.save();
+    app.editor().save();
     window.frame();
-    app.recovery.keeper.writer.wait_idle();
+    app.seam().recovery.keeper.writer.wait_idle();
     EXPECT_EQ(read_text(gone), effect_text(kept));
     EXPECT_FALSE(std::filesystem::exists(copy_of(gone)));
 }
@@ -1620,11 +1634,11 @@ TEST_F(RecoveryTest, ADocumentWithoutAFileIsKeptUnderThePathItWillBeSavedTo) {
     {
         EditorWindow window;
         EditorApp& app = window.app;
-        app.editor.show_controls = false;
+        app.editor().show_controls = false;
         window.frame();
-        app.editor.path = "mine.particle";
-        app.editor.document.value_mut().rate = 42.0f;
-        edited = app.editor.document.value();
+        app.editor().path = "mine.particle";
+        app.editor().document.value_mut().rate = 42.0f;
+        edited = app.editor().document.value();
         window.frame();
         ASSERT_TRUE(app.close().has_value());
     }
@@ -1634,7 +1648,7 @@ TEST_F(RecoveryTest, ADocumentWithoutAFileIsKeptUnderThePathItWillBeSavedTo) {
 
     EditorWindow window;
     open_and_draw(window, "mine.particle");
-    EXPECT_EQ(effect_text(window.app.editor.document.value()), effect_text(edited));
+    EXPECT_EQ(effect_text(window.app.editor().document.value()), effect_text(edited));
 }
 
 TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
@@ -1643,26 +1657,26 @@ TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
     {
         EditorWindow window;
         EditorApp& app = window.app;
-        app.recovery.keeper.clock = [&] { return now; };
+        app.seam().recovery.keeper.clock = [&] { return now; };
         open_and_draw(window, file);
-        app.editor.document.value_mut().rate = 42.0f;
-        first = app.editor.document.value();
+        app.editor().document.value_mut().rate = 42.0f;
+        first = app.editor().document.value();
         window.frame();
         now += 29s;
         window.frame();
-        app.recovery.keeper.writer.wait_idle();
+        app.seam().recovery.keeper.writer.wait_idle();
         EXPECT_FALSE(std::filesystem::exists(copy())) << "written before it was due";
         now += 1s;
         window.frame();
-        app.recovery.keeper.writer.wait_idle();
+        app.seam().recovery.keeper.writer.wait_idle();
         EXPECT_EQ(copy_text(copy()), effect_text(first));
 
         // Changes since the last copy wait for the next one.
-        app.editor.document.value_mut().rate = 50.0f;
+        app.editor().document.value_mut().rate = 50.0f;
         window.frame();
         now += 29s;
         window.frame();
-        app.recovery.keeper.writer.wait_idle();
+        app.seam().recovery.keeper.writer.wait_idle();
         EXPECT_EQ(copy_text(copy()), effect_text(first));
         // The editor goes away without closing, as in a crash.
     }
@@ -1670,38 +1684,39 @@ TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
 
     EditorWindow window;
     open_and_draw(window, file);
-    EXPECT_EQ(effect_text(window.app.editor.document.value()), effect_text(first));
+    EXPECT_EQ(effect_text(window.app.editor().document.value()), effect_text(first));
 }
 
 TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsReportedOnTheStatusLine) {
     std::chrono::steady_clock::time_point now{};
     EditorWindow window;
     EditorApp& app = window.app;
-    app.recovery.keeper.clock = [&] { return now; };
+    app.seam().recovery.keeper.clock = [&] { return now; };
     open_and_draw(window, file);
     // The data folder is a plain file (the fixture puts the real one back).
     write_text(workdir.root() / "plain", "x");
     ::setenv("XDG_DATA_HOME", (workdir.root() / "plain").c_str(), 1);
 
-    app.editor.document.value_mut().rate = 42.0f;
+    app.editor().document.value_mut().rate = 42.0f;
     window.frame();
     now += 30s;
     window.frame();
-    app.recovery.keeper.writer.wait_idle();
+    app.seam().recovery.keeper.writer.wait_idle();
     window.frame();
-    EXPECT_EQ(app.editor.status, "Unsaved changes not kept: Not a directory");
+    EXPECT_EQ(app.editor().status, "Unsaved changes not kept: Not a directory");
 
     set(Language::German);
     now += 30s;
     window.frame();
-    app.recovery.keeper.writer.wait_idle();
+    app.seam().recovery.keeper.writer.wait_idle();
     window.frame();
-    EXPECT_EQ(app.editor.status, "Ungespeicherte \u00c4nderungen nicht gesichert: Not a directory");
+    EXPECT_EQ(app.editor().status,
+              "Ungespeicherte \u00c4nderungen nicht gesichert: Not a directory");
 
     // Closing cannot keep them either, and says where and why.
     const auto closed = app.close();
     ASSERT_FALSE(closed.has_value());
-    EXPECT_NE(closed.error().find("/fountain.particle." + app.recovery.keeper.owner.id() +
+    EXPECT_NE(closed.error().find("/fountain.particle." + app.seam().recovery.keeper.owner.id() +
                                   ".recovery: Not a directory"),
               std::string::npos)
         << closed.error();
@@ -1713,7 +1728,7 @@ TEST_F(RecoveryTest, ClosingWithoutChangesLeavesACopyOfAnotherRunAlone) {
 
     EditorWindow window;
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     window.frame();
     window.frame();
     ASSERT_TRUE(app.close().has_value());
@@ -1752,14 +1767,14 @@ class TextureFileTest : public EditorAppTest {
         effect.texture = texture;
         write_text(workdir.work() / "fx" / "smoke.particle", brinmote::to_text(effect));
         window.app.open("fx/smoke.particle");
-        window.app.editor.show_controls = false;
+        window.app.editor().show_controls = false;
     }
 };
 
 // A frame, the end of the texture load it started, and the frame that takes the load up.
 void frame_with_load(EditorWindow& window) {
     window.frame();
-    wait_for_load(window.app.image_texture);
+    wait_for_load(window.app.seam().preview.image_texture);
     window.frame();
 }
 
@@ -1769,7 +1784,7 @@ void frames_with_loads_until(EditorWindow& window, const std::function<bool()>& 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         window.frame();
-        wait_for_load(window.app.image_texture);
+        wait_for_load(window.app.seam().preview.image_texture);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -1778,15 +1793,15 @@ TEST_F(TextureFileTest, AMissingFileIsReportedOnTheStatusLineAndBesideTheField) 
     EditorWindow window;
     open_effect_naming(window, "smoke.png");
     frame_with_load(window);
-    EXPECT_EQ(window.app.editor.status, "texture not found: smoke.png");
-    EXPECT_EQ(window.app.editor.texture_problem, "texture not found: smoke.png");
-    EXPECT_FALSE(window.app.renderer.textures.contains("smoke.png"));
+    EXPECT_EQ(window.app.editor().status, "texture not found: smoke.png");
+    EXPECT_EQ(window.app.editor().texture_problem, "texture not found: smoke.png");
+    EXPECT_FALSE(window.app.seam().preview.renderer.textures.contains("smoke.png"));
 
     // The marker follows the language; the status line keeps what it said.
     set(Language::German);
     window.frame();
-    EXPECT_EQ(window.app.editor.texture_problem, "Textur nicht gefunden: smoke.png");
-    EXPECT_EQ(window.app.editor.status, "texture not found: smoke.png");
+    EXPECT_EQ(window.app.editor().texture_problem, "Textur nicht gefunden: smoke.png");
+    EXPECT_EQ(window.app.editor().status, "texture not found: smoke.png");
 }
 
 TEST_F(TextureFileTest, TheFileBesideTheEffectIsLoadedUnderItsName) {
@@ -1797,38 +1812,38 @@ TEST_F(TextureFileTest, TheFileBesideTheEffectIsLoadedUnderItsName) {
                                 image_fixtures::solid_png(4, 4, {255, 255, 255, 128}));
     EditorWindow window;
     open_effect_naming(window, "smoke.png");
-    window.app.editor.status = "earlier status";
+    window.app.editor().status = "earlier status";
     frame_with_load(window);
-    EXPECT_TRUE(window.app.renderer.textures.contains("smoke.png"));
-    EXPECT_EQ(window.app.editor.texture_problem, "");
-    EXPECT_EQ(window.app.editor.status, "earlier status");
+    EXPECT_TRUE(window.app.seam().preview.renderer.textures.contains("smoke.png"));
+    EXPECT_EQ(window.app.editor().texture_problem, "");
+    EXPECT_EQ(window.app.editor().status, "earlier status");
 }
 
 TEST_F(TextureFileTest, AnEffectWithoutAFileFindsImagesInTheWorkingDirectory) {
     image_fixtures::write_bytes(workdir.work() / "spark.png",
                                 image_fixtures::solid_png(2, 2, {255, 0, 0, 255}));
     EditorWindow window;
-    window.app.editor.show_controls = false;
-    window.app.editor.document.value_mut().texture = "spark.png";
+    window.app.editor().show_controls = false;
+    window.app.editor().document.value_mut().texture = "spark.png";
     frame_with_load(window);
-    EXPECT_TRUE(window.app.renderer.textures.contains("spark.png"));
-    EXPECT_EQ(window.app.editor.texture_problem, "");
+    EXPECT_TRUE(window.app.seam().preview.renderer.textures.contains("spark.png"));
+    EXPECT_EQ(window.app.editor().texture_problem, "");
 }
 
 TEST_F(TextureFileTest, AProblemClearsWhenTheFileArrives) {
     EditorWindow window;
     open_effect_naming(window, "late.png");
     frame_with_load(window);
-    ASSERT_EQ(window.app.editor.texture_problem, "texture not found: late.png");
+    ASSERT_EQ(window.app.editor().texture_problem, "texture not found: late.png");
 
     image_fixtures::write_bytes(workdir.work() / "fx" / "late.png.part",
                                 image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
     std::filesystem::rename(workdir.work() / "fx" / "late.png.part",
                             workdir.work() / "fx" / "late.png");
-    frames_with_loads_until(window, [&] { return window.app.editor.texture_problem.empty(); });
-    EXPECT_EQ(window.app.editor.texture_problem, "");
-    EXPECT_TRUE(window.app.renderer.textures.contains("late.png"));
-    EXPECT_EQ(window.app.editor.status, "") << "the status line still says the file is missing";
+    frames_with_loads_until(window, [&] { return window.app.editor().texture_problem.empty(); });
+    EXPECT_EQ(window.app.editor().texture_problem, "");
+    EXPECT_TRUE(window.app.seam().preview.renderer.textures.contains("late.png"));
+    EXPECT_EQ(window.app.editor().status, "") << "the status line still says the file is missing";
 }
 
 // A status line that has said something else since keeps it when the file arrives.
@@ -1836,15 +1851,15 @@ TEST_F(TextureFileTest, ANewerStatusStaysWhenTheFileArrives) {
     EditorWindow window;
     open_effect_naming(window, "late.png");
     frame_with_load(window);
-    window.app.editor.status = "Saved: fx/smoke.particle";
+    window.app.editor().status = "Saved: fx/smoke.particle";
     image_fixtures::write_bytes(workdir.work() / "fx" / "late.png.part",
                                 image_fixtures::solid_png(2, 2, {0, 255, 0, 255}));
     std::filesystem::rename(workdir.work() / "fx" / "late.png.part",
                             workdir.work() / "fx" / "late.png");
-    frames_with_loads_until(window,
-                            [&] { return window.app.renderer.textures.contains("late.png"); });
-    ASSERT_TRUE(window.app.renderer.textures.contains("late.png"));
-    EXPECT_EQ(window.app.editor.status, "Saved: fx/smoke.particle");
+    frames_with_loads_until(
+        window, [&] { return window.app.seam().preview.renderer.textures.contains("late.png"); });
+    ASSERT_TRUE(window.app.seam().preview.renderer.textures.contains("late.png"));
+    EXPECT_EQ(window.app.editor().status, "Saved: fx/smoke.particle");
 }
 
 // The image of a file that was spoiled (random bytes, then truncated, then deleted) stays only
@@ -1858,31 +1873,35 @@ TEST_F(TextureFileTest, AFileThatStaysGoneIsReportedAfterASecond) {
     EditorWindow window;
     EditorApp& app = window.app;
     auto now = std::chrono::steady_clock::now();
-    app.clock = [&now] { return now; };
+    app.preview().set_clock([&now] { return now; });
     open_effect_naming(window, "sprite.png");
     frame_with_load(window);
-    ASSERT_TRUE(app.renderer.textures.contains("sprite.png"));
+    ASSERT_TRUE(app.seam().preview.renderer.textures.contains("sprite.png"));
 
     image_fixtures::write_bytes(image, {0x3c, 0xa1, 0x07, 0xfe, 0x52});
-    frames_with_loads_until(window, [&] { return app.image_texture.broken.has_value(); });
+    frames_with_loads_until(window,
+                            [&] { return app.seam().preview.image_texture.broken.has_value(); });
     image_fixtures::write_bytes(image, image_fixtures::Bytes(png.begin(), png.begin() + 40));
     frames_with_loads_until(window, [&] {
-        return app.image_texture.broken &&
-               app.image_texture.broken->error.problem == image_files::ImageProblem::truncated;
+        return app.seam().preview.image_texture.broken &&
+               app.seam().preview.image_texture.broken->error.problem ==
+                   image_files::ImageProblem::truncated;
     });
     std::filesystem::remove(image);
     frames_with_loads_until(window, [&] {
-        return app.image_texture.broken &&
-               app.image_texture.broken->error.problem == image_files::ImageProblem::not_found;
+        return app.seam().preview.image_texture.broken &&
+               app.seam().preview.image_texture.broken->error.problem ==
+                   image_files::ImageProblem::not_found;
     });
-    EXPECT_TRUE(app.renderer.textures.contains("sprite.png")) << "dropped within the second";
-    EXPECT_EQ(app.editor.texture_problem, "");
+    EXPECT_TRUE(app.seam().preview.renderer.textures.contains("sprite.png"))
+        << "dropped within the second";
+    EXPECT_EQ(app.editor().texture_problem, "");
 
     now += std::chrono::seconds(1);
     window.frame();
-    EXPECT_FALSE(app.renderer.textures.contains("sprite.png"));
-    EXPECT_EQ(app.editor.texture_problem, "texture not found: sprite.png");
-    EXPECT_EQ(app.editor.status, "texture not found: sprite.png");
+    EXPECT_FALSE(app.seam().preview.renderer.textures.contains("sprite.png"));
+    EXPECT_EQ(app.editor().texture_problem, "texture not found: sprite.png");
+    EXPECT_EQ(app.editor().status, "texture not found: sprite.png");
 }
 
 // A paused preview keeps its last image until something it shows changes: a texture file
@@ -1894,24 +1913,27 @@ TEST_F(TextureFileTest, APausedPreviewShowsTheReloadedImage) {
     EditorWindow window(ImVec2(160, 120));
     EditorApp& app = window.app;
     open_effect_naming(window, "sprite.png");
-    app.editor.show_axes = false;
+    app.editor().show_axes = false;
     frame_with_load(window);
-    ASSERT_TRUE(app.renderer.textures.contains("sprite.png"));
+    ASSERT_TRUE(app.seam().preview.renderer.textures.contains("sprite.png"));
     for (int i = 0; i < 10; ++i) {
         window.frame(0.03f);
     }
-    app.editor.playback.paused = true;
+    app.editor().playback.paused = true;
     window.frame();
-    app.preview_submitted.reset();
+    app.seam().preview.preview_submitted.reset();
     window.frame();
-    ASSERT_FALSE(app.preview_submitted.has_value()) << "a paused preview keeps its image";
+    ASSERT_FALSE(app.seam().preview.preview_submitted.has_value())
+        << "a paused preview keeps its image";
     const gpu::Rgba8Image before = window.draw();
 
     const std::filesystem::path incoming = workdir.work() / "fx" / "sprite.part";
     image_fixtures::write_bytes(incoming, image_fixtures::solid_png(4, 4, {0, 0, 255, 255}));
     std::filesystem::rename(incoming, image);
-    frames_with_loads_until(window, [&] { return app.preview_submitted.has_value(); });
-    EXPECT_TRUE(app.preview_submitted.has_value()) << "the reloaded image is not shown";
+    frames_with_loads_until(window,
+                            [&] { return app.seam().preview.preview_submitted.has_value(); });
+    EXPECT_TRUE(app.seam().preview.preview_submitted.has_value())
+        << "the reloaded image is not shown";
     EXPECT_NE(window.draw().pixels, before.pixels);
 }
 
@@ -1926,31 +1948,31 @@ TEST_F(TextureFileTest, ASlowImageHoldsUpNothing) {
     EditorWindow window;
     EditorApp& app = window.app;
     // Bounded, so that a decode on the GUI thread fails the test instead of hanging it.
-    app.image_texture.decode = [released](const std::filesystem::path& path) {
+    app.seam().preview.image_texture.decode = [released](const std::filesystem::path& path) {
         (void)released.wait_for(std::chrono::seconds(5));
         return decode_texture_file(path);
     };
     open_effect_naming(window, "slow.png");
     for (int i = 0; i < 3; ++i) {
         window.frame();
-        EXPECT_TRUE(app.editor.texture_loading);
+        EXPECT_TRUE(app.editor().texture_loading);
     }
-    EXPECT_FALSE(app.renderer.textures.contains("slow.png"));
-    app.editor.document.value_mut().rate = 12.0f;
-    app.editor.save();
-    EXPECT_EQ(app.editor.status, "Saved: fx/smoke.particle");
+    EXPECT_FALSE(app.seam().preview.renderer.textures.contains("slow.png"));
+    app.editor().document.value_mut().rate = 12.0f;
+    app.editor().save();
+    EXPECT_EQ(app.editor().status, "Saved: fx/smoke.particle");
     EXPECT_TRUE(app.close().has_value());
 
     release.set_value();
     frame_with_load(window);
-    EXPECT_FALSE(app.editor.texture_loading);
-    EXPECT_TRUE(app.renderer.textures.contains("slow.png"));
+    EXPECT_FALSE(app.editor().texture_loading);
+    EXPECT_TRUE(app.seam().preview.renderer.textures.contains("slow.png"));
 }
 
 TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThePreview) {
     EditorWindow window(ImVec2(200, 100));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
+    app.editor().show_controls = false;
     struct Case {
         PreviewResolution resolution;
         PixelSize target;
@@ -1958,10 +1980,10 @@ TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThe
     for (const Case& c :
          {Case{PreviewResolution::Half, {100, 50}}, Case{PreviewResolution::Quarter, {50, 25}},
           Case{PreviewResolution::Eighth, {25, 13}}, Case{PreviewResolution::Full, {200, 100}}}) {
-        app.editor.resolution = c.resolution;
+        app.editor().resolution = c.resolution;
         window.frame();
-        ASSERT_TRUE(app.offscreen.has_value());
-        EXPECT_EQ(app.offscreen->size, c.target) << int(c.resolution);
+        ASSERT_TRUE(app.seam().preview.offscreen.has_value());
+        EXPECT_EQ(app.seam().preview.offscreen->size, c.target) << int(c.resolution);
         const auto callbacks = EditorWindow::paint_callbacks();
         ASSERT_EQ(callbacks.size(), 1u);
         EXPECT_EQ(callbacks[0]->max.x, 200.0f);
@@ -1994,44 +2016,44 @@ TEST_F(EditorAppTest, ThePanelFillMeetsThePreviewWithoutAGap) {
 TEST_F(EditorAppTest, AutoRendersSmallerWhileThePassMakesFramesSlow) {
     EditorWindow window(ImVec2(200, 100));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.resolution = PreviewResolution::Auto;
+    app.editor().show_controls = false;
+    app.editor().resolution = PreviewResolution::Auto;
     std::chrono::steady_clock::time_point now{};
-    app.clock = [&now] { return now; };
-    app.last_frame = now;
+    app.preview().set_clock([&now] { return now; });
+    app.seam().last_frame = now;
     // Frames of 60 ms, all of it after the pass was submitted.
     for (int i = 0; i < 6; ++i) {
         now += 60ms;
         window.frame(-1.0f);
     }
-    EXPECT_EQ(preview_scale(app), 0.5f);
+    EXPECT_EQ(app.preview().scale(app.editor()), 0.5f);
     now += 60ms;
     window.frame(-1.0f);
-    EXPECT_EQ(app.offscreen->size, (PixelSize{100, 50}));
+    EXPECT_EQ(app.seam().preview.offscreen->size, (PixelSize{100, 50}));
 
     // A fixed setting renders at its own scale, and Auto chosen again starts from full.
-    app.editor.resolution = PreviewResolution::Full;
+    app.editor().resolution = PreviewResolution::Full;
     now += 60ms;
     window.frame(-1.0f);
-    EXPECT_EQ(app.offscreen->size, (PixelSize{200, 100}));
-    app.editor.resolution = PreviewResolution::Auto;
+    EXPECT_EQ(app.seam().preview.offscreen->size, (PixelSize{200, 100}));
+    app.editor().resolution = PreviewResolution::Auto;
     now += 60ms;
     window.frame(-1.0f);
-    EXPECT_EQ(app.offscreen->size, (PixelSize{200, 100}));
+    EXPECT_EQ(app.seam().preview.offscreen->size, (PixelSize{200, 100}));
 }
 
 TEST_F(EditorAppTest, TheGridAndTheOutlineAreDrawnOnlyWhenShown) {
     EditorWindow window(ImVec2(200, 150));
     EditorApp& app = window.app;
-    app.editor.show_controls = false;
-    app.editor.show_axes = false;
+    app.editor().show_controls = false;
+    app.editor().show_axes = false;
     // The clock stands still: the particles stay where they are between the frames compared.
     std::chrono::steady_clock::time_point now{};
-    app.clock = [&now] { return now; };
-    app.last_frame = now;
+    app.preview().set_clock([&now] { return now; });
+    app.seam().last_frame = now;
     const auto drawn = [&window](bool grid, bool outline) {
-        window.app.editor.show_grid = grid;
-        window.app.editor.show_outline = outline;
+        window.app.editor().show_grid = grid;
+        window.app.editor().show_outline = outline;
         window.frame(-1.0f);
         return window.draw();
     };

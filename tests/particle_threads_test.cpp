@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -465,6 +466,56 @@ TEST(ThreadedSimulation, CrossingTheThresholdEitherWayChangesNoBit) {
     }
     EXPECT_TRUE(above);
     EXPECT_TRUE(below_again);
+}
+
+// The seam the renderer writes its instances through: the groups laid end to end fill one
+// buffer, and the runs the writer gets put every record where `collect` has it, each once.
+TEST(ThreadedSimulation, WritersFillOneBufferInGroupOrderForEveryThreadCount) {
+    for (const Scenario& scenario : scenarios()) {
+        for (const std::size_t threads : thread_counts) {
+            SCOPED_TRACE(scenario.name + ", threads " + std::to_string(threads));
+            ParticleSystem system;
+            scenario.start(system);
+            ParticleThreads workers(threads);
+            workers.parallel_from = 0;
+            for (int step = 0; step < scenario.steps; ++step) {
+                scenario.before_step(system, step);
+                system.update(scenario.dt, workers);
+            }
+            const std::vector<EffectDraw> draws = system.collect();
+            std::vector<ParticleRender> expected;
+            for (const EffectDraw& draw : draws) {
+                expected.insert(expected.end(), draw.particles.begin(), draw.particles.end());
+            }
+            const DrawLayout layout = system.plan_draws(workers);
+            const std::size_t total = layout.total;
+            ASSERT_EQ(total, expected.size());
+            ASSERT_EQ(layout.groups.size(), draws.size());
+            std::size_t start = 0;
+            for (std::size_t g = 0; g < draws.size(); ++g) {
+                EXPECT_EQ(layout.groups[g].start, start) << "group " << g;
+                EXPECT_EQ(layout.groups[g].count, draws[g].particles.size()) << "group " << g;
+                EXPECT_EQ(layout.groups[g].effect->texture, draws[g].texture) << "group " << g;
+                start += layout.groups[g].count;
+            }
+            ParticleRender unwritten;
+            unwritten.size = -1.0f;
+            std::vector<ParticleRender> buffer(total, unwritten);
+            std::vector<std::atomic<int>> writes(total);
+            system.write_draws(workers, layout, [&](const DrawRun& run) {
+                const std::size_t first = layout.groups[run.group].start + run.at;
+                render_particles_to(run.particles, run.count, run.effect->size, run.effect->color,
+                                    run.tint, buffer.data() + first);
+                for (std::size_t i = 0; i < run.count; ++i) {
+                    ++writes[first + i];
+                }
+            });
+            for (std::size_t i = 0; i < total; ++i) {
+                ASSERT_EQ(writes[i].load(), 1) << "record " << i;
+            }
+            EXPECT_TRUE(same_bytes(buffer, expected));
+        }
+    }
 }
 
 TEST(ThreadedSimulation, CollectReplacesWhatTheListsHeldBefore) {

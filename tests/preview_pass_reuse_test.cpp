@@ -60,10 +60,10 @@ TEST(PassReuse, OnlyTheSameViewWithParticlesAtRestKeepsTheImage) {
 
 // One preview frame as the editor runs it; says whether it submitted a pass.
 bool frame_renders(EditorApp& app, const PreviewInput& input) {
-    app.preview_submitted.reset();
-    advance_preview(app, input);
-    render_preview(app, input.size);
-    return app.preview_submitted.has_value();
+    app.seam().preview.preview_submitted.reset();
+    app.preview().advance(app.editor(), input);
+    app.preview().render(app.editor(), input.size);
+    return app.seam().preview.preview_submitted.has_value();
 }
 
 TEST(PreviewPassReuse, APausedPreviewRendersAgainOnlyWhenWhatItShowsChanges) {
@@ -77,9 +77,9 @@ TEST(PreviewPassReuse, APausedPreviewRendersAgainOnlyWhenWhatItShowsChanges) {
         input.frame_time = 0.02f;
         // Some particles to look at, then paused.
         for (int i = 0; i < 5; ++i) {
-            advance_preview(app, input);
+            app.preview().advance(app.editor(), input);
         }
-        app.editor.playback.paused = true;
+        app.editor().playback.paused = true;
         EXPECT_TRUE(frame_renders(app, input));
         EXPECT_FALSE(frame_renders(app, input));
         EXPECT_FALSE(frame_renders(app, input));
@@ -89,7 +89,7 @@ TEST(PreviewPassReuse, APausedPreviewRendersAgainOnlyWhenWhatItShowsChanges) {
             std::function<void(EditorApp&, PreviewInput&)> apply;
         };
         const Change changes[] = {
-            {"orbit", [](EditorApp& a, PreviewInput&) { a.editor.yaw += 0.2f; }},
+            {"orbit", [](EditorApp& a, PreviewInput&) { a.editor().yaw += 0.2f; }},
             {"zoom", [](EditorApp&, PreviewInput& in) { in.wheel = 1.0f; }},
             {"pan",
              [](EditorApp&, PreviewInput& in) {
@@ -100,22 +100,22 @@ TEST(PreviewPassReuse, APausedPreviewRendersAgainOnlyWhenWhatItShowsChanges) {
                  in.size = {80, 48};
              }},
             {"resolution",
-             [](EditorApp& a, PreviewInput&) { a.editor.resolution = PreviewResolution::Half; }},
-            {"background", [](EditorApp& a, PreviewInput&) { a.editor.background[1] = 0.5f; }},
-            {"grid", [](EditorApp& a, PreviewInput&) { a.editor.show_grid = true; }},
-            {"outline", [](EditorApp& a, PreviewInput&) { a.editor.show_outline = true; }},
-            {"axes", [](EditorApp& a, PreviewInput&) { a.editor.show_axes = false; }},
+             [](EditorApp& a, PreviewInput&) { a.editor().resolution = PreviewResolution::Half; }},
+            {"background", [](EditorApp& a, PreviewInput&) { a.editor().background[1] = 0.5f; }},
+            {"grid", [](EditorApp& a, PreviewInput&) { a.editor().show_grid = true; }},
+            {"outline", [](EditorApp& a, PreviewInput&) { a.editor().show_outline = true; }},
+            {"axes", [](EditorApp& a, PreviewInput&) { a.editor().show_axes = false; }},
             {"wind",
              [](EditorApp& a, PreviewInput&) {
-                 a.editor.wind = {1.0f, 0.0f, 0.0f};
+                 a.editor().wind = {1.0f, 0.0f, 0.0f};
              }},
             {"effect edit",
              [](EditorApp& a, PreviewInput&) {
-                 a.editor.document.value_mut().size.keys.at(0).y *= 2.0f;
+                 a.editor().document.value_mut().size.keys.at(0).y *= 2.0f;
                  a.register_effect();
              }},
-            {"step", [](EditorApp& a, PreviewInput&) { a.editor.playback.step = true; }},
-            {"restart", [](EditorApp& a, PreviewInput&) { a.editor.playback.restart = true; }},
+            {"step", [](EditorApp& a, PreviewInput&) { a.editor().playback.step = true; }},
+            {"restart", [](EditorApp& a, PreviewInput&) { a.editor().playback.restart = true; }},
         };
         for (const Change& change : changes) {
             PreviewInput changed = input;
@@ -129,7 +129,7 @@ TEST(PreviewPassReuse, APausedPreviewRendersAgainOnlyWhenWhatItShowsChanges) {
         }
 
         // Playing renders every frame.
-        app.editor.playback.paused = false;
+        app.editor().playback.paused = false;
         EXPECT_TRUE(frame_renders(app, input));
         EXPECT_TRUE(frame_renders(app, input));
     }

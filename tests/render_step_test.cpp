@@ -67,19 +67,19 @@ TEST_F(RenderStepTest, ALongStepIsThePreviewsFramesOfItsLongestStep) {
     // The editor, playing the same file frame by frame at the longest step it takes.
     EditorApp app(device(), queue(), WGPUTextureFormat_RGBA8UnormSrgb);
     app.open(file);
-    app.editor.show_axes = false;
+    app.editor().show_axes = false;
     PreviewInput input;
     input.size = {k_side, k_side};
     input.frame_time = max_step;
     for (int frame = 0; frame < 15; ++frame) {
-        advance_preview(app, input);
+        app.preview().advance(app.editor(), input);
     }
-    ASSERT_FALSE(app.system.emitters.empty());
+    ASSERT_FALSE(app.seam().preview.system.emitters.empty());
     const render_test::Target target = render_test::make_target(device(), k_side, k_side);
-    const std::array<float, 3>& background = app.editor.background;
+    const std::array<float, 3>& background = app.editor().background;
     render_preview_pass(device(), queue(), target.view.get(), {k_side, k_side},
                         {background[0], background[1], background[2], 1.0}, "render_step_test",
-                        app.renderer, {});
+                        app.seam().preview.renderer, {});
     const auto shown = gpu::read_rgba8(context(), target.texture.get());
     ASSERT_TRUE(shown.has_value()) << shown.error();
 

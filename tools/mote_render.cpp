@@ -47,7 +47,7 @@ struct Simulation {
     Simulation(const brinmote::LayeredEffect& effect, std::size_t thread_count)
         : threads(thread_count) {
         system.register_effect(brinmote_editor::preview_effect_name, effect);
-        emitter = system.spawn(brinmote_editor::preview_effect_name, {});
+        emitter = brinmote_editor::start_preview_emitter(system, {});
     }
 
     void step(float dt) {
@@ -56,9 +56,7 @@ struct Simulation {
         for (int i = 0; i < parts; ++i) {
             system.set_emitter_motion(emitter, {}, {});
             system.update(part, threads);
-            if (system.emitters.empty()) {
-                emitter = system.spawn(brinmote_editor::preview_effect_name, {});
-            }
+            brinmote_editor::restart_ended_preview(system, emitter, {});
         }
     }
 };

@@ -339,18 +339,16 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
     emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(kept), emitters.end());
 }
 
-std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
+DrawLayout ParticleSystem::plan_draws(ParticleThreads& threads) const {
     DrawPlan& plan = draw_plan;
     plan_groups(*this, plan);
     std::vector<EmitterRange>& ranges = threads.ranges;
-    std::vector<std::size_t>& group_sizes = threads.group_sizes;
-    std::vector<const ParticleEffect*>& group_effects = threads.group_effects;
+    std::vector<DrawGroup>& groups = threads.groups;
     ranges.clear();
-    group_sizes.assign(plan.groups, 0);
-    group_effects.resize(plan.groups);
+    groups.assign(plan.groups, DrawGroup{});
     for (std::size_t slot = 0; slot < plan.slot_group.size(); ++slot) {
         if (plan.slot_group[slot] != 0) {
-            group_effects[plan.slot_group[slot] - 1] = plan.slot_effect[slot];
+            groups[plan.slot_group[slot] - 1].effect = plan.slot_effect[slot];
         }
     }
     std::size_t total = 0;
@@ -368,43 +366,60 @@ std::size_t ParticleSystem::plan_draws(ParticleThreads& threads) const {
             .effect = plan.slot_effect[slot],
             .motion = {},
             .group = group,
-            .offset = group_sizes[group],
+            .offset = groups[group].count,
         });
-        group_sizes[group] += count;
+        groups[group].count += count;
         total += count;
     }
-    return total;
+    std::size_t start = 0;
+    for (DrawGroup& group : groups) {
+        group.start = start;
+        start += group.count;
+    }
+    return {groups, total};
 }
 
-void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {
-    std::size_t total = live_particles();
-    if (threads.pool.size() == 1 || total < threads.parallel_from) {
-        collect_into(draws);
-        return;
-    }
-    total = plan_draws(threads);
-    // Each group's list is sized once and then filled in place: emptied and appended to, it
-    // would be written twice, and a list only grows by the particles it gained.
-    const std::size_t groups = threads.group_sizes.size();
-    draws.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) {
-        EffectDraw& draw = draws[g];
-        describe(draw, *threads.group_effects[g]);
-        draw.particles.resize(threads.group_sizes[g]);
-    }
-    const std::size_t n = threads.pool.size();
+void ParticleSystem::write_draws(ParticleThreads& threads, const DrawLayout& layout,
+                                 const DrawWriter& write) const {
+    const std::size_t total = layout.total;
+    const std::size_t n = total < threads.parallel_from ? 1 : threads.pool.size();
     auto job = [&](std::size_t k) {
         for_each_part(threads.ranges, slice_of(total, k, n),
                       [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
                           const Emitter& emitter = emitters[range.emitter].emitter;
-                          ParticleRender* records =
-                              draws[range.group].particles.data() + range.offset;
-                          render_particles_to(emitter.particles.data() + begin, end - begin,
-                                              range.effect->size, range.effect->color, emitter.tint,
-                                              records + begin);
+                          write(DrawRun{.particles = emitter.particles.data() + begin,
+                                        .count = end - begin,
+                                        .effect = range.effect,
+                                        .tint = emitter.tint,
+                                        .group = range.group,
+                                        .at = range.offset + begin});
                       });
     };
-    threads.pool.run(job);
+    if (n == 1) {
+        job(0);
+    } else {
+        threads.pool.run(job);
+    }
+}
+
+void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {
+    const std::size_t live = live_particles();
+    if (threads.pool.size() == 1 || live < threads.parallel_from) {
+        collect_into(draws);
+        return;
+    }
+    const DrawLayout layout = plan_draws(threads);
+    // Each group's list is sized once and then filled in place: emptied and appended to, it
+    // would be written twice, and a list only grows by the particles it gained.
+    draws.resize(layout.groups.size());
+    for (std::size_t g = 0; g < draws.size(); ++g) {
+        describe(draws[g], *layout.groups[g].effect);
+        draws[g].particles.resize(layout.groups[g].count);
+    }
+    write_draws(threads, layout, [&draws](const DrawRun& run) {
+        render_particles_to(run.particles, run.count, run.effect->size, run.effect->color, run.tint,
+                            draws[run.group].particles.data() + run.at);
+    });
 }
 
 }  // namespace brinmote

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/simple_vectors.h"
+#include "src/effect/draw_layout.h"
 #include "src/effect/emitter.h"
 #include "src/effect/gradient.h"
 #include "src/effect/layered_effect.h"
@@ -110,11 +111,15 @@ struct ParticleSystem {
     // The same, with the draw records written by `threads`.
     void collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const;
 
-    // The layout `collect_into` fills, without writing a record, for writers of the same
-    // records in another form: `threads.ranges` gets each drawn emitter's particles with their
-    // group and their offset in it, `threads.group_sizes` and `threads.group_effects` each
-    // group's count and effect, in the order of the groups. Returns the particles drawn.
-    std::size_t plan_draws(ParticleThreads& threads) const;
+    // What `collect_into` fills, for writers of the same records in another form: the draw
+    // groups in order with their places in one buffer of all the drawn particles. The layout
+    // lives in `threads` (with each drawn emitter's range) until the next call.
+    DrawLayout plan_draws(ParticleThreads& threads) const;
+
+    // Hands every particle of `layout`, the last `plan_draws`, to `write` in runs of one
+    // emitter's particles, shared by `threads` from `threads.parallel_from` particles on.
+    void write_draws(ParticleThreads& threads, const DrawLayout& layout,
+                     const DrawWriter& write) const;
 
     // Scratch of `collect`: not part of the system's state.
     mutable DrawPlan draw_plan;

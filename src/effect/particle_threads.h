@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "src/effect/draw_layout.h"
 #include "src/effect/emitter.h"
 #include "src/effect/particle.h"
 #include "src/effect/particle_effect.h"
@@ -43,8 +44,7 @@ struct ParticleThreads {
     std::vector<EmitterRange> ranges;
     std::vector<std::size_t> dead;         // indices of the particles that died, by range
     std::vector<std::size_t> dead_counts;  // how many each thread found
-    std::vector<std::size_t> group_sizes;  // collect: records per draw group
-    std::vector<const ParticleEffect*> group_effects;  // collect: the effect of each group
+    std::vector<DrawGroup> groups;         // collect: the draw groups, in drawing order
 };
 
 // Thread k's part [begin, end) of `total` items shared by `threads` threads.

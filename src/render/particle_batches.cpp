@@ -11,6 +11,15 @@ std::array<float, 2> sheet_of(const EffectDraw& draw) {
     return instance_sheet(draw.sheet_columns, draw.sheet_rows);
 }
 
+void build_draw_batches(std::span<const EffectDraw> draws, std::vector<Batch>& batches) {
+    build_batch_list(
+        draws,
+        [](const EffectDraw& draw) {
+            return BatchGroup{draw.texture, draw.blend, draw.particles.size()};
+        },
+        batches);
+}
+
 }  // namespace
 
 std::array<float, 2> instance_sheet(std::uint32_t columns, std::uint32_t rows) {
@@ -18,10 +27,19 @@ std::array<float, 2> instance_sheet(std::uint32_t columns, std::uint32_t rows) {
             static_cast<float>(rows == 0 ? 1 : rows)};
 }
 
+void build_batches(std::span<const DrawGroup> groups, std::vector<Batch>& batches) {
+    build_batch_list(
+        groups,
+        [](const DrawGroup& group) {
+            return BatchGroup{group.effect->texture, group.effect->blend, group.count};
+        },
+        batches);
+}
+
 void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
                    std::vector<Batch>& batches) {
     instances.clear();
-    batches.clear();
+    build_draw_batches(draws, batches);
 
     std::size_t total = 0;
     for (const EffectDraw& draw : draws) {
@@ -30,20 +48,10 @@ void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& 
     instances.reserve(total);
 
     for (const EffectDraw& draw : draws) {
-        if (draw.particles.empty()) {
-            continue;
-        }
-        auto start = static_cast<std::uint32_t>(instances.size());
         const std::array<float, 2> sheet = sheet_of(draw);
         for (const ParticleRender& particle : draw.particles) {
             instances.push_back(instance_of(particle, sheet));
         }
-        batches.push_back(Batch{
-            .texture = draw.texture,
-            .start = start,
-            .count = static_cast<std::uint32_t>(draw.particles.size()),
-            .additive = draw.blend == BlendMode::Additive,
-        });
     }
 }
 
@@ -57,20 +65,7 @@ void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& 
         build_batches(draws, instances, batches);
         return;
     }
-    batches.clear();
-    std::uint32_t start = 0;
-    for (const EffectDraw& draw : draws) {
-        if (!draw.particles.empty()) {
-            const auto count = static_cast<std::uint32_t>(draw.particles.size());
-            batches.push_back(Batch{
-                .texture = draw.texture,
-                .start = start,
-                .count = count,
-                .additive = draw.blend == BlendMode::Additive,
-            });
-            start += count;
-        }
-    }
+    build_draw_batches(draws, batches);
     // Sized, not emptied and refilled: then only the instances gained are written twice.
     instances.resize(total);
     const std::size_t n = threads.pool.size();

@@ -14,6 +14,8 @@
 #include "src/effect/particle_threads.h"
 #include "src/render/instance_raw.h"
 #include "src/render/instance_uploads.h"
+#include "src/render/particle_pipelines.h"
+#include "src/render/particle_textures.h"
 
 namespace brinmote {
 
@@ -32,6 +34,9 @@ struct TextureLevel {
 // Per frame: `set_camera` and `prepare` (both write buffers through the queue), then `draw`
 // inside a render pass whose colour attachment has the format given at construction (and a
 // depth attachment of the depth format, if one was given).
+//
+// The pipelines are made in particle_pipelines.cpp, the textures in particle_textures.cpp, and
+// the per-frame instances in particle_instances.cpp.
 struct ParticleRenderer {
     // Creates every GPU object. The shader variant follows the device's feature level.
     ParticleRenderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat color_format,
@@ -81,20 +86,12 @@ struct ParticleRenderer {
 
     std::vector<InstanceRaw> instances;
     std::vector<Batch> batches;
-    gpu::RenderPipeline alpha_pipeline;
-    gpu::RenderPipeline additive_pipeline;
-    // The same without the depth fade, drawn while soft particles are off; the circle pair also
-    // computes the built-in dot instead of sampling it.
-    gpu::RenderPipeline hard_alpha_pipeline;
-    gpu::RenderPipeline hard_additive_pipeline;
-    gpu::RenderPipeline circle_alpha_pipeline;
-    gpu::RenderPipeline circle_additive_pipeline;
+    ParticleLayouts layouts;
+    ParticlePipelines pipelines;
     bool soft = false;
     gpu::BindGroup circle_group;  // what "" and "circle" start out as
     gpu::Buffer camera_buffer;
     gpu::BindGroup camera_bind_group;
-    gpu::BindGroupLayout texture_layout;
-    gpu::BindGroupLayout depth_layout;
     gpu::BindGroup depth_bind_group;
     gpu::Sampler sampler;
     std::unordered_map<std::string, gpu::BindGroup> textures;
@@ -102,5 +99,8 @@ struct ParticleRenderer {
     std::uint64_t instance_capacity = 0;
     UploadSlots uploads;
 };
+
+// The instance buffer, of `capacity` bytes.
+gpu::Buffer create_instance_buffer(WGPUDevice device, std::uint64_t capacity);
 
 }  // namespace brinmote

@@ -1,42 +1,25 @@
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "editor/src/app/blit.h"
 #include "editor/src/app/editor.h"
-#include "editor/src/app/live_figures.h"
 #include "editor/src/app/live_sizes.h"
-#include "editor/src/app/pass_reuse.h"
-#include "editor/src/app/preview_budget.h"
-#include "editor/src/app/preview_math.h"
-#include "editor/src/app/preview_resolution.h"
+#include "editor/src/app/preview.h"
 #include "editor/src/app/recovery_session.h"
-#include "editor/src/axes/axis_renderer.h"
-#include "editor/src/ground_grid/ground_grid_renderer.h"
-#include "editor/src/shape_outline/shape_outline_renderer.h"
-#include "editor/src/textures/image_texture.h"
-#include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
-#include "src/effect/particle_system.h"
-#include "src/effect/particle_threads.h"
-#include "src/render/particle_renderer.h"
 
 namespace brinmote_editor {
 
-// The editor as one object: the edited document with its preview settings, the simulation that
-// plays the effect from one emitter, the preview's renderers and its render target. The shell
-// creates it once and calls `frame` once per frame inside the GUI pass.
-struct EditorApp {
-    // Sets up the renderers for targets of `format` (the surface's), registers the "grid" sheet
-    // and the default effect, and starts the preview emitter at the origin.
+// The editor as one object: the edited document with its view settings, its recovery copies and
+// the preview that plays it. The shell creates it once and builds each frame with
+// `build_editor_frame` (ui/editor_frame.h), which calls the steps below in order.
+class EditorApp {
+  public:
+    // Sets up the preview for targets of `format` (the surface's), plays the default effect and
+    // starts the preview emitter at the origin.
     EditorApp(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format);
 
     // Opens a file chosen outside the user interface (the command line). The path field shows
@@ -49,63 +32,55 @@ struct EditorApp {
     // returns. The error says which copy could not be written and why.
     std::expected<void, std::string> close();
 
-    // One frame of the editor, laid out in the current ImGui window (the root region): follows
-    // changes of the file on disk, builds the controls (with the keyboard shortcuts and the
-    // undo history), keeps the simulation's effect current, then steps the simulation, renders
-    // the preview in the space left free, submits its GPU work and queues its blit.
-    void frame();
-
-    // Registers a copy of the document's effect, capped at the particle budget, as the
-    // previewed effect; says so on the status line when the cap starts to apply.
+    // Plays a copy of the document's effect, capped at the particle budget, in the preview;
+    // says so on the status line when the cap starts to apply.
     void register_effect();
 
-    Editor editor;
-    brinmote::ParticleRenderer renderer;
-    brinmote::ParticleSystem system;
-    std::optional<Offscreen> offscreen;
-    // Where frame times are read from; tests set the time by hand.
-    std::function<std::chrono::steady_clock::time_point()> clock = [] {
-        return std::chrono::steady_clock::now();
-    };
-    std::chrono::steady_clock::time_point last_frame;
-    gpu::Device device;
-    gpu::Queue queue;
-    AxisRenderer axes;
-    WindRenderer wind_renderer;
-    GroundGridRenderer grid;
-    ShapeOutlineRenderer outline;
-    Blit blit;
-    std::array<float, 2> wind_offset = {0.0f, 0.0f};
-    std::uint64_t emitter = 0;
-    WGPUTextureFormat format;
-    float phase = 0.0f;
-    Vector follow_position;
-    // The machine's threads, sharing the preview's per-particle work; parked between frames.
-    brinmote::ParticleThreads threads;
-    // The live particles the preview allows: the device's limit, lowered when memory runs out.
-    PreviewBudget budget;
-    // Recovery copies of unsaved changes, written off the frame.
-    RecoverySession recovery;
-    // The image file the effect's texture names, followed on disk, and what the status line was
-    // last told about it (cleared once the file loads, if the line still says it).
-    ImageTexture image_texture;
-    std::string texture_status;
-    // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
-    AutoResolution auto_resolution;
-    std::optional<std::chrono::steady_clock::time_point> preview_submitted;
-    // What the offscreen image shows (empty: nothing to rely on), and what the next pass is to
-    // show (empty: the image still shows it, so the pass is skipped).
-    std::optional<PassView> shown_pass;
-    std::optional<PassView> next_pass;
-    // What finding the live particles for the size graph costs; too much turns them off.
-    LiveSizesCost live_sizes_cost;
-    // The last preview frame's step and costs, and their averages for the readout.
-    FrameSample sample;
-    FigureAverager figures;
-};
+    // The steps of a frame, in this order.
+    // Seconds since the last frame. Measured every frame, so time spent with the preview hidden
+    // is skipped, not accumulated.
+    float advance_clock();
+    // A recovery copy waiting to be restored, and the file changed on disk.
+    void take_outside_changes();
+    // A few live particles for the size graph, while the overlay is shown and stays cheap.
+    void take_live_sizes();
+    // After the controls were built: the preview gets the edited effect and the recovery writer
+    // the edited text.
+    void controls_built(bool edited);
+    // The image file the effect's texture names, with what the status line says of it.
+    void follow_texture_file();
 
-// Seconds from `earlier` to `now`, as the frame time.
-float seconds_between(std::chrono::steady_clock::time_point earlier,
-                      std::chrono::steady_clock::time_point now);
+    Editor& editor() { return editor_; }
+    const Editor& editor() const { return editor_; }
+    Preview& preview() { return preview_; }
+    // When the frame that is running started (by the preview's clock).
+    std::chrono::steady_clock::time_point frame_start() const { return last_frame_; }
+
+    // For tests: the state behind the calls above, to set up and inspect.
+    struct Seam {
+        RecoverySession& recovery;
+        std::chrono::steady_clock::time_point& last_frame;
+        PreviewState& preview;
+    };
+    struct ConstSeam {
+        const RecoverySession& recovery;
+        const std::chrono::steady_clock::time_point& last_frame;
+        const PreviewState& preview;
+    };
+    Seam seam() { return {recovery_, last_frame_, preview_.state_for_tests()}; }
+    ConstSeam seam() const { return {recovery_, last_frame_, preview_.state_for_tests()}; }
+
+  private:
+    Editor editor_;
+    Preview preview_;
+    std::chrono::steady_clock::time_point last_frame_;
+    // Recovery copies of unsaved changes, written off the frame.
+    RecoverySession recovery_;
+    // What the status line was last told about the texture's file (cleared once the file
+    // loads, if the line still says it).
+    std::string texture_status_;
+    // What finding the live particles for the size graph costs; too much turns them off.
+    LiveSizesCost live_sizes_cost_;
+};
 
 }  // namespace brinmote_editor

@@ -52,4 +52,12 @@ TimingFigures current_figures(const FigureAverager& averager) {
     return averager.reading ? *averager.reading : average(averager);
 }
 
+float seconds_between(std::chrono::steady_clock::time_point earlier,
+                      std::chrono::steady_clock::time_point now) {
+    const auto elapsed = now - earlier;
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
+    return static_cast<float>(whole.count()) + static_cast<float>(nanos.count()) / 1e9f;
+}
+
 }  // namespace brinmote_editor

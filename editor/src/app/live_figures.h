@@ -3,6 +3,8 @@
 // can be read: frame time and rate, the simulation's and the renderer's share, and how fast the
 // effect runs against real time when the longest step holds it back. Pure arithmetic.
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace brinmote_editor {
@@ -48,5 +50,20 @@ void add_frame(FigureAverager& averager, const FrameSample& sample);
 
 // The reading to show: the last one, or until there is one, the frames so far.
 TimingFigures current_figures(const FigureAverager& averager);
+
+// Everything the readout shows. A new figure is one field here and one line in `figure_lines`.
+struct PreviewFigures {
+    std::uint64_t live = 0;           // particles alive
+    std::uint64_t max_particles = 0;  // the cap the preview plays the effect with
+    TimingFigures timing;
+    float time_scale = 1.0f;
+    float resolution_scale = 1.0f;  // of the preview's render target against its pixels
+    bool paused = false;
+    bool ended = false;  // a non-looping effect finished while paused
+};
+
+// Seconds from `earlier` to `now`, as the frame time.
+float seconds_between(std::chrono::steady_clock::time_point earlier,
+                      std::chrono::steady_clock::time_point now);
 
 }  // namespace brinmote_editor

@@ -1,19 +1,16 @@
 #include "editor/src/app/preview.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "editor/src/app/preview_display.h"
+#include "editor/src/app/live_sizes.h"
+#include "editor/src/app/preview_overlays.h"
 #include "editor/src/app/preview_playback.h"
-#include "editor/src/ui/playback_controls.h"
+#include "editor/src/scene/preview_emitter.h"
 #include "gpu/gpu.h"
-#include "gui/paint_callback.h"
 
 namespace brinmote_editor {
 
@@ -25,170 +22,218 @@ Vector to_vector(const std::array<float, 3>& value) {
 
 }  // namespace
 
-std::optional<ScreenRect> run_preview(EditorApp& app, float frame_time) {
-    judge_resolution(app, frame_time);
-    const ImVec2 space = ImGui::GetContentRegionAvail();
-    if (space.x < 1.0f || space.y < 1.0f) {
-        return std::nullopt;  // no room: the preview pauses for this frame
-    }
-    ImGui::InvisibleButton("preview", space,
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
-    const ImVec2 min = ImGui::GetItemRectMin();
-    const ImVec2 max = ImGui::GetItemRectMax();
-    const ImGuiIO& io = ImGui::GetIO();
-    const float scale = io.DisplayFramebufferScale.x;
+PreviewState::PreviewState(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat format_)
+    : renderer(make_preview_renderer(device_, queue_, format_)),
+      device(gpu::Device::retain(device_)),
+      queue(gpu::Queue::retain(queue_)),
+      axes(device_, format_),
+      wind_renderer(device_, format_),
+      grid(device_, format_),
+      outline(device_, queue_, format_),
+      blit(create_blit(device_, format_)),
+      format(format_) {}
 
-    PreviewInput input;
-    input.size = pixel_size(max.x - min.x, max.y - min.y, scale);
-    input.points_high = max.y - min.y;
-    input.frame_time = frame_time;
-    const std::array<float, 2> delta{io.MouseDelta.x, io.MouseDelta.y};
-    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-        (io.KeyShift ? input.pan : input.drag) = delta;
+Preview::Preview(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format)
+    : state_(device, queue, format) {
+    WGPULimits limits{};
+    if (wgpuDeviceGetLimits(device, &limits) == WGPUStatus_Success) {
+        state_.budget.limit =
+            std::min(state_.budget.limit, device_particle_budget(limits.maxBufferSize));
     }
-    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Middle)) {
-        input.pan = delta;
-    }
-    if (ImGui::IsItemHovered()) {
-        input.wheel = io.MouseWheel;
-    }
-    if (ImGui::IsItemHovered() && ImGui::IsMousePosValid()) {
-        input.hover =
-            std::array<float, 2>{(io.MousePos.x - min.x) * scale, (io.MousePos.y - min.y) * scale};
-    }
-
-    advance_preview(app, input);
-    const auto render_start = app.clock();
-    render_preview(app, input.size);
-    app.sample.render += seconds_between(render_start, app.clock());
-    app.sample.frame_time = frame_time;
-    add_frame(app.figures, app.sample);
-
-    motestudio::add_paint_callback(
-        ImGui::GetWindowDrawList(), min, max,
-        std::make_shared<BlitCallback>(app.blit.pipeline, app.offscreen->bind_group));
-    // The bar first, so that the readout shows a click on it in the same frame. Top left,
-    // clear of the axes in the top-right corner and of the panel's reopen button.
-    const float bar_inset = app.editor.show_controls ? 8.0f : 48.0f;
-    playback_overlay(app.editor.playback, ImVec2(min.x + bar_inset, min.y + 8.0f));
-    if (app.editor.show_figures) {
-        figures_overlay(preview_figures(app), max);
-    }
-    return ScreenRect{min, max};
 }
 
-void advance_preview(EditorApp& app, const PreviewInput& input) {
-    Editor& editor = app.editor;
+std::optional<std::string> Preview::play(const brinmote::ParticleEffect& effect) {
+    state_.played = effect;
+    state_.system.register_effect(preview_effect_name, within_budget(effect, state_.budget));
+    return budget_status(state_.budget, effect.max_particles);
+}
+
+void Preview::start() {
+    state_.emitter = start_preview_emitter(state_.system, {0.0f, 0.0f, 0.0f});
+}
+
+void Preview::judge_resolution(const Editor& editor, float frame_time,
+                               std::chrono::steady_clock::time_point frame_start) {
+    brinmote_editor::judge_resolution(state_, editor, frame_time, frame_start);
+}
+
+void Preview::frame(Editor& editor, const PreviewInput& input) {
+    advance(editor, input);
+    const auto render_start = state_.clock();
+    render(editor, input.size);
+    state_.sample.render += seconds_between(render_start, state_.clock());
+    state_.sample.frame_time = input.frame_time;
+    add_frame(state_.figures, state_.sample);
+}
+
+void Preview::advance(Editor& editor, const PreviewInput& input) {
+    PreviewState& state = state_;
     const PlaybackFrame play = take_playback(editor.playback, input.frame_time);
     const float dt = play.dt;
 
-    MotionState motion{app.phase, app.follow_position};
+    MotionState motion{state.phase, state.follow_position};
     const EmitterPose pose = advance_motion(motion, editor, dt, input.hover, input.size);
-    app.phase = motion.phase;
-    app.follow_position = motion.follow_position;
-    move_camera(app, input, pose.position);
+    state.phase = motion.phase;
+    state.follow_position = motion.follow_position;
+    move_camera(state.system, editor, input, pose.position);
 
     const Vector wind = to_vector(editor.wind);
-    app.system.wind = wind;
+    state.system.wind = wind;
 
     // The emitter's velocity relative to the moving air.
-    app.system.set_emitter_motion(app.emitter, pose.position, pose.velocity - wind);
+    state.system.set_emitter_motion(state.emitter, pose.position, pose.velocity - wind);
     // The step and the renderer's preparation grow with the particles: when memory runs out
     // the preview keeps fewer of them.
-    const auto within_memory = [&app](auto&& step) {
+    const auto within_memory = [this, &editor](auto&& step) {
         try {
             step();
         } catch (const std::bad_alloc&) {
-            shed_particles(app);
+            shed_particles(editor);
         }
     };
-    const auto simulation_start = app.clock();
-    within_memory([&] { play_frame(app, play, pose.position); });
-    app.sample = frame_sample(editor.playback, play, input.frame_time);
-    app.sample.simulation = seconds_between(simulation_start, app.clock());
+    const auto simulation_start = state.clock();
+    within_memory([&] {
+        play_frame(state.system, state.threads, state.emitter, editor.playback, play,
+                   pose.position);
+    });
+    state.sample = frame_sample(editor.playback, play, input.frame_time);
+    state.sample.simulation = seconds_between(simulation_start, state.clock());
 
-    WGPUQueue queue = app.queue.get();
+    WGPUQueue queue = state.queue.get();
     const Vector eye =
         camera_eye(editor.motion, editor.yaw, editor.pitch, editor.distance, editor.target);
     const Vector look_at = camera_look_at(editor.motion, editor.target);
     const matrix4::Matrix4 view_projection = preview_view_projection(eye, input.size, look_at);
     const std::array<float, 2> wind_view = wind_on_screen(wind, eye, look_at);
-    app.wind_offset = advance_wind_offset(app.wind_offset, wind_view, dt);
-    app.renderer.set_camera(queue, view_projection);
-    aim_display_overlays(app, view_projection, eye, look_at, pose.position, input.size);
-    app.axes.set_camera(queue,
-                        axes_view_projection(axes_offset(editor.motion, editor.yaw, editor.pitch)));
+    state.wind_offset = advance_wind_offset(state.wind_offset, wind_view, dt);
+    state.renderer.set_camera(queue, view_projection);
+    aim_display_overlays(state, editor, view_projection, eye, look_at, pose.position, input.size);
+    state.axes.set_camera(
+        queue, axes_view_projection(axes_offset(editor.motion, editor.yaw, editor.pitch)));
     const float aspect =
         static_cast<float>(input.size.width) / static_cast<float>(input.size.height);
-    app.wind_renderer.set_state(queue, app.wind_offset, aspect, wind_indicator_opacity(wind_view),
-                                wind_view);
+    state.wind_renderer.set_state(queue, state.wind_offset, aspect,
+                                  wind_indicator_opacity(wind_view), wind_view);
 
-    const float scale = preview_scale(app);
+    const float scale = preview_scale(state, editor);
     const PassView view{.target = scaled_size(input.size, scale),
                         .scale = scale,
                         .view_projection = view_projection,
                         .background = editor.background,
                         .wind = editor.wind,
-                        .wind_offset = app.wind_offset,
+                        .wind_offset = state.wind_offset,
                         .emitter = pose.position,
                         .grid = editor.show_grid,
                         .outline = editor.show_outline,
                         .axes = editor.show_axes,
                         .effect = editor.document.value()};
-    app.next_pass.reset();
-    if (!needs_new_pass(app.shown_pass, view, play.advance || play.restart)) {
+    state.next_pass.reset();
+    if (!needs_new_pass(state.shown_pass, view, play.advance || play.restart)) {
         return;  // the last pass's image still shows all of it
     }
-    app.next_pass = view;
+    state.next_pass = view;
 
-    const auto render_start = app.clock();
+    const auto render_start = state.clock();
     within_memory([&] {
         // Straight from the particles to the instances: nothing else reads the draw records.
-        app.renderer.prepare(app.device.get(), queue, app.system, app.threads);
+        state.renderer.prepare(state.device.get(), queue, state.system, state.threads);
     });
-    app.sample.render = seconds_between(render_start, app.clock());
+    state.sample.render = seconds_between(render_start, state.clock());
 }
 
-void shed_particles(EditorApp& app) {
-    lower_budget(app.budget, app.system.live_particles());
-    std::uint64_t room = app.budget.limit;
-    for (brinmote::ActiveEmitter& running : app.system.emitters) {
+void Preview::shed_particles(Editor& editor) {
+    PreviewState& state = state_;
+    lower_budget(state.budget, state.system.live_particles());
+    std::uint64_t room = state.budget.limit;
+    for (brinmote::ActiveEmitter& running : state.system.emitters) {
         std::vector<brinmote::Particle>& particles = running.emitter.particles;
         const std::uint64_t kept = std::min<std::uint64_t>(particles.size(), room);
         particles.resize(kept);
         room -= kept;
     }
-    app.renderer.instances = {};
-    app.shown_pass.reset();
-    app.register_effect();
+    state.renderer.instances = {};
+    state.shown_pass.reset();
+    if (auto limited = play(state.played)) {
+        editor.status = std::move(*limited);
+    }
 }
 
-void render_preview(EditorApp& app, PixelSize size) {
-    if (!app.next_pass && app.shown_pass && app.offscreen) {
+void Preview::render(const Editor& editor, PixelSize size) {
+    PreviewState& state = state_;
+    if (!state.next_pass && state.shown_pass && state.offscreen) {
         return;
     }
     // A lower resolution renders a smaller target, which the blit stretches over the preview.
-    const float scale = preview_scale(app);
+    const float scale = preview_scale(state, editor);
     const PixelSize target = scaled_size(size, scale);
-    if (!app.offscreen || app.offscreen->size != target) {
-        app.offscreen = create_offscreen(app.device.get(), app.blit, app.format, target);
+    if (!state.offscreen || state.offscreen->size != target) {
+        state.offscreen = create_offscreen(state.device.get(), state.blit, state.format, target);
     }
 
-    const Editor& editor = app.editor;
     const std::array<float, 3>& background = editor.background;
     // Without wind the indicator is fully transparent: it would leave every pixel as it is, at
     // the cost of a shader over the whole target.
     const bool veil = wind_strength(to_vector(editor.wind)) > 0.0f;
-    app.preview_submitted = app.clock();
-    render_preview_pass(app.device.get(), app.queue.get(), app.offscreen->view.get(), target,
+    state.preview_submitted = state.clock();
+    render_preview_pass(state.device.get(), state.queue.get(), state.offscreen->view.get(), target,
                         {background[0], background[1], background[2], 1.0},
-                        "motestudio_preview_pass", app.renderer,
-                        {.wind = veil ? &app.wind_renderer : nullptr,
-                         .grid = editor.show_grid ? &app.grid : nullptr,
-                         .outline = editor.show_outline ? &app.outline : nullptr,
-                         .axes = editor.show_axes ? &app.axes : nullptr,
+                        "motestudio_preview_pass", state.renderer,
+                        {.wind = veil ? &state.wind_renderer : nullptr,
+                         .grid = editor.show_grid ? &state.grid : nullptr,
+                         .outline = editor.show_outline ? &state.outline : nullptr,
+                         .axes = editor.show_axes ? &state.axes : nullptr,
                          .pixel_scale = scale});
-    app.shown_pass = std::exchange(app.next_pass, std::nullopt);
+    state.shown_pass = std::exchange(state.next_pass, std::nullopt);
+}
+
+PreviewFigures Preview::figures(const Editor& editor) const {
+    return preview_figures(state_.system, state_.figures, editor, scale(editor));
+}
+
+float Preview::scale(const Editor& editor) const {
+    return preview_scale(state_, editor);
+}
+
+std::shared_ptr<motestudio::PaintCallback> Preview::image() const {
+    if (!state_.offscreen) {
+        return nullptr;
+    }
+    return std::make_shared<BlitCallback>(state_.blit.pipeline, state_.offscreen->bind_group);
+}
+
+TextureUpdate Preview::follow_texture(const std::string& texture,
+                                      const std::optional<std::filesystem::path>& effect_file) {
+    const TextureUpdate update =
+        brinmote_editor::follow_texture(state_.image_texture, state_.renderer, state_.device.get(),
+                                        state_.queue.get(), texture, effect_file, state_.clock());
+    if (update != TextureUpdate::unchanged) {
+        state_.shown_pass.reset();  // the particles' image changed
+    }
+    return update;
+}
+
+const ImageTexture& Preview::texture_file() const {
+    return state_.image_texture;
+}
+
+void Preview::sample_live_sizes(std::size_t count, std::vector<brinmote::CurveKey>& points) const {
+    brinmote_editor::sample_live_sizes(state_.system, preview_effect_name, count, points);
+}
+
+std::chrono::steady_clock::time_point Preview::now() const {
+    return state_.clock();
+}
+
+void Preview::set_clock(Clock clock) {
+    state_.clock = std::move(clock);
+}
+
+PreviewState& Preview::state_for_tests() {
+    return state_;
+}
+
+const PreviewState& Preview::state_for_tests() const {
+    return state_;
 }
 
 }  // namespace brinmote_editor

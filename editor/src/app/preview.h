@@ -1,43 +1,98 @@
 #pragma once
-// One frame of the preview: input from the GUI, emitter motion and simulation, the render pass
-// into the offscreen target and the blit into the GUI.
+// The preview, shaped like a GUI backend: created once with the device, fed each frame the
+// input read from the GUI and the editor's settings, and read for its figures and its image.
+// It owns the simulation that plays the effect from one emitter, the particle renderer and the
+// overlays, the offscreen target, the camera's and the emitter's motion and the playback's
+// stepping; it draws no widgets (ui/preview_view.cpp does).
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "editor/src/app/editor_app.h"
+#include "editor/src/app/editor.h"
+#include "editor/src/app/live_figures.h"
 #include "editor/src/app/preview_math.h"
-#include "editor/src/ui/root_background.h"
+#include "editor/src/app/preview_state.h"
+#include "editor/src/textures/image_texture.h"
+#include "gui/paint_callback.h"
+#include "src/effect/curve.h"
+#include "src/effect/particle_effect.h"
 
 namespace brinmote_editor {
 
-// What the preview reads from the GUI in one frame.
-struct PreviewInput {
-    PixelSize size;                             // of the preview, physical pixels
-    float points_high = 1.0f;                   // the preview's height in points
-    std::optional<std::array<float, 2>> drag;   // primary-button drag this frame, points
-    std::optional<std::array<float, 2>> pan;    // middle or Shift+primary drag, points
-    float wheel = 0.0f;                         // wheel notches over the preview
-    std::optional<std::array<float, 2>> hover;  // cursor, physical pixels from the top-left
-    float frame_time = 0.0f;                    // seconds since the previous frame
+class Preview {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Sets up the renderers for targets of `format` (the surface's) with the "grid" sheet, and
+    // the particle budget for the device.
+    Preview(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format);
+
+    // Plays a copy of `effect`, capped at the particle budget, from the next step on; what the
+    // status line is to say when the cap starts to apply.
+    std::optional<std::string> play(const brinmote::ParticleEffect& effect);
+
+    // Starts the preview emitter at the origin, once the first effect is played.
+    void start();
+
+    // Feeds the frame that ended, which started at `frame_start`, to the Auto resolution:
+    // `frame_time` as measured, and the part of it since the preview pass was submitted. A fixed
+    // setting leaves Auto at its start, so choosing Auto starts from full resolution.
+    void judge_resolution(const Editor& editor, float frame_time,
+                          std::chrono::steady_clock::time_point frame_start);
+
+    // One frame: `advance` and `render`, with their costs recorded for the figures.
+    void frame(Editor& editor, const PreviewInput& input);
+
+    // Orbit, zoom, pan and framing, the playback requests, emitter motion, wind, the simulation
+    // step (with the respawn of a finished emitter unless paused), the cameras and overlays'
+    // state, and the particle renderer's preparation. Reads the editor's view settings and
+    // writes back the camera and the playback state; records the step and its cost.
+    void advance(Editor& editor, const PreviewInput& input);
+
+    // Makes sure the offscreen target has `size` at the preview's scale, then renders backdrop,
+    // grid, particles, outline and axes into it and submits the pass; skipped when the image
+    // still shows what `advance` asked for.
+    void render(const Editor& editor, PixelSize size);
+
+    // After memory ran out in the simulation or the renderer's preparation: lowers the particle
+    // budget below the particles alive, drops those over it and the draw lists, plays the
+    // effect again under the new cap and says so on the status line.
+    void shed_particles(Editor& editor);
+
+    // What the readout shows of the preview now.
+    PreviewFigures figures(const Editor& editor) const;
+
+    // The scale the preview renders at now: 1, 0.5, 0.25 or 0.125, and with Auto also 0.0625 or
+    // 0.03125 (what a readout shows).
+    float scale(const Editor& editor) const;
+
+    // Draws the offscreen image inside the GUI pass; none before the first pass.
+    std::shared_ptr<motestudio::PaintCallback> image() const;
+
+    // Follows the image file `texture` names (see `follow_texture`); the file as followed.
+    TextureUpdate follow_texture(const std::string& texture,
+                                 const std::optional<std::filesystem::path>& effect_file);
+    const ImageTexture& texture_file() const;
+
+    // Up to `count` live particles' sizes against their ages, for the size graph.
+    void sample_live_sizes(std::size_t count, std::vector<brinmote::CurveKey>& points) const;
+
+    std::chrono::steady_clock::time_point now() const;
+    void set_clock(Clock clock);
+
+    // For tests: the whole state, to set up and inspect what no other call shows.
+    PreviewState& state_for_tests();
+    const PreviewState& state_for_tests() const;
+
+  private:
+    PreviewState state_;
 };
-
-// Lays the preview out in the space left in the current ImGui window and runs it: does nothing
-// when the space is under 1 point in either direction. The rectangle its image covers, if any.
-std::optional<ScreenRect> run_preview(EditorApp& app, float frame_time);
-
-// Orbit, zoom, pan and framing, the playback requests, emitter motion, wind, the simulation
-// step (with the respawn of a finished emitter unless paused), the cameras and overlays' state,
-// and the particle renderer's preparation. Records the step and its cost in `app.sample`.
-void advance_preview(EditorApp& app, const PreviewInput& input);
-
-// After memory ran out in the simulation or the renderer's preparation: lowers the particle
-// budget below the particles alive, drops those over it and the draw lists, registers the
-// effect under the new cap and says so on the status line.
-void shed_particles(EditorApp& app);
-
-// Makes sure the offscreen target has `size` at the preview's scale, then renders backdrop,
-// grid, particles, outline and axes into it and submits the pass.
-void render_preview(EditorApp& app, PixelSize size);
 
 }  // namespace brinmote_editor

@@ -21,6 +21,17 @@ inline constexpr float path_radius = 1.5f;  // world units
 // 5 * tan(22.5 degrees): half the height the fixed mouse-follow camera sees of the plane z = 0.
 inline constexpr float follow_half_height = 2.0710678f;
 
+// What the preview reads from the GUI in one frame.
+struct PreviewInput {
+    PixelSize size;                             // of the preview, physical pixels
+    float points_high = 1.0f;                   // the preview's height in points
+    std::optional<std::array<float, 2>> drag;   // primary-button drag this frame, points
+    std::optional<std::array<float, 2>> pan;    // middle or Shift+primary drag, points
+    float wheel = 0.0f;                         // wheel notches over the preview
+    std::optional<std::array<float, 2>> hover;  // cursor, physical pixels from the top-left
+    float frame_time = 0.0f;                    // seconds since the previous frame
+};
+
 // The pixel size of a region of `width` x `height` points: each side rounded, at least 1 and
 // saturated to the u32 range.
 PixelSize pixel_size(float width, float height, float pixels_per_point);

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "editor/src/app/preview.h"
-#include "editor/src/app/preview_display.h"
 #include "editor/src/scene/orbit_camera.h"
 
 namespace brinmote_editor {
@@ -22,29 +20,28 @@ PlaybackFrame take_playback(Playback& playback, float frame_time) {
             .restart = std::exchange(playback.restart, false)};
 }
 
-void play_frame(EditorApp& app, const PlaybackFrame& play, Vector position) {
-    Playback& playback = app.editor.playback;
+void play_frame(brinmote::ParticleSystem& system, brinmote::ParticleThreads& threads,
+                std::uint64_t& emitter, Playback& playback, const PlaybackFrame& play,
+                Vector position) {
     if (play.restart) {
         // From the start: no particles, the emitter at time 0 where the preview emitter is.
-        app.system.emitters.clear();
-        app.emitter = app.system.spawn(preview_effect_name, position);
+        system.emitters.clear();
+        emitter = start_preview_emitter(system, position);
         playback.ended = false;
         return;
     }
     if (!play.advance) {
         return;
     }
-    app.system.update(play.dt, app.threads);
-    if (!app.system.emitters.empty()) {
-        return;
-    }
+    system.update(play.dt, threads);
     if (playback.paused) {
-        playback.ended = true;
+        playback.ended = playback.ended || system.emitters.empty();
         return;
     }
-    // A non-looping effect has finished: play it again from where the emitter is now.
-    app.emitter = app.system.spawn(preview_effect_name, position);
-    playback.ended = false;
+    // A non-looping effect that has finished plays again from where the emitter is now.
+    if (restart_ended_preview(system, emitter, position)) {
+        playback.ended = false;
+    }
 }
 
 FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, float frame_time) {
@@ -55,8 +52,8 @@ FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, fl
         .running = !playback.paused};
 }
 
-void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_position) {
-    Editor& editor = app.editor;
+void move_camera(const brinmote::ParticleSystem& system, Editor& editor, const PreviewInput& input,
+                 Vector emitter_position) {
     const bool frame_effect = std::exchange(editor.frame_effect, false);
     if (editor.motion == PreviewMotion::MouseFollow) {
         return;
@@ -78,7 +75,7 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
         // The preview writes its instances straight from the particles; framing is rare
         // enough to collect the draw records just for it.
         std::vector<brinmote::EffectDraw> draws;
-        app.system.collect_into(draws);
+        system.collect_into(draws);
         const std::optional<Bounds> particles = particle_bounds(draws);
         const Bounds box =
             particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
@@ -90,19 +87,21 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
     }
 }
 
-PreviewFigures preview_figures(const EditorApp& app) {
+PreviewFigures preview_figures(const brinmote::ParticleSystem& system,
+                               const FigureAverager& averages, const Editor& editor,
+                               float resolution_scale) {
     PreviewFigures figures;
-    figures.live = app.system.live_particles();
-    if (const auto effect = app.system.effects.find(std::string(preview_effect_name));
-        effect != app.system.effects.end()) {
+    figures.live = system.live_particles();
+    if (const auto effect = system.effects.find(std::string(preview_effect_name));
+        effect != system.effects.end()) {
         for (const brinmote::EffectLayer& layer : effect->second.layers) {
             figures.max_particles += layer.enabled ? layer.emitter.max_particles : 0;
         }
     }
-    figures.timing = current_figures(app.figures);
-    const Playback& playback = app.editor.playback;
+    figures.timing = current_figures(averages);
+    const Playback& playback = editor.playback;
     figures.time_scale = playback.time_scale;
-    figures.resolution_scale = preview_scale(app);
+    figures.resolution_scale = resolution_scale;
     figures.paused = playback.paused;
     figures.ended = playback.ended;
     return figures;

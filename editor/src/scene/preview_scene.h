@@ -8,6 +8,7 @@
 
 #include "editor/src/axes/axis_renderer.h"
 #include "editor/src/ground_grid/ground_grid_renderer.h"
+#include "editor/src/scene/preview_emitter.h"
 #include "editor/src/shape_outline/shape_outline_renderer.h"
 #include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
@@ -16,9 +17,6 @@
 #include "src/render/particle_renderer.h"
 
 namespace brinmote_editor {
-
-// The name the previewed effect is registered under in the simulation.
-inline constexpr std::string_view preview_effect_name = "preview";
 
 inline constexpr float max_step = 0.1f;  // seconds; a stalled frame never jumps further
 

@@ -12,17 +12,6 @@
 
 namespace brinmote_editor {
 
-// Everything the readout shows. A new figure is one field here and one line in `figure_lines`.
-struct PreviewFigures {
-    std::uint64_t live = 0;           // particles alive
-    std::uint64_t max_particles = 0;  // the cap the preview plays the effect with
-    TimingFigures timing;
-    float time_scale = 1.0f;
-    float resolution_scale = 1.0f;  // of the preview's render target against its pixels
-    bool paused = false;
-    bool ended = false;  // a non-looping effect finished while paused
-};
-
 // The readout's lines, localised, top to bottom.
 std::vector<std::string> figure_lines(const PreviewFigures& figures);
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/src/ui/list_edit_state.h"
+#include "editor/src/app/list_edit_state.h"
 #include "editor/src/ui/size_graph.h"
 #include "src/effect/gradient.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/src/ui/graph_math.h"
-#include "editor/src/ui/list_edit_state.h"
+#include "editor/src/app/list_edit_state.h"
 #include "editor/src/ui/list_rows.h"
 
 namespace brinmote_editor {

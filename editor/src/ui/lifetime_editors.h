@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "editor/src/ui/list_edit_state.h"
+#include "editor/src/app/list_edit_state.h"
 #include "src/effect/curve.h"
 #include "src/effect/gradient.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/src/ui/list_edit_state.h"
+#include "editor/src/app/list_edit_state.h"
 #include "src/effect/total_order.h"
 
 namespace brinmote_editor {

@@ -14,7 +14,7 @@
 
 #include "editor/src/ui/graph_input.h"
 #include "editor/src/ui/graph_math.h"
-#include "editor/src/ui/list_edit_state.h"
+#include "editor/src/app/list_edit_state.h"
 #include "src/effect/curve.h"
 
 namespace brinmote_editor {
