@@ -19,13 +19,6 @@
 
 namespace brinmote {
 
-// One mip level of a texture: width * height * 4 bytes of RGBA, top row first.
-struct TextureLevel {
-    std::span<const std::uint8_t> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
 // Draws the simulation's draw groups as instanced camera-facing quads: one 48-byte instance per
 // particle in one instance buffer, one draw call per batch, alpha or additive blending.
 // Textures are registered by name; "" (the fallback for unknown names) and "circle" start out
