@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/src/app/played_layers.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/app/texture_status.h"
 #include "editor/src/locale/locale.h"
@@ -39,21 +40,26 @@ EditorApp::EditorApp(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat for
 }
 
 void EditorApp::register_effect() {
-    const brinmote::ParticleEffect& effect = editor.document.value();
-    system.register_effect(preview_effect_name, within_budget(effect, budget));
-    if (auto limited = budget_status(budget, effect.max_particles)) {
+    brinmote::LayeredEffect played = played_effect(editor.document.value(), editor.soloed);
+    std::uint64_t most = 0;
+    for (brinmote::EffectLayer& layer : played.layers) {
+        most = std::max(most, layer.emitter.max_particles);
+        layer.emitter = within_budget(std::move(layer.emitter), budget);
+    }
+    const auto registered = system.effects.find(preview_effect_name);
+    if (registered == system.effects.end()) {
+        system.register_effect(preview_effect_name, played);
+    } else {
+        const brinmote::LayeredEffect before = registered->second;
+        follow_layers(system, preview_effect_name, emitter, before, played);
+    }
+    if (auto limited = budget_status(budget, most)) {
         editor.status = std::move(*limited);
     }
 }
 
 void EditorApp::open(const std::filesystem::path& path) {
     auto opened = EffectDocument::open(path);
-    if (!opened && opened.error().cause.index() == 1) {
-        // An effect of layers, which the editor cannot hold yet: the document and its path stay,
-        // so that no save writes one emitter over the file's layers.
-        editor.status = status_text("status_load_failed", opened.error().text());
-        return;
-    }
     editor.path = path.string();
     look_for_recovery(recovery, path);
     if (!opened && !recovery.pending) {
@@ -119,7 +125,7 @@ void build_controls(EditorApp& app) {
 // it fails; the preview draws the circle in its place. A file that breaks while its image is
 // drawn keeps that image for a second, as a rewrite under way, and is reported only after.
 void follow_texture_file(EditorApp& app) {
-    const std::string& texture = app.editor.document.value().texture;
+    const std::string& texture = selected_emitter(app.editor).texture;
     const TextureUpdate update =
         follow_texture(app.image_texture, app.renderer, app.device.get(), app.queue.get(), texture,
                        app.editor.document.path(), app.clock());

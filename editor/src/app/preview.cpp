@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/src/app/played_layers.h"
 #include "editor/src/app/preview_display.h"
 #include "editor/src/app/preview_playback.h"
 #include "editor/src/ui/playback_controls.h"
@@ -134,7 +135,8 @@ void advance_preview(EditorApp& app, const PreviewInput& input) {
                         .grid = editor.show_grid,
                         .outline = editor.show_outline,
                         .axes = editor.show_axes,
-                        .effect = editor.document.value()};
+                        .effect = played_effect(editor.document.value(), editor.soloed),
+                        .layer = editor.layer};
     app.next_pass.reset();
     if (!needs_new_pass(app.shown_pass, view, play.advance || play.restart)) {
         return;  // the last pass's image still shows all of it

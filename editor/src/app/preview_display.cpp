@@ -36,9 +36,12 @@ void aim_display_overlays(EditorApp& app, const matrix4::Matrix4& view_projectio
         app.grid.set_camera(queue, view_projection, eye, k_grid_fade_factor * eye_distance, scale);
     }
     if (app.editor.show_outline) {
-        app.outline.set_shape(queue, app.editor.document.value().shape);
-        app.outline.set_camera(queue, view_projection, emitter, static_cast<float>(target.width),
-                               static_cast<float>(target.height), scale);
+        // The selected layer's shape, where that layer emits.
+        const brinmote::EffectLayer& layer = selected_layer(app.editor);
+        app.outline.set_shape(queue, layer.emitter.shape);
+        app.outline.set_camera(queue, view_projection, emitter + layer.offset,
+                               static_cast<float>(target.width), static_cast<float>(target.height),
+                               scale);
     }
 }
 

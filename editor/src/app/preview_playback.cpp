@@ -81,7 +81,7 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
         app.system.collect_into(draws);
         const std::optional<Bounds> particles = particle_bounds(draws);
         const Bounds box =
-            particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
+            particles ? *particles : shape_bounds(selected_emitter(editor).shape, emitter_position);
         const Framing framing = frame_bounds(
             box, editor.yaw, editor.pitch,
             static_cast<float>(input.size.width) / static_cast<float>(input.size.height));

@@ -239,7 +239,7 @@ bool parameter_section(Editor& editor) {
 
     // The widgets edit a copy, and the document is written only when one of them changed it:
     // drawing the panel neither alters the effect nor marks the document edited.
-    ParticleEffect effect = editor.document.value();
+    ParticleEffect effect = selected_emitter(editor);
     bool changed = false;
     changed |= scalar_controls(effect);
 
@@ -261,7 +261,7 @@ bool parameter_section(Editor& editor) {
     changed |= shape_sliders(effect.shape);
 
     if (changed) {
-        editor.document.value_mut() = std::move(effect);
+        selected_emitter_mut(editor) = std::move(effect);
     }
     return changed;
 }

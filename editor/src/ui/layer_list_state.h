@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace brinmote_editor {
+
+// What the layer list keeps between frames: the row being renamed in place with the text typed
+// so far, and the path field of "Import layers…".
+struct LayerListState {
+    std::optional<std::size_t> renaming;
+    std::string rename_text;
+    bool rename_started = false;  // the name field is yet to take the keyboard
+    std::string import_path;
+};
+
+}  // namespace brinmote_editor
