@@ -18,6 +18,7 @@
 
 #include "app_test_support.h"
 #include "document_state/recovery.h"
+#include "editor/src/app/layer_ops.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_display.h"
@@ -798,6 +799,57 @@ TEST_F(EditorAppTest, ThePreviewShowsTheOrangeConeOverTheBackgroundWithTheAxes) 
     window.frame(0.0f);
     const gpu::Rgba8Image without_axes = window.draw();
     EXPECT_LT(drawn_pixels(without_axes, 320 - 14 - 40, 14, 320 - 14, 14 + 40), 5);
+}
+
+// Two layers of different colours at offsets -1 and +1 play together from one spawn, left and
+// right of the middle; with the first soloed only its colour shows.
+TEST_F(EditorAppTest, EveryLayerPlaysInThePreviewAndASoloLeavesOnlyItsOwn) {
+    const auto layer = [](const char* name, const char* offset, const char* color) {
+        return std::string("# layer ") + name + "\noffset " + offset +
+               " 0 0\ntexture circle\nblend alpha\nloop true\n# emit\nrate 200\nshape point\n"
+               "# life\nlifetime 1 1\nspeed 0 0\ngravity 0 0 0\n# size\ncurve 0:0.4 1:0.4\n"
+               "# color\ngradient 0:" +
+               color + " 1:" + color + "\n";
+    };
+    const brinmote::LayeredEffect effect = brinmote::LayeredEffect::parse(
+        layer("red", "-1", "#ff0000ff") + "\n" + layer("green", "1", "#00ff00ff"));
+    ASSERT_EQ(effect.layers.size(), 2u);
+
+    EditorWindow window(ImVec2(320, 240));
+    EditorApp& app = window.app;
+    app.editor.show_controls = false;
+    app.editor.show_axes = false;
+    app.editor.document.value_mut() = effect;
+    app.editor.effect_changed = true;
+    for (int i = 0; i < 10; ++i) {
+        window.frame(0.05f);
+    }
+    // Pixels mostly of one colour in each half of the preview.
+    const auto count = [](const gpu::Rgba8Image& image, bool red, uint32_t x0, uint32_t x1) {
+        int n = 0;
+        for (uint32_t y = 0; y < image.height; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) {
+                const Pixel p = pixel(image, x, y);
+                n += red ? (p.r > 150 && p.g < 80) : (p.g > 150 && p.r < 80);
+            }
+        }
+        return n;
+    };
+    const gpu::Rgba8Image both = window.draw();
+    const uint32_t middle = both.width / 2;
+    EXPECT_GT(count(both, true, 0, middle), 20);
+    EXPECT_EQ(count(both, true, middle, both.width), 0);
+    EXPECT_GT(count(both, false, middle, both.width), 20);
+    EXPECT_EQ(count(both, false, 0, middle), 0);
+
+    toggle_solo(app.editor, 0);
+    for (int i = 0; i < 3; ++i) {
+        window.frame(0.05f);
+    }
+    const gpu::Rgba8Image solo = window.draw();
+    EXPECT_GT(count(solo, true, 0, middle), 20);
+    EXPECT_EQ(count(solo, false, 0, solo.width), 0);
+    EXPECT_EQ(effect_text(app.editor.document.value()), effect_text(effect)) << "solo is no edit";
 }
 
 TEST_F(EditorAppTest, TheBackgroundSettingClearsThePreview) {

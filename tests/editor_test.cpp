@@ -472,6 +472,36 @@ TEST_F(EditorTest, ReloadTakesTheFilesVersionAsAnUndoStepAndNamesTheBoundFile) {
     EXPECT_TRUE(unsaved(editor));
 }
 
+// A document of layers loads, reloads and undoes as a single one does; the selection stays on
+// a layer that exists and comes back with the step that took its layer away.
+TEST_F(EditorTest, LayeredDocumentsLoadAndReloadWithTheSelectionKeptWithinTheLayers) {
+    const std::string three = brinmote::to_text(brinmote::LayeredEffect::parse(
+        "# layer a\n# emit\nrate 1\n\n# layer b\n# emit\nrate 2\n\n# layer c\n# emit\nrate 3\n"));
+    write_text(workdir.work() / "fire.particle", three);
+    Editor editor;
+    editor.path = "fire.particle";
+    editor.load();
+    ASSERT_EQ(editor.document.value().layers.size(), 3u);
+    editor.layer = 2;
+    toggle_solo(editor, 2);
+    EXPECT_EQ(selected_emitter(editor).rate, 3.0f);
+
+    write_text(workdir.work() / "fire.particle", effect_file(7.0f));  // one emitter now
+    editor.changed_on_disk = true;
+    editor.reload();
+    EXPECT_EQ(editor.document.value().layers.size(), 1u);
+    EXPECT_EQ(editor.layer, 0u);
+    EXPECT_TRUE(editor.soloed.empty()) << "the solo of a layer that is gone";
+    EXPECT_EQ(selected_emitter(editor).rate, 7.0f);
+
+    editor.undo();
+    EXPECT_EQ(editor.document.value().layers.size(), 3u);
+    EXPECT_EQ(editor.layer, 2u);
+    EXPECT_EQ(effect_text(editor.document.value()), three);
+    editor.save();
+    EXPECT_EQ(read_text(workdir.work() / "fire.particle"), three);
+}
+
 TEST_F(EditorTest, KeepMineLeavesTheEditsAndTheNextSaveKeepsTheOtherVersionAsBackup) {
     Editor editor;
     editor.path = "watched.particle";

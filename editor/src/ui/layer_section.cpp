@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 #include <optional>
@@ -143,11 +144,15 @@ void layer_buttons(Editor& editor) {
         move_layer(editor, editor.layer, editor.layer + 1);
     }
 
-    row_label("path");
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(-FLT_MIN);
+    // The path field takes what the button leaves of the line.
+    const std::string import_label = localised_label("import_layers");
+    const float button_width = ImGui::CalcTextSize(import_label.c_str(), nullptr, true).x +
+                               2.0f * ImGui::GetStyle().FramePadding.x;
+    ImGui::SetNextItemWidth(std::max(
+        ImGui::GetContentRegionAvail().x - button_width - ImGui::GetStyle().ItemSpacing.x, 1.0f));
     ImGui::InputText("##import_path", &editor.layer_list.import_path);
-    if (button("import_layers")) {
+    ImGui::SameLine();
+    if (ImGui::Button(import_label.c_str())) {
         import_layers(editor, editor.layer_list.import_path);
     }
 }
@@ -156,9 +161,13 @@ void layer_buttons(Editor& editor) {
 bool layer_settings(Editor& editor) {
     brinmote::EffectLayer layer = selected_layer(editor);
     bool changed = false;
-    changed |= drag_value("offset_x", layer.offset.x, k_offset_speed, k_offset_range);
-    changed |= drag_value("offset_y", layer.offset.y, k_offset_speed, k_offset_range);
-    changed |= drag_value("offset_z", layer.offset.z, k_offset_speed, k_offset_range);
+    row_label("offset");
+    for (const auto& [key, value] : {std::pair{"offset_x", &layer.offset.x},
+                                     {"offset_y", &layer.offset.y},
+                                     {"offset_z", &layer.offset.z}}) {
+        ImGui::SameLine();
+        changed |= drag_value(key, *value, k_offset_speed, k_offset_range);
+    }
     changed |= slider("delay", layer.delay, k_delay_range);
     changed |= drag_whole("seed", layer.seed, k_seed_range);
     ImGui::SameLine();
