@@ -277,6 +277,7 @@ TEST(PanelLabels, EveryLabelFitsThePanelAtItsDefaultWidthInEveryLanguage) {
              brinmote_editor::toggle_solo(editor, 1);
              editor.layer_list.renaming = 2;
              editor.layer_list.rename_text = "layer 2 copy";
+             editor.layer_list.import_open = true;
          }},
         {"sphere", shape(brinmote::EmitterShape::Sphere{1.0f})},
         {"box", shape(brinmote::EmitterShape::Box{{1.0f, 1.0f, 1.0f}})},

@@ -111,9 +111,11 @@ class LayerSectionTest : public ::testing::Test {
 };
 
 TEST_F(LayerSectionTest, OneLayerShowsItsRowAndThePanelAsBefore) {
-    EXPECT_TRUE(ui.shows("Layers"));
     EXPECT_TRUE(ui.shows("(unnamed)"));
     EXPECT_TRUE(find({"###rate"}).has_value());
+    // A lone layer's own settings show once there are more layers.
+    EXPECT_FALSE(find({"###delay"}).has_value());
+    EXPECT_FALSE(find({"###reroll"}).has_value());
     EXPECT_FALSE(find({"layers", 1, "###name"}).has_value());
     EXPECT_EQ(steps(), 1u);
     EXPECT_FALSE(brinmote_editor::unsaved(editor));
@@ -331,8 +333,11 @@ TEST_F(LayerSectionTest, ImportAddsTheFilesLayersAfterTheSelectionWithTheirSeeds
         brinmote::LayeredEffect::parse("# layer a\n# emit\nrate 9\n\n# layer smoke\nseed 7\n"));
     write_text(root / "other.particle", other);
     ui.click(row(0));
-    editor.layer_list.import_path = (root / "other.particle").string();
     click({"###import_layers"});
+    EXPECT_EQ(editor.layer_list.import_path, editor.path) << "starts where Load reads";
+    editor.layer_list.import_path = (root / "other.particle").string();
+    click({"###import"});
+    EXPECT_FALSE(editor.layer_list.import_open);
     ASSERT_EQ(names(), (std::vector<std::string>{"a", "a 2", "smoke", "b", "c"}));
     const auto& layers = editor.document.value().layers;
     EXPECT_EQ(layers[1].emitter.rate, 9.0f);
@@ -341,8 +346,9 @@ TEST_F(LayerSectionTest, ImportAddsTheFilesLayersAfterTheSelectionWithTheirSeeds
     undo();
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
 
-    editor.layer_list.import_path = (root / "missing.particle").string();
     click({"###import_layers"});
+    editor.layer_list.import_path = (root / "missing.particle").string();
+    click({"###import"});
     EXPECT_TRUE(editor.status.starts_with("Load failed")) << editor.status;
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
 }

@@ -95,8 +95,13 @@ PreviewFigures preview_figures(const EditorApp& app) {
     figures.live = app.system.live_particles();
     if (const auto effect = app.system.effects.find(std::string(preview_effect_name));
         effect != app.system.effects.end()) {
-        for (const brinmote::EffectLayer& layer : effect->second.layers) {
-            figures.max_particles += layer.enabled ? layer.emitter.max_particles : 0;
+        const auto& layers = effect->second.layers;
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            figures.max_particles += layers[k].enabled ? layers[k].emitter.max_particles : 0;
+            if (layers.size() > 1 && k < readout_layers) {
+                figures.layers.push_back(
+                    {layers[k].name, app.system.live_particles(preview_effect_name, k)});
+            }
         }
     }
     figures.timing = current_figures(app.figures);

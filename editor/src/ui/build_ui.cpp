@@ -8,7 +8,6 @@
 
 #include "editor/src/ui/file_section.h"
 #include "editor/src/ui/history_controls.h"
-#include "editor/src/ui/layer_section.h"
 #include "editor/src/ui/parameter_section.h"
 #include "editor/src/ui/playback_controls.h"
 #include "editor/src/ui/preview_section.h"
@@ -29,8 +28,7 @@ bool controls_panel(Editor& editor) {
     bool changed = false;
     if (editor_panels::begin_panel(panel)) {
         file_section(editor);
-        changed = layer_section(editor);
-        changed |= parameter_section(editor);
+        changed = parameter_section(editor);
         ImGui::Separator();
         preview_section(editor);
     }

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,17 @@
 #include "editor/src/app/live_figures.h"
 
 namespace brinmote_editor {
+
+// The live particles of one layer, for an effect of several.
+struct LayerFigure {
+    std::string name;
+    std::uint64_t live = 0;
+
+    friend bool operator==(const LayerFigure&, const LayerFigure&) = default;
+};
+
+// The most layers the readout gives a line each; the total line follows them.
+inline constexpr std::size_t readout_layers = 8;
 
 // Everything the readout shows. A new figure is one field here and one line in `figure_lines`.
 struct PreviewFigures {
@@ -20,7 +32,8 @@ struct PreviewFigures {
     float time_scale = 1.0f;
     float resolution_scale = 1.0f;  // of the preview's render target against its pixels
     bool paused = false;
-    bool ended = false;  // a non-looping effect finished while paused
+    bool ended = false;               // a non-looping effect finished while paused
+    std::vector<LayerFigure> layers;  // each layer's, when there is more than one
 };
 
 // The readout's lines, localised, top to bottom.

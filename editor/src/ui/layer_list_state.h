@@ -7,11 +7,12 @@
 namespace brinmote_editor {
 
 // What the layer list keeps between frames: the row being renamed in place with the text typed
-// so far, and the path field of "Import layers…".
+// so far, and whether the path field of "Import layers…" is open, with its text.
 struct LayerListState {
     std::optional<std::size_t> renaming;
     std::string rename_text;
     bool rename_started = false;  // the name field is yet to take the keyboard
+    bool import_open = false;
     std::string import_path;
 };
 

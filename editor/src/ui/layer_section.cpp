@@ -25,14 +25,6 @@ constexpr FieldRange k_offset_range{-10.0, 10.0, -std::numeric_limits<float>::ma
 constexpr FieldRange k_delay_range{0.0, 10.0, 0.0, std::numeric_limits<float>::max()};
 constexpr FieldRange k_seed_range{0.0, 4294967295.0, 0.0, 4294967295.0};
 
-// A button that shows greyed out and does nothing while `enabled` is false.
-bool button_if(std::string_view key, bool enabled) {
-    ImGui::BeginDisabled(!enabled);
-    const bool clicked = button(key);
-    ImGui::EndDisabled();
-    return clicked && enabled;
-}
-
 // Ctrl+`key` while the pointer is over the list and no text is being typed.
 bool chord(bool hovered, ImGuiKey key) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -122,38 +114,64 @@ void layer_row(Editor& editor, std::size_t index) {
     ImGui::PopID();
 }
 
-// The operations' buttons and "Import layers…".
+// A button placed after the previous one on its line while it fits there, else on the next:
+// the operations take two lines in English and three in German.
+bool flowing_button(std::string_view key, bool enabled, bool first) {
+    const std::string label = localised_label(key);
+    if (!first) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float width =
+            ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2.0f * style.FramePadding.x;
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x < width) {
+            ImGui::NewLine();
+        }
+    }
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = ImGui::Button(label.c_str());
+    ImGui::EndDisabled();
+    return clicked && enabled;
+}
+
+// The operations' buttons, and the path field of "Import layers…" while it is open.
 void layer_buttons(Editor& editor) {
     const std::size_t count = editor.document.value().layers.size();
-    if (button("add_layer")) {
+    LayerListState& state = editor.layer_list;
+    if (flowing_button("add_layer", true, true)) {
         add_layer(editor);
     }
-    ImGui::SameLine();
-    if (button("duplicate_layer")) {
+    if (flowing_button("duplicate_layer", true, false)) {
         duplicate_layer(editor);
     }
-    if (button_if("remove_layer", count > 1)) {
+    if (flowing_button("remove_layer", count > 1, false)) {
         remove_layer(editor);
     }
-    ImGui::SameLine();
-    if (button_if("layer_up", editor.layer > 0)) {
+    if (flowing_button("layer_up", editor.layer > 0, false)) {
         move_layer(editor, editor.layer, editor.layer - 1);
     }
-    ImGui::SameLine();
-    if (button_if("layer_down", editor.layer + 1 < count)) {
+    if (flowing_button("layer_down", editor.layer + 1 < count, false)) {
         move_layer(editor, editor.layer, editor.layer + 1);
     }
-
-    // The path field takes what the button leaves of the line.
-    const std::string import_label = localised_label("import_layers");
-    const float button_width = ImGui::CalcTextSize(import_label.c_str(), nullptr, true).x +
-                               2.0f * ImGui::GetStyle().FramePadding.x;
-    ImGui::SetNextItemWidth(std::max(
-        ImGui::GetContentRegionAvail().x - button_width - ImGui::GetStyle().ItemSpacing.x, 1.0f));
-    ImGui::InputText("##import_path", &editor.layer_list.import_path);
+    if (flowing_button("import_layers", true, false)) {
+        state.import_open = !state.import_open;
+        if (state.import_path.empty()) {
+            state.import_path = editor.path;  // where Load would read from
+        }
+    }
+    if (!state.import_open) {
+        return;
+    }
+    row_label("path");
     ImGui::SameLine();
-    if (ImGui::Button(import_label.c_str())) {
-        import_layers(editor, editor.layer_list.import_path);
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::InputText("##import_path", &state.import_path);
+    if (button("import")) {
+        import_layers(editor, state.import_path);
+        state.import_open = false;
+    }
+    ImGui::SameLine();
+    if (button("cancel")) {
+        state.import_open = false;
     }
 }
 
@@ -188,8 +206,6 @@ bool layer_settings(Editor& editor) {
 
 bool layer_section(Editor& editor) {
     keep_selection(editor);
-    ImGui::Separator();
-    heading("layers");
 
     ImGui::BeginGroup();
     ImGui::PushID("layers");
@@ -214,7 +230,9 @@ bool layer_section(Editor& editor) {
 
     layer_buttons(editor);
     keep_selection(editor);
-    return layer_settings(editor);
+    // A lone layer sits at the effect's position on the spawn's own seed, as a file without
+    // layers does; its own settings show once there are more.
+    return editor.document.value().layers.size() > 1 && layer_settings(editor);
 }
 
 }  // namespace brinmote_editor
