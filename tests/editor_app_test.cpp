@@ -819,6 +819,7 @@ TEST_F(EditorAppTest, EveryLayerPlaysInThePreviewAndASoloLeavesOnlyItsOwn) {
     EditorApp& app = window.app;
     app.editor.show_controls = false;
     app.editor.show_axes = false;
+    app.editor.show_figures = false;  // the readout's corner would hide the right-hand layer
     app.editor.document.value_mut() = effect;
     app.editor.effect_changed = true;
     for (int i = 0; i < 10; ++i) {
@@ -1146,6 +1147,16 @@ TEST_F(EditorAppTest, FFramesTheLiveParticlesOrTheEmitterShapeWhenThereAreNone) 
     advance_preview(app, still_input(0.0f));
     EXPECT_EQ(app.editor.target, (Vector{0.0f, 0.0f, 0.0f}));
     EXPECT_LT(app.editor.distance, 2.0f);
+
+    // With a second layer 4 to the right, both layers' shapes are framed.
+    add_layer(app.editor);
+    app.editor.document.value_mut().layers[1].offset = {4.0f, 0.0f, 0.0f};
+    app.register_effect();
+    app.system.emitters.clear();
+    app.editor.frame_effect = true;
+    advance_preview(app, still_input(0.0f));
+    EXPECT_NEAR(app.editor.target.x, 2.0f, 0.2f);
+    EXPECT_GT(app.editor.distance, 2.0f);
 }
 
 TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffect) {

@@ -55,6 +55,27 @@ FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, fl
         .running = !playback.paused};
 }
 
+namespace {
+
+// Before any particle shows, framing takes every layer's emitter shape where the layer emits.
+Bounds layers_bounds(const Editor& editor, Vector emitter_position) {
+    std::optional<Bounds> all;
+    for (const brinmote::EffectLayer& layer : editor.document.value().layers) {
+        const Bounds box = shape_bounds(layer.emitter.shape, emitter_position + layer.offset);
+        if (!all) {
+            all = box;
+            continue;
+        }
+        all->min = {std::min(all->min.x, box.min.x), std::min(all->min.y, box.min.y),
+                    std::min(all->min.z, box.min.z)};
+        all->max = {std::max(all->max.x, box.max.x), std::max(all->max.y, box.max.y),
+                    std::max(all->max.z, box.max.z)};
+    }
+    return all.value_or(shape_bounds(selected_emitter(editor).shape, emitter_position));
+}
+
+}  // namespace
+
 void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_position) {
     Editor& editor = app.editor;
     const bool frame_effect = std::exchange(editor.frame_effect, false);
@@ -80,8 +101,7 @@ void move_camera(EditorApp& app, const PreviewInput& input, Vector emitter_posit
         std::vector<brinmote::EffectDraw> draws;
         app.system.collect_into(draws);
         const std::optional<Bounds> particles = particle_bounds(draws);
-        const Bounds box =
-            particles ? *particles : shape_bounds(selected_emitter(editor).shape, emitter_position);
+        const Bounds box = particles ? *particles : layers_bounds(editor, emitter_position);
         const Framing framing = frame_bounds(
             box, editor.yaw, editor.pitch,
             static_cast<float>(input.size.width) / static_cast<float>(input.size.height));
