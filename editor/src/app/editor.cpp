@@ -119,6 +119,9 @@ brinmote::ParticleEffect& selected_emitter_mut(Editor& editor) {
 void keep_selection(Editor& editor) {
     const auto& layers = editor.document.value().layers;
     editor.layer = selected_index(editor);
+    if (editor.layer_list.renaming >= layers.size()) {
+        editor.layer_list.renaming.reset();  // its row went with an undo
+    }
     std::erase_if(editor.soloed, [&](const std::string& name) {
         return std::ranges::find(layers, name, &brinmote::EffectLayer::name) == layers.end();
     });

@@ -193,7 +193,8 @@ const brinmote::EffectLayer& selected_layer(const Editor& editor);
 const brinmote::ParticleEffect& selected_emitter(const Editor& editor);
 brinmote::ParticleEffect& selected_emitter_mut(Editor& editor);
 
-// Keeps the selection within the effect's layers and forgets solos of layers that are gone.
+// Keeps the selection within the effect's layers and forgets solos and a rename of layers that
+// are gone.
 void keep_selection(Editor& editor);
 
 // "<localised text of key>: <detail>", the form of every status line.
