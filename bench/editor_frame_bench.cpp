@@ -5,6 +5,9 @@
 // the same run on a copy of the same simulation, is the simulation alone (update and collect):
 // the ratio says how much the editor adds around it.
 //
+// BM_LayeredFrame compares the frame of an effect of 8 layers with that of one layer holding as
+// many particles.
+//
 // BM_PreviewParts splits the preview's share: `Preview::advance` (simulation, cameras, `collect`
 // and `prepare` with its upload) and `Preview::render` (encoding and submitting the pass). With a
 // software GPU (llvmpipe) the driver runs vertex work and buffer copies on the calling thread,
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -207,6 +212,100 @@ void BM_PreviewParts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewParts)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// An effect of `layers` layers keeping `live` particles alive between them, each drawn with
+// the same texture and blend; one layer is the lone layer of a file without layers.
+brinmote::LayeredEffect layered_steady(std::int64_t live, int layers) {
+    brinmote::LayeredEffect effect;
+    effect.layers.clear();
+    for (int i = 0; i < layers; ++i) {
+        brinmote::EffectLayer layer;
+        if (layers > 1) {
+            layer.name = "layer " + std::to_string(i + 1);
+            layer.seed = static_cast<std::uint32_t>(i + 1);
+        }
+        layer.emitter = steady_effect(live / layers);
+        effect.layers.push_back(std::move(layer));
+    }
+    return effect;
+}
+
+// The editor showing `effect` in its panel and playing it from one spawn at its steady state.
+void play_steady(EditorApp& app, const brinmote::LayeredEffect& effect) {
+    app.editor().document.value_mut() = effect;
+    app.register_effect();
+    app.seam().preview.system.emitters.clear();
+    app.seam().preview.emitter = app.seam().preview.system.spawn(preview_effect_name, {});
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    const brinmote::LayeredEffect& played =
+        app.seam().preview.system.effects.at(std::string(preview_effect_name));
+    for (brinmote::ActiveEmitter& running : app.seam().preview.system.emitters) {
+        const brinmote::ParticleEffect& layer = played.layers.at(running.layer).emitter;
+        while (running.emitter.particles.size() < static_cast<std::size_t>(layer.rate)) {
+            running.emitter.spawn(layer, {});
+            brinmote::Particle& particle = running.emitter.particles.back();
+            particle.age = particle.lifetime * fraction(random);
+        }
+    }
+}
+
+// The frame with 8 layers of 1,000 particles against the frame with one layer of 8,000, same
+// textures and blend, measured in the same run: `ratio_to_one_layer` is what the layers cost.
+void BM_LayeredFrame(benchmark::State& state) {
+    ImGuiContext* gui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(640, 400);
+    io.DeltaTime = frame_dt;
+    editor_panels::dress(gui, 1.0f);
+    editor_panels::load_fonts(io, 1.0f);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+
+    gpu::GpuContext& gpu = context();
+    {
+        const std::int64_t live = state.range(0);
+        EditorApp layered(gpu.device.get(), gpu.queue.get(), WGPUTextureFormat_RGBA8UnormSrgb);
+        EditorApp single(gpu.device.get(), gpu.queue.get(), WGPUTextureFormat_RGBA8UnormSrgb);
+        play_steady(layered, layered_steady(live, 8));
+        play_steady(single, layered_steady(live, 1));
+        const auto timed_frame = [&](EditorApp& app) {
+            const double start = bench_support::thread_ns();
+            editor_frame(app);
+            const double spent = bench_support::thread_ns() - start;
+            (void)gpu::wait_for_queue(gpu.instance.get(), gpu.queue.get());
+            return spent;
+        };
+        for (int k = 0; k < 2; ++k) {
+            timed_frame(layered);
+            timed_frame(single);
+        }
+
+        double layered_ns = 0.0;
+        double single_ns = 0.0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            // Alternating, so that both see the same machine.
+            single_ns += timed_frame(single);
+            state.ResumeTiming();
+            layered_ns += timed_frame(layered);
+        }
+        const double frames = static_cast<double>(state.iterations());
+        state.counters["live"] =
+            static_cast<double>(layered.seam().preview.system.live_particles());
+        state.counters["layered_ms"] = layered_ns / frames / 1e6;
+        state.counters["one_layer_ms"] = single_ns / frames / 1e6;
+        state.counters["ratio_to_one_layer"] = layered_ns / single_ns;
+    }
+    gpu::process_events(gpu.instance.get());
+    if (!gpu.errors->empty()) {
+        state.SkipWithError(gpu.errors->describe().c_str());
+    }
+    ImGui::DestroyContext(gui);
+}
+BENCHMARK(BM_LayeredFrame)->Arg(8'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brinmote_editor

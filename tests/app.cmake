@@ -20,3 +20,4 @@ mote_add_test(render_step_test SOURCES render_step_test.cpp LIBS brinmote_editor
               LABELS gpu)
 target_compile_definitions(render_step_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
 add_dependencies(render_step_test mote)
+mote_add_test(played_layers_test SOURCES played_layers_test.cpp LIBS brinmote_editor)

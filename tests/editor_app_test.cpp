@@ -19,6 +19,7 @@
 
 #include "app_test_support.h"
 #include "document_state/recovery.h"
+#include "editor/src/app/layer_ops.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_playback.h"
@@ -263,20 +264,22 @@ TEST_F(EditorAppTest, OpeningAMissingFileShowsTheNewPathAndTheErrorAndKeepsTheDo
     EXPECT_TRUE(std::filesystem::exists(workdir.work() / "fresh.particle"));
 }
 
-// The editor holds one emitter: a file of layers is refused and keeps its layers, and the
-// document and its path stay as they were, so a save cannot write over the file.
-TEST_F(EditorAppTest, OpeningAFileOfLayersIsRefusedAndTheFileKept) {
-    const std::string layers = "# layer a\n# emit\nrate 3\n\n# layer b\n# emit\nrate 4\n";
+// A file of layers opens with all its layers, plays them all, and saves back as it was.
+TEST_F(EditorAppTest, AFileOfLayersOpensPlaysEveryLayerAndSavesBackUnchanged) {
+    const std::string layers = brinmote::to_text(brinmote::LayeredEffect::parse(
+        "# layer a\n# emit\nrate 3\n\n# layer b\noffset 1 0 0\n# emit\nrate 4\n"));
     write_text(workdir.work() / "fire.particle", layers);
     EditorWindow window;
     EditorApp& app = window.app;
     app.open(workdir.work() / "fire.particle");
-    EXPECT_EQ(app.editor().path, "effect.particle");
-    EXPECT_TRUE(
-        app.editor().status.starts_with("Load failed: could not read file: an effect of "
-                                        "layers (2)"))
-        << app.editor().status;
-    EXPECT_EQ(app.editor().document.value(), default_effect());
+    window.frame();
+    EXPECT_EQ(app.editor().path, (workdir.work() / "fire.particle").string());
+    ASSERT_EQ(app.editor().document.value().layers.size(), 2u);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 3.0f);
+    const brinmote::LayeredEffect& played = app.seam().preview.system.effects.at("preview");
+    ASSERT_EQ(played.layers.size(), 2u);
+    EXPECT_EQ(played.layers[1].emitter.rate, 4.0f);
+    EXPECT_EQ(played.layers[1].offset.x, 1.0f);
     app.editor().save();
     EXPECT_EQ(read_text(workdir.work() / "fire.particle"), layers);
 }
@@ -294,7 +297,7 @@ TEST_F(EditorAppTest, OpeningAFileRegistersItsEffectAtOnceAndLeavesTheStatusAlon
     EXPECT_EQ(app.editor().path, (workdir.work() / "sparks.particle").string());
     EXPECT_EQ(app.editor().status, "earlier status");
     EXPECT_TRUE(app.editor().effect_changed);
-    EXPECT_EQ(app.editor().document.value().rate, 5.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 5.0f);
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter,
               app.editor().document.value());
     EXPECT_TRUE(app.editor().document.watched());
@@ -306,8 +309,8 @@ TEST_F(EditorAppTest, AChangedEffectIsRegisteredInTheNextFrameAndTheFlagCleared)
     app.editor().show_controls = false;
     window.frame();
 
-    app.editor().document.value_mut().rate = 33.0f;
-    app.editor().document.value_mut().gravity = {1.0f, 2.0f, 3.0f};
+    selected_emitter_mut(app.editor()).rate = 33.0f;
+    selected_emitter_mut(app.editor()).gravity = {1.0f, 2.0f, 3.0f};
     window.frame();
     // Nothing asked for it: the simulation keeps its copy.
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
@@ -359,7 +362,7 @@ TEST_F(EditorAppTest, AFileChangedOnDiskIsReloadedAndPlayedWhileTheDocumentIsCle
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(app.editor().status, "Reloaded: watched.particle");
-    EXPECT_EQ(app.editor().document.value().rate, 7.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 7.0f);
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
     EXPECT_FALSE(app.editor().effect_changed);
 }
@@ -379,7 +382,7 @@ TEST_F(EditorAppTest, AFileChangedOnDiskDuringUnsavedEditsIsLeftAlone) {
     app.editor().show_controls = false;
     app.editor().path = "watched.particle";
     app.editor().save();
-    app.editor().document.value_mut().rate = 9.0f;
+    selected_emitter_mut(app.editor()).rate = 9.0f;
 
     brinmote::ParticleEffect changed = default_effect();
     changed.rate = 7.0f;
@@ -388,7 +391,7 @@ TEST_F(EditorAppTest, AFileChangedOnDiskDuringUnsavedEditsIsLeftAlone) {
     frames_until(window, [&] { return app.editor().changed_on_disk; });
     ASSERT_TRUE(app.editor().changed_on_disk);
     EXPECT_EQ(app.editor().status, "Saved: watched.particle");
-    EXPECT_EQ(app.editor().document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 9.0f);
 }
 
 std::string effect_with_rate(float rate) {
@@ -414,13 +417,13 @@ TEST_F(EditorAppTest, AReloadNamesTheBoundFileAndIsAnUndoStep) {
     window.frame();
 
     replace_text(workdir.work() / "watched.particle", effect_with_rate(7.0f));
-    frames_until(window, [&] { return app.editor().document.value().rate == 7.0f; });
+    frames_until(window, [&] { return selected_emitter(app.editor()).rate == 7.0f; });
     EXPECT_EQ(app.editor().status, "Reloaded: watched.particle");
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 7.0f);
 
     app.editor().undo();
     window.frame();
-    EXPECT_EQ(app.editor().document.value().rate, 80.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 80.0f);
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 80.0f);
 }
 
@@ -429,7 +432,7 @@ TEST_F(EditorAppTest, AnOutsideChangeDuringUnsavedEditsRaisesTheNotice) {
     EditorApp& app = window.app;
     app.editor().path = "watched.particle";
     app.editor().save();
-    app.editor().document.value_mut().rate = 9.0f;
+    selected_emitter_mut(app.editor()).rate = 9.0f;
     app.editor().show_controls = false;
     window.frame();
 
@@ -437,7 +440,7 @@ TEST_F(EditorAppTest, AnOutsideChangeDuringUnsavedEditsRaisesTheNotice) {
     frames_until(window, [&] { return app.editor().changed_on_disk; });
     EXPECT_TRUE(app.editor().changed_on_disk);
     EXPECT_TRUE(app.editor().show_controls);  // the hidden panel comes back with the notice
-    EXPECT_EQ(app.editor().document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 9.0f);
     window.frame();
     window.frame();
     EXPECT_TRUE(app.editor().changed_on_disk);  // it lasts
@@ -462,16 +465,16 @@ TEST_F(EditorAppTest, AFileOpenedThroughALinkFollowsTheRealFile) {
         app.open("other/link.particle");
         app.editor().show_controls = false;
         window.frame();
-        ASSERT_EQ(app.editor().document.value().rate, 5.0f);
+        ASSERT_EQ(selected_emitter(app.editor()).rate, 5.0f);
         if (edited) {
-            app.editor().document.value_mut().rate = 9.0f;
+            selected_emitter_mut(app.editor()).rate = 9.0f;
         }
         replace_text(real / "e.particle", effect_with_rate(7.0f));
         frames_until(window, [&] {
-            return app.editor().changed_on_disk || app.editor().document.value().rate == 7.0f;
+            return app.editor().changed_on_disk || selected_emitter(app.editor()).rate == 7.0f;
         });
         EXPECT_EQ(app.editor().changed_on_disk, edited);
-        EXPECT_EQ(app.editor().document.value().rate, edited ? 9.0f : 7.0f);
+        EXPECT_EQ(selected_emitter(app.editor()).rate, edited ? 9.0f : 7.0f);
     }
 }
 
@@ -482,7 +485,7 @@ TEST_F(EditorAppTest, ThePreviewFollowsUndoAndRedoInTheSameFrame) {
     io.KeyMap[ImGuiKey_Z] = 'Z';
     io.KeyMap[ImGuiKey_Y] = 'Y';
     window.frame();
-    app.editor().document.value_mut().rate = 33.0f;
+    selected_emitter_mut(app.editor()).rate = 33.0f;
     app.editor().effect_changed = true;
     window.frame();
     ASSERT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 33.0f);
@@ -504,7 +507,7 @@ TEST_F(EditorAppTest, CtrlSSavesWithThePointerOverThePreview) {
     EditorWindow window(ImVec2(300, 200));
     EditorApp& app = window.app;
     app.editor().show_controls = false;
-    app.editor().document.value_mut().rate = 12.0f;
+    selected_emitter_mut(app.editor()).rate = 12.0f;
     window.frame(0.02f, ImVec2(150, 100));
     ImGuiIO& io = ImGui::GetIO();
     io.KeyCtrl = true;
@@ -527,7 +530,7 @@ TEST_F(EditorAppTest, AnOpenedFileDrawnWithThePanelIsNotUnsavedUntilItIsEdited) 
     EXPECT_EQ(window_title(app.editor()), "fountain.particle \u2014 brinmote editor");
     EXPECT_FALSE(can_undo(app.editor().history));  // the session starts at the file
 
-    app.editor().document.value_mut().rate = 43.0f;
+    selected_emitter_mut(app.editor()).rate = 43.0f;
     window.frame();
     EXPECT_EQ(window_title(app.editor()), "fountain.particle \u2022 \u2014 brinmote editor");
     app.editor().undo();
@@ -805,6 +808,58 @@ TEST_F(EditorAppTest, ThePreviewShowsTheOrangeConeOverTheBackgroundWithTheAxes) 
     EXPECT_LT(drawn_pixels(without_axes, 320 - 14 - 40, 14, 320 - 14, 14 + 40), 5);
 }
 
+// Two layers of different colours at offsets -1 and +1 play together from one spawn, left and
+// right of the middle; with the first soloed only its colour shows.
+TEST_F(EditorAppTest, EveryLayerPlaysInThePreviewAndASoloLeavesOnlyItsOwn) {
+    const auto layer = [](const char* name, const char* offset, const char* color) {
+        return std::string("# layer ") + name + "\noffset " + offset +
+               " 0 0\ntexture circle\nblend alpha\nloop true\n# emit\nrate 200\nshape point\n"
+               "# life\nlifetime 1 1\nspeed 0 0\ngravity 0 0 0\n# size\ncurve 0:0.4 1:0.4\n"
+               "# color\ngradient 0:" +
+               color + " 1:" + color + "\n";
+    };
+    const brinmote::LayeredEffect effect = brinmote::LayeredEffect::parse(
+        layer("red", "-1", "#ff0000ff") + "\n" + layer("green", "1", "#00ff00ff"));
+    ASSERT_EQ(effect.layers.size(), 2u);
+
+    EditorWindow window(ImVec2(320, 240));
+    EditorApp& app = window.app;
+    app.editor().show_controls = false;
+    app.editor().show_axes = false;
+    app.editor().show_figures = false;  // the readout's corner would hide the right-hand layer
+    app.editor().document.value_mut() = effect;
+    app.editor().effect_changed = true;
+    for (int i = 0; i < 10; ++i) {
+        window.frame(0.05f);
+    }
+    // Pixels mostly of one colour in each half of the preview.
+    const auto count = [](const gpu::Rgba8Image& image, bool red, uint32_t x0, uint32_t x1) {
+        int n = 0;
+        for (uint32_t y = 0; y < image.height; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) {
+                const Pixel p = pixel(image, x, y);
+                n += red ? (p.r > 150 && p.g < 80) : (p.g > 150 && p.r < 80);
+            }
+        }
+        return n;
+    };
+    const gpu::Rgba8Image both = window.draw();
+    const uint32_t middle = both.width / 2;
+    EXPECT_GT(count(both, true, 0, middle), 20);
+    EXPECT_EQ(count(both, true, middle, both.width), 0);
+    EXPECT_GT(count(both, false, middle, both.width), 20);
+    EXPECT_EQ(count(both, false, 0, middle), 0);
+
+    toggle_solo(app.editor(), 0);
+    for (int i = 0; i < 3; ++i) {
+        window.frame(0.05f);
+    }
+    const gpu::Rgba8Image solo = window.draw();
+    EXPECT_GT(count(solo, true, 0, middle), 20);
+    EXPECT_EQ(count(solo, false, 0, solo.width), 0);
+    EXPECT_EQ(effect_text(app.editor().document.value()), effect_text(effect)) << "solo is no edit";
+}
+
 TEST_F(EditorAppTest, TheBackgroundSettingClearsThePreview) {
     EditorWindow window(ImVec2(120, 90));
     EditorApp& app = window.app;
@@ -863,21 +918,21 @@ TEST_F(EditorAppTest, ThePreviewCapsTheLiveParticlesAtItsBudgetAndSaysSoOnce) {
     EXPECT_EQ(app.editor().status, "Preview limited to 50 particles");
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.max_particles, 50u);
     // The document keeps what the file says.
-    EXPECT_EQ(app.editor().document.value().max_particles, 100000u);
+    EXPECT_EQ(selected_emitter(app.editor()).max_particles, 100000u);
 
     app.preview().advance(app.editor(), still_input(0.02f));
     EXPECT_EQ(app.seam().preview.system.live_particles(), 50u);
 
     // Edits of the same capped effect do not repeat it over other messages.
     app.editor().status = "Saved: many.particle";
-    app.editor().document.value_mut().speed_max = 2.0f;
+    selected_emitter_mut(app.editor()).speed_max = 2.0f;
     app.register_effect();
     EXPECT_EQ(app.editor().status, "Saved: many.particle");
 
     // Within the budget again, then over it: said again.
-    app.editor().document.value_mut().max_particles = 40;
+    selected_emitter_mut(app.editor()).max_particles = 40;
     app.register_effect();
-    app.editor().document.value_mut().max_particles = 60;
+    selected_emitter_mut(app.editor()).max_particles = 60;
     app.register_effect();
     EXPECT_EQ(app.editor().status, "Preview limited to 50 particles");
 }
@@ -1089,12 +1144,22 @@ TEST_F(EditorAppTest, FFramesTheLiveParticlesOrTheEmitterShapeWhenThereAreNone) 
 
     // With nothing alive, the emitter's shape (a cone of radius 0.1) is framed closely.
     app.seam().preview.system.emitters.clear();
-    app.editor().document.value_mut().burst = 0;
+    selected_emitter_mut(app.editor()).burst = 0;
     app.register_effect();
     app.editor().frame_effect = true;
     app.preview().advance(app.editor(), still_input(0.0f));
     EXPECT_EQ(app.editor().target, (Vector{0.0f, 0.0f, 0.0f}));
     EXPECT_LT(app.editor().distance, 2.0f);
+
+    // With a second layer 4 to the right, both layers' shapes are framed.
+    add_layer(app.editor());
+    app.editor().document.value_mut().layers[1].offset = {4.0f, 0.0f, 0.0f};
+    app.register_effect();
+    app.seam().preview.system.emitters.clear();
+    app.editor().frame_effect = true;
+    app.preview().advance(app.editor(), still_input(0.0f));
+    EXPECT_NEAR(app.editor().target.x, 2.0f, 0.2f);
+    EXPECT_GT(app.editor().distance, 2.0f);
 }
 
 TEST_F(EditorAppTest, TheReadoutCountsTheParticlesAndTellsWhenTheCapSlowsTheEffect) {
@@ -1177,7 +1242,7 @@ std::chrono::system_clock::time_point mtime_of(const std::filesystem::path& path
             std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
 }
 
-std::string effect_text(const brinmote::ParticleEffect& effect) {
+std::string effect_text(const brinmote::LayeredEffect& effect) {
     return brinmote::to_text(effect);
 }
 
@@ -1201,7 +1266,7 @@ class RecoveryTest : public EditorAppTest {
         app.editor().show_controls = false;
         app.open(file);
         window.frame();
-        app.editor().document.value_mut().rate = rate;
+        selected_emitter_mut(app.editor()).rate = rate;
         window.frame();
         ASSERT_TRUE(app.close().has_value());
     }
@@ -1272,7 +1337,7 @@ TEST_F(RecoveryTest, ClosingKeepsTheChangesAndTheNextStartOnTheFileRestoresThem)
     window.frame();
     EXPECT_EQ(effect_text(app.editor().document.value()), file_bytes);
     window.frame();
-    EXPECT_EQ(app.editor().document.value().rate, 42.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 42.0f);
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
     EXPECT_TRUE(unsaved(app));
     EXPECT_EQ(app.editor().document.disk_text(), file_bytes);
@@ -1290,7 +1355,7 @@ TEST_F(RecoveryTest, ARestoreIsUndoneToTheFilesVersionAndRedone) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    ASSERT_EQ(app.editor().document.value().rate, 42.0f);
+    ASSERT_EQ(selected_emitter(app.editor()).rate, 42.0f);
 
     app.editor().undo();
     window.frame();
@@ -1300,7 +1365,7 @@ TEST_F(RecoveryTest, ARestoreIsUndoneToTheFilesVersionAndRedone) {
 
     app.editor().redo();
     window.frame();
-    EXPECT_EQ(app.editor().document.value().rate, 42.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 42.0f);
     EXPECT_TRUE(unsaved(app));
     EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate, 42.0f);
 }
@@ -1315,18 +1380,18 @@ TEST_F(RecoveryTest, LoadingAnotherFileKeepsTheEditsOfTheFirstForItsNextOpening)
         EditorWindow window;
         EditorApp& app = window.app;
         open_and_draw(window, file);
-        app.editor().document.value_mut().rate = 44.0f;
+        selected_emitter_mut(app.editor()).rate = 44.0f;
         window.frame();
         app.editor().path = "sparks.particle";
         app.editor().load();
         window.frame();
-        ASSERT_EQ(app.editor().document.value().rate, 12.0f);
+        ASSERT_EQ(selected_emitter(app.editor()).rate, 12.0f);
         ASSERT_TRUE(app.close().has_value());
     }
     EXPECT_EQ(read_text(file), file_bytes);
     EditorWindow window;
     open_and_draw(window, file);
-    EXPECT_EQ(window.app.editor().document.value().rate, 44.0f);
+    EXPECT_EQ(selected_emitter(window.app.editor()).rate, 44.0f);
     EXPECT_TRUE(window.app.editor().status.starts_with("Restored unsaved changes from "))
         << window.app.editor().status;
 }
@@ -1338,7 +1403,7 @@ TEST_F(RecoveryTest, UndoingTheLoadAndSavingLeavesNoCopyBehind) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    app.editor().document.value_mut().rate = 44.0f;
+    selected_emitter_mut(app.editor()).rate = 44.0f;
     window.frame();
     app.editor().path = "sparks.particle";
     app.editor().load();
@@ -1346,7 +1411,7 @@ TEST_F(RecoveryTest, UndoingTheLoadAndSavingLeavesNoCopyBehind) {
     ASSERT_TRUE(std::filesystem::exists(copy())) << "the first file's edits were not kept";
     app.editor().undo();
     window.frame();
-    ASSERT_EQ(app.editor().document.value().rate, 44.0f);
+    ASSERT_EQ(selected_emitter(app.editor()).rate, 44.0f);
     app.editor().save();
     window.frame();
     app.seam().recovery.keeper.writer.wait_idle();
@@ -1391,7 +1456,7 @@ TEST_F(RecoveryTest, SavingRemovesTheCopy) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    ASSERT_EQ(app.editor().document.value().rate, 42.0f);
+    ASSERT_EQ(selected_emitter(app.editor()).rate, 42.0f);
     app.editor().save();
     window.frame();
     app.seam().recovery.keeper.writer.wait_idle();
@@ -1407,8 +1472,8 @@ TEST_F(RecoveryTest, GoingBackToTheFilesTextRemovesTheCopy) {
     EditorWindow window;
     EditorApp& app = window.app;
     open_and_draw(window, file);
-    ASSERT_EQ(app.editor().document.value().rate, 42.0f);
-    app.editor().document.value_mut().rate = 5.0f;  // as an undo would
+    ASSERT_EQ(selected_emitter(app.editor()).rate, 42.0f);
+    selected_emitter_mut(app.editor()).rate = 5.0f;  // as an undo would
     window.frame();
     app.seam().recovery.keeper.writer.wait_idle();
     EXPECT_FALSE(std::filesystem::exists(copy()));
@@ -1449,7 +1514,7 @@ TEST_F(RecoveryTest, ChangesForAFileChangedSinceAreOfferedAndKeptUntilTheUserCho
             EditorWindow window;
             EditorApp& app = window.app;
             open_and_draw(window, file);
-            EXPECT_EQ(app.editor().document.value().rate, 7.0f) << "restored unasked";
+            EXPECT_EQ(selected_emitter(app.editor()).rate, 7.0f) << "restored unasked";
             EXPECT_FALSE(unsaved(app));
             ASSERT_TRUE(app.editor().recovery_offer.has_value());
             EXPECT_EQ(offer_text(app.editor().recovery_offer->written_at),
@@ -1464,14 +1529,14 @@ TEST_F(RecoveryTest, ChangesForAFileChangedSinceAreOfferedAndKeptUntilTheUserCho
             }
             restore_offered(app.editor());
             window.frame();
-            EXPECT_EQ(app.editor().document.value().rate, 42.0f);
+            EXPECT_EQ(selected_emitter(app.editor()).rate, 42.0f);
             EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate,
                       42.0f);
             EXPECT_TRUE(unsaved(app));
             EXPECT_FALSE(app.editor().recovery_offer.has_value());
             app.editor().undo();  // the restore is a step like any other
             window.frame();
-            EXPECT_EQ(app.editor().document.value().rate, 7.0f);
+            EXPECT_EQ(selected_emitter(app.editor()).rate, 7.0f);
             app.editor().redo();
             ASSERT_TRUE(app.close().has_value());
         }
@@ -1479,9 +1544,9 @@ TEST_F(RecoveryTest, ChangesForAFileChangedSinceAreOfferedAndKeptUntilTheUserCho
         EditorWindow window;
         EditorApp& app = window.app;
         open_and_draw(window, file);
-        EXPECT_EQ(app.editor().document.value().rate, 42.0f);
+        EXPECT_EQ(selected_emitter(app.editor()).rate, 42.0f);
         EXPECT_FALSE(app.editor().recovery_offer.has_value());
-        app.editor().document.value_mut().rate = 7.0f;  // as the file has it
+        selected_emitter_mut(app.editor()).rate = 7.0f;  // as the file has it
         ASSERT_TRUE(app.close().has_value());
         EXPECT_FALSE(std::filesystem::exists(copy()));
     }
@@ -1501,7 +1566,7 @@ TEST_F(RecoveryTest, KeepTheFileMovesTheChangesAmongTheBackups) {
     ASSERT_TRUE(app.editor().recovery_offer.has_value());
     keep_file(app.editor());
     EXPECT_FALSE(app.editor().recovery_offer.has_value());
-    EXPECT_EQ(app.editor().document.value().rate, 7.0f);
+    EXPECT_EQ(selected_emitter(app.editor()).rate, 7.0f);
     EXPECT_FALSE(std::filesystem::exists(kept));
     // Beside the backups, under a name no later opening offers again.
     std::vector<std::filesystem::path> aside;
@@ -1519,7 +1584,7 @@ TEST_F(RecoveryTest, KeepTheFileMovesTheChangesAmongTheBackups) {
     EditorWindow again;
     open_and_draw(again, file);
     EXPECT_FALSE(again.app.editor().recovery_offer.has_value());
-    EXPECT_EQ(again.app.editor().document.value().rate, 7.0f);
+    EXPECT_EQ(selected_emitter(again.app.editor()).rate, 7.0f);
 }
 
 // A copy that cannot be read is never taken for an empty effect: it is reported and kept.
@@ -1565,10 +1630,10 @@ TEST_F(RecoveryTest, ASecondEditorOnTheFileSaysSoAndLeavesTheFirstOnesCopyAlone)
         EditorWindow window;
         EditorApp& app = window.app;
         open_and_draw(window, file);
-        EXPECT_EQ(app.editor().document.value().rate, 5.0f) << "took a running editor's changes";
+        EXPECT_EQ(selected_emitter(app.editor()).rate, 5.0f) << "took a running editor's changes";
         EXPECT_NE(app.editor().status.find("(also open in another editor)"), std::string::npos)
             << app.editor().status;
-        app.editor().document.value_mut().rate = 22.0f;
+        selected_emitter_mut(app.editor()).rate = 22.0f;
         window.frame();
         ASSERT_TRUE(app.close().has_value());
         // Saved and closed: only its own copy goes.
@@ -1637,8 +1702,8 @@ TEST_F(RecoveryTest, ADocumentWithoutAFileIsKeptUnderThePathItWillBeSavedTo) {
         app.editor().show_controls = false;
         window.frame();
         app.editor().path = "mine.particle";
-        app.editor().document.value_mut().rate = 42.0f;
-        edited = app.editor().document.value();
+        selected_emitter_mut(app.editor()).rate = 42.0f;
+        edited = selected_emitter(app.editor());
         window.frame();
         ASSERT_TRUE(app.close().has_value());
     }
@@ -1659,8 +1724,8 @@ TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
         EditorApp& app = window.app;
         app.seam().recovery.keeper.clock = [&] { return now; };
         open_and_draw(window, file);
-        app.editor().document.value_mut().rate = 42.0f;
-        first = app.editor().document.value();
+        selected_emitter_mut(app.editor()).rate = 42.0f;
+        first = selected_emitter(app.editor());
         window.frame();
         now += 29s;
         window.frame();
@@ -1672,7 +1737,7 @@ TEST_F(RecoveryTest, ACrashLosesAtMostTheLastThirtySeconds) {
         EXPECT_EQ(copy_text(copy()), effect_text(first));
 
         // Changes since the last copy wait for the next one.
-        app.editor().document.value_mut().rate = 50.0f;
+        selected_emitter_mut(app.editor()).rate = 50.0f;
         window.frame();
         now += 29s;
         window.frame();
@@ -1697,7 +1762,7 @@ TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsReportedOnTheStatusLine) {
     write_text(workdir.root() / "plain", "x");
     ::setenv("XDG_DATA_HOME", (workdir.root() / "plain").c_str(), 1);
 
-    app.editor().document.value_mut().rate = 42.0f;
+    selected_emitter_mut(app.editor()).rate = 42.0f;
     window.frame();
     now += 30s;
     window.frame();
@@ -1824,7 +1889,7 @@ TEST_F(TextureFileTest, AnEffectWithoutAFileFindsImagesInTheWorkingDirectory) {
                                 image_fixtures::solid_png(2, 2, {255, 0, 0, 255}));
     EditorWindow window;
     window.app.editor().show_controls = false;
-    window.app.editor().document.value_mut().texture = "spark.png";
+    selected_emitter_mut(window.app.editor()).texture = "spark.png";
     frame_with_load(window);
     EXPECT_TRUE(window.app.seam().preview.renderer.textures.contains("spark.png"));
     EXPECT_EQ(window.app.editor().texture_problem, "");
@@ -1958,7 +2023,7 @@ TEST_F(TextureFileTest, ASlowImageHoldsUpNothing) {
         EXPECT_TRUE(app.editor().texture_loading);
     }
     EXPECT_FALSE(app.seam().preview.renderer.textures.contains("slow.png"));
-    app.editor().document.value_mut().rate = 12.0f;
+    selected_emitter_mut(app.editor()).rate = 12.0f;
     app.editor().save();
     EXPECT_EQ(app.editor().status, "Saved: fx/smoke.particle");
     EXPECT_TRUE(app.close().has_value());

@@ -1,4 +1,5 @@
 #include "editor/src/app/editor.h"
+#include "editor/src/app/layer_ops.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -168,20 +169,20 @@ TEST_F(EditorTest, LoadReplacesTheDocumentAndAsksForRegistration) {
     EXPECT_EQ(editor.status, "Loaded: other.particle");
     EXPECT_TRUE(editor.effect_changed);
     EXPECT_EQ(editor.document.value(), brinmote::ParticleEffect::parse(brinmote::to_text(saved)));
-    EXPECT_EQ(editor.document.value().rate, 12.0f);
-    EXPECT_EQ(editor.document.value().texture, "grid");
+    EXPECT_EQ(selected_emitter(editor).rate, 12.0f);
+    EXPECT_EQ(selected_emitter(editor).texture, "grid");
     EXPECT_EQ(editor.document.path(), std::filesystem::path("other.particle"));
     EXPECT_FALSE(editor.document.edited());
 }
 
 TEST_F(EditorTest, LoadFailureKeepsTheDocumentAndReportsTheError) {
     Editor editor;
-    editor.document.value_mut().rate = 5.0f;
+    selected_emitter_mut(editor).rate = 5.0f;
     editor.path = "nowhere.particle";
     editor.load();
     EXPECT_EQ(editor.status, "Load failed: could not read file: No such file or directory");
     EXPECT_FALSE(editor.effect_changed);
-    EXPECT_EQ(editor.document.value().rate, 5.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 5.0f);
     EXPECT_EQ(editor.path, "nowhere.particle");
 }
 
@@ -269,14 +270,14 @@ std::string effect_file(float rate) {
 
 TEST_F(EditorTest, UndoAndRedoWalkTheRecordedEditsAndAskForRegistration) {
     Editor editor;
-    editor.document.value_mut().rate = 10.0f;
+    selected_emitter_mut(editor).rate = 10.0f;
     editor.commit();
-    editor.document.value_mut().rate = 20.0f;
+    selected_emitter_mut(editor).rate = 20.0f;
     editor.commit();
     editor.commit();  // nothing new: no step
 
     editor.undo();
-    EXPECT_EQ(editor.document.value().rate, 10.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 10.0f);
     EXPECT_TRUE(editor.effect_changed);
     editor.undo();
     EXPECT_EQ(effect_text(editor.document.value()), default_text());
@@ -285,47 +286,47 @@ TEST_F(EditorTest, UndoAndRedoWalkTheRecordedEditsAndAskForRegistration) {
 
     editor.effect_changed = false;
     editor.redo();
-    EXPECT_EQ(editor.document.value().rate, 10.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 10.0f);
     EXPECT_TRUE(editor.effect_changed);
 
     // A new edit ends the steps redo could bring back.
-    editor.document.value_mut().rate = 30.0f;
+    selected_emitter_mut(editor).rate = 30.0f;
     editor.commit();
     editor.redo();
-    EXPECT_EQ(editor.document.value().rate, 30.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 30.0f);
     editor.undo();
-    EXPECT_EQ(editor.document.value().rate, 10.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 10.0f);
 }
 
 TEST_F(EditorTest, UndoTakesBackAnEditThatWasNotYetRecorded) {
     Editor editor;
-    editor.document.value_mut().rate = 10.0f;
+    selected_emitter_mut(editor).rate = 10.0f;
     editor.undo();
     EXPECT_EQ(effect_text(editor.document.value()), default_text());
     editor.redo();
-    EXPECT_EQ(editor.document.value().rate, 10.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 10.0f);
 }
 
 TEST_F(EditorTest, LoadIsAnUndoStepThatBringsBackTheEditsItReplaced) {
     write_text(workdir.work() / "other.particle", effect_file(12.0f));
     Editor editor;
-    editor.document.value_mut().rate = 5.0f;  // unsaved, and not yet a step of its own
+    selected_emitter_mut(editor).rate = 5.0f;  // unsaved, and not yet a step of its own
     editor.path = "other.particle";
     editor.load();
     EXPECT_EQ(editor.status, "Loaded: other.particle (Ctrl+Z brings back the unsaved edits)");
-    EXPECT_EQ(editor.document.value().rate, 12.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 12.0f);
     EXPECT_FALSE(unsaved(editor));
 
     editor.effect_changed = false;
     editor.undo();
-    EXPECT_EQ(editor.document.value().rate, 5.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 5.0f);
     EXPECT_TRUE(editor.effect_changed);
     EXPECT_TRUE(unsaved(editor));  // the edits differ from the file now bound
     editor.undo();
     EXPECT_EQ(effect_text(editor.document.value()), default_text());
     editor.redo();
     editor.redo();
-    EXPECT_EQ(editor.document.value().rate, 12.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 12.0f);
     EXPECT_FALSE(unsaved(editor));
 }
 
@@ -337,13 +338,13 @@ TEST_F(EditorTest, UndoingALoadGoesBackToThePreviousFileAndRedoToTheLoadedOne) {
     Editor editor;
     editor.path = "smoke.particle";
     editor.load();
-    editor.document.value_mut().rate = 45.0f;  // unsaved
+    selected_emitter_mut(editor).rate = 45.0f;  // unsaved
     editor.path = "sparks.particle";
     editor.load();
-    ASSERT_EQ(editor.document.value().rate, 12.0f);
+    ASSERT_EQ(selected_emitter(editor).rate, 12.0f);
 
     editor.undo();
-    EXPECT_EQ(editor.document.value().rate, 45.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 45.0f);
     EXPECT_EQ(editor.path, "smoke.particle");
     EXPECT_EQ(editor.document.path(), std::filesystem::path("smoke.particle"));
     EXPECT_TRUE(unsaved(editor));
@@ -353,7 +354,7 @@ TEST_F(EditorTest, UndoingALoadGoesBackToThePreviousFileAndRedoToTheLoadedOne) {
     EXPECT_EQ(read_text(workdir.work() / "smoke.particle"), effect_file(45.0f));
 
     editor.redo();
-    EXPECT_EQ(editor.document.value().rate, 12.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 12.0f);
     EXPECT_EQ(editor.path, "sparks.particle");
     EXPECT_EQ(editor.document.path(), std::filesystem::path("sparks.particle"));
     EXPECT_EQ(window_title(editor), "sparks.particle \u2014 brinmote editor");
@@ -373,7 +374,7 @@ TEST_F(EditorTest, TheUndoHintOfLoadFollowsTheLanguageAndNeedsUnsavedEdits) {
     set(Language::German);
     Editor editor;
     editor.path = "there.particle";
-    editor.document.value_mut().rate = 5.0f;
+    selected_emitter_mut(editor).rate = 5.0f;
     editor.load();
     EXPECT_EQ(editor.status,
               "Geladen: there.particle (Strg+Z holt die ungespeicherten Änderungen zurück)");
@@ -381,7 +382,7 @@ TEST_F(EditorTest, TheUndoHintOfLoadFollowsTheLanguageAndNeedsUnsavedEdits) {
     editor.load();
     EXPECT_EQ(editor.status, "Geladen: there.particle");
     // Nor does loading a file that holds exactly the unsaved edits.
-    editor.document.value_mut().rate = 13.0f;
+    selected_emitter_mut(editor).rate = 13.0f;
     write_text(workdir.work() / "there.particle", effect_file(13.0f));
     editor.load();
     EXPECT_EQ(editor.status, "Geladen: there.particle");
@@ -394,7 +395,7 @@ TEST_F(EditorTest, UnsavedMeansTheTextDiffersFromTheFileNotThatItWasTouched) {
     editor.load();
     editor.document.value_mut();  // write access alone changes nothing
     EXPECT_FALSE(unsaved(editor));
-    editor.document.value_mut().rate = 43.0f;
+    selected_emitter_mut(editor).rate = 43.0f;
     EXPECT_TRUE(unsaved(editor));
     editor.undo();
     EXPECT_FALSE(unsaved(editor));
@@ -412,7 +413,9 @@ TEST_F(EditorTest, TheWindowTitleNamesTheFileAndMarksUnsavedChanges) {
     };
     const Case cases[] = {
         {"fresh", [](Editor&) {}, "effect.particle \u2014 brinmote editor"},
-        {"fresh, edited", [](Editor& e) { e.document.value_mut().rate = 1.0f; },
+        {"fresh, edited", [](Editor& e) { selected_emitter_mut(e).rate = 1.0f; },
+         "effect.particle \u2022 \u2014 brinmote editor"},
+        {"a layer added", [](Editor& e) { brinmote_editor::add_layer(e); },
          "effect.particle \u2022 \u2014 brinmote editor"},
         {"no file yet: the path field's name", [](Editor& e) { e.path = "dir/smoke.particle"; },
          "smoke.particle \u2014 brinmote editor"},
@@ -427,14 +430,14 @@ TEST_F(EditorTest, TheWindowTitleNamesTheFileAndMarksUnsavedChanges) {
              e.path = "fountain.particle";
              e.load();
              e.path = "other.particle";
-             e.document.value_mut().rate = 1.0f;
+             selected_emitter_mut(e).rate = 1.0f;
          },
          "fountain.particle \u2022 \u2014 brinmote editor"},
         {"loaded, edited and undone",
          [](Editor& e) {
              e.path = "fountain.particle";
              e.load();
-             e.document.value_mut().rate = 1.0f;
+             selected_emitter_mut(e).rate = 1.0f;
              e.undo();
          },
          "fountain.particle \u2014 brinmote editor"},
@@ -451,13 +454,13 @@ TEST_F(EditorTest, ReloadTakesTheFilesVersionAsAnUndoStepAndNamesTheBoundFile) {
     Editor editor;
     editor.path = "watched.particle";
     editor.save();
-    editor.document.value_mut().rate = 9.0f;
+    selected_emitter_mut(editor).rate = 9.0f;
     write_text(workdir.work() / "watched.particle", effect_file(7.0f));
     editor.changed_on_disk = true;
     editor.path = "typed.particle";  // typed into the field, neither saved nor loaded
 
     editor.reload();
-    EXPECT_EQ(editor.document.value().rate, 7.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 7.0f);
     EXPECT_FALSE(editor.changed_on_disk);
     EXPECT_TRUE(editor.effect_changed);
     EXPECT_FALSE(unsaved(editor));
@@ -465,21 +468,51 @@ TEST_F(EditorTest, ReloadTakesTheFilesVersionAsAnUndoStepAndNamesTheBoundFile) {
     EXPECT_EQ(editor.path, "typed.particle");
 
     editor.undo();
-    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 9.0f);
     EXPECT_TRUE(unsaved(editor));
+}
+
+// A document of layers loads, reloads and undoes as a single one does; the selection stays on
+// a layer that exists and comes back with the step that took its layer away.
+TEST_F(EditorTest, LayeredDocumentsLoadAndReloadWithTheSelectionKeptWithinTheLayers) {
+    const std::string three = brinmote::to_text(brinmote::LayeredEffect::parse(
+        "# layer a\n# emit\nrate 1\n\n# layer b\n# emit\nrate 2\n\n# layer c\n# emit\nrate 3\n"));
+    write_text(workdir.work() / "fire.particle", three);
+    Editor editor;
+    editor.path = "fire.particle";
+    editor.load();
+    ASSERT_EQ(editor.document.value().layers.size(), 3u);
+    editor.layer = 2;
+    toggle_solo(editor, 2);
+    EXPECT_EQ(selected_emitter(editor).rate, 3.0f);
+
+    write_text(workdir.work() / "fire.particle", effect_file(7.0f));  // one emitter now
+    editor.changed_on_disk = true;
+    editor.reload();
+    EXPECT_EQ(editor.document.value().layers.size(), 1u);
+    EXPECT_EQ(editor.layer, 0u);
+    EXPECT_TRUE(editor.soloed.empty()) << "the solo of a layer that is gone";
+    EXPECT_EQ(selected_emitter(editor).rate, 7.0f);
+
+    editor.undo();
+    EXPECT_EQ(editor.document.value().layers.size(), 3u);
+    EXPECT_EQ(editor.layer, 2u);
+    EXPECT_EQ(effect_text(editor.document.value()), three);
+    editor.save();
+    EXPECT_EQ(read_text(workdir.work() / "fire.particle"), three);
 }
 
 TEST_F(EditorTest, KeepMineLeavesTheEditsAndTheNextSaveKeepsTheOtherVersionAsBackup) {
     Editor editor;
     editor.path = "watched.particle";
     editor.save();
-    editor.document.value_mut().rate = 9.0f;
+    selected_emitter_mut(editor).rate = 9.0f;
     write_text(workdir.work() / "watched.particle", effect_file(7.0f));
     editor.changed_on_disk = true;
 
     editor.keep_mine();
     EXPECT_FALSE(editor.changed_on_disk);
-    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 9.0f);
 
     editor.changed_on_disk = true;
     editor.save();
@@ -497,16 +530,16 @@ TEST_F(EditorTest, KeepMineLeavesTheEditsAndTheNextSaveKeepsTheOtherVersionAsBac
 
 TEST_F(EditorTest, ReloadWithoutABoundFileOrWithTheFileGoneKeepsTheEdits) {
     Editor editor;
-    editor.document.value_mut().rate = 9.0f;
+    selected_emitter_mut(editor).rate = 9.0f;
     editor.reload();
-    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 9.0f);
 
     editor.path = "gone.particle";
     editor.save();
     std::filesystem::remove(workdir.work() / "gone.particle");
     editor.changed_on_disk = true;
     editor.reload();
-    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 9.0f);
     EXPECT_EQ(editor.status, "Load failed: could not read file: No such file or directory");
     EXPECT_TRUE(editor.changed_on_disk);  // the notice stays until the user settles it
 }

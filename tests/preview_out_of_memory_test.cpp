@@ -21,7 +21,7 @@ TEST(PreviewOutOfMemory, TheFrameLowersTheBudgetInsteadOfEndingTheEditor) {
     {
         EditorApp app(context->device.get(), context->queue.get(), WGPUTextureFormat_RGBA8Unorm);
         // A billion allowed, a hundred million at once: far more than 32 MB blocks hold.
-        brinmote::ParticleEffect& effect = app.editor().document.value_mut();
+        brinmote::ParticleEffect& effect = selected_emitter_mut(app.editor());
         effect.max_particles = 1'000'000'000;
         effect.burst = 100'000'000;
         effect.rate = 0.0f;

@@ -45,10 +45,14 @@ TEST(PassReuse, OnlyTheSameViewWithParticlesAtRestKeepsTheImage) {
         {"axes", [](PassView& v) { v.axes = false; }},
         {"colour",
          [](PassView& v) {
-             v.effect.color = brinmote::Gradient::linear({1, 0, 0, 1}, {0, 0, 0, 0});
+             v.effect.layers[0].emitter.color =
+                 brinmote::Gradient::linear({1, 0, 0, 1}, {0, 0, 0, 0});
          }},
-        {"texture", [](PassView& v) { v.effect.texture = "grid"; }},
-        {"shape", [](PassView& v) { v.effect.shape.value = brinmote::EmitterShape::Sphere{2.0f}; }},
+        {"texture", [](PassView& v) { v.effect.layers[0].emitter.texture = "grid"; }},
+        {"shape",
+         [](PassView& v) {
+             v.effect.layers[0].emitter.shape.value = brinmote::EmitterShape::Sphere{2.0f};
+         }},
         {"not a number", [nan](PassView& v) { v.emitter.y = nan; }},
     };
     for (const Change& change : changes) {
@@ -111,7 +115,7 @@ TEST(PreviewPassReuse, APausedPreviewRendersAgainOnlyWhenWhatItShowsChanges) {
              }},
             {"effect edit",
              [](EditorApp& a, PreviewInput&) {
-                 a.editor().document.value_mut().size.keys.at(0).y *= 2.0f;
+                 selected_emitter_mut(a.editor()).size.keys.at(0).y *= 2.0f;
                  a.register_effect();
              }},
             {"step", [](EditorApp& a, PreviewInput&) { a.editor().playback.step = true; }},

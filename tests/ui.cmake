@@ -1,6 +1,7 @@
 # ui: the control panel's widgets, sections and layout, driven headless through real ImGui frames.
 foreach(unit ui_widgets ui_list_editors ui_shapes ui_parameter_section ui_file_section
-             ui_preview_section ui_build_ui ui_history_controls)
+             ui_preview_section ui_build_ui ui_history_controls
+             ui_layer_section)
   mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor editor_panels
                 LABELS gui)
 endforeach()

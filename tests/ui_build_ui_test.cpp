@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/src/app/editor.h"
+#include "editor/src/app/layer_ops.h"
 #include "editor/src/locale/locale.h"
 #include "test_files.h"
 #include "ui_harness.h"
@@ -103,10 +104,10 @@ TEST_F(BuildUiTest, OnlyTheParameterSectionReportsAChange) {
     EXPECT_EQ(editor.wind[0], 8.0f);
 
     // An effect value out of range is shown as it is: no change either.
-    editor.document.value_mut().rate = 1000.0f;
+    selected_emitter_mut(editor).rate = 1000.0f;
     ui.frame();
     EXPECT_FALSE(changed);
-    EXPECT_EQ(editor.document.value().rate, 1000.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 1000.0f);
 
     // A click on the additive checkbox is an edit of the effect.
     click_in_panel({"###additive_blend"});
@@ -178,7 +179,7 @@ TEST_F(BuildUiTest, CloseHidesThePanelFromTheNextFrameAndTheReopenButtonBringsIt
 
 TEST_F(BuildUiTest, AHiddenPanelLeavesEveryFieldUntouched) {
     editor.show_controls = false;
-    editor.document.value_mut().rate = 1000.0f;
+    selected_emitter_mut(editor).rate = 1000.0f;
     editor.document = brinmote_editor::EffectDocument::create(editor.document.value());
     editor.wind = {10.0f, 0.0f, 0.0f};
     editor.motion = brinmote_editor::PreviewMotion::MouseFollow;
@@ -187,7 +188,7 @@ TEST_F(BuildUiTest, AHiddenPanelLeavesEveryFieldUntouched) {
         ui.frame();
         EXPECT_FALSE(changed);
     }
-    EXPECT_EQ(editor.document.value().rate, 1000.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 1000.0f);
     EXPECT_FALSE(editor.document.edited());
     EXPECT_EQ(editor.wind[0], 10.0f);
     EXPECT_EQ(editor.follow_delay, 0.0f);
@@ -219,7 +220,7 @@ TEST_F(BuildUiTest, TheKeysWorkWithThePanelHiddenAndAStepIsRecordedThereToo) {
     editor.show_controls = false;
     ui.frame();
     // A change made outside any gesture (as a restored copy would be) becomes a step.
-    editor.document.value_mut().rate = 5.0f;
+    selected_emitter_mut(editor).rate = 5.0f;
     ui.frame();
     ASSERT_EQ(editor.history.steps.size(), 2u);
 
@@ -228,7 +229,7 @@ TEST_F(BuildUiTest, TheKeysWorkWithThePanelHiddenAndAStepIsRecordedThereToo) {
     ui.frame();
     io.KeysDown['Z'] = false;
     io.KeyCtrl = false;
-    EXPECT_EQ(editor.document.value().rate, 80.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 80.0f);
     EXPECT_TRUE(editor.effect_changed);
     EXPECT_FALSE(changed);  // the panel reports only its own edits
 }
@@ -268,6 +269,15 @@ TEST(PanelLabels, EveryLabelFitsThePanelAtItsDefaultWidthInEveryLanguage) {
              effect.looping = false;
              effect.texture = "smoke_sheet.png";
              editor.document = brinmote_editor::EffectDocument::create(effect);
+         }},
+        {"layers, one soloed, one renamed in place",
+         [](Editor& editor) {
+             brinmote_editor::add_layer(editor);
+             brinmote_editor::duplicate_layer(editor);
+             brinmote_editor::toggle_solo(editor, 1);
+             editor.layer_list.renaming = 2;
+             editor.layer_list.rename_text = "layer 2 copy";
+             editor.layer_list.import_open = true;
          }},
         {"sphere", shape(brinmote::EmitterShape::Sphere{1.0f})},
         {"box", shape(brinmote::EmitterShape::Box{{1.0f, 1.0f, 1.0f}})},

@@ -561,6 +561,55 @@ TEST_F(EndToEndTest, ATypedValueUndoneBeforeASaveLeavesTheFileValue) {
     EXPECT_EQ(read_text(file), saved);
 }
 
+// A layer added and given its own rate is saved as a second `# layer` block; undoing both steps
+// and saving again writes the file back byte for byte.
+TEST_F(EndToEndTest, AnAddedLayerIsSavedAsASecondBlockAndUndoingItGivesBackTheFile) {
+    const std::filesystem::path file = work / "fountain.particle";
+    brinmote::ParticleEffect effect = brinmote_editor::default_effect();
+    effect.rate = 40.0f;
+    const std::string saved = brinmote::to_text(effect);
+    std::ofstream(file, std::ios::binary) << saved;
+
+    start("en_US.UTF-8", {"fountain.particle"});
+    constexpr int k_whole_panel = 800;
+    const auto add = wait_for("Add", k_patience, k_whole_panel);
+    ASSERT_TRUE(add.has_value()) << read_text(root / "editor.log");
+    click(*add);
+
+    const auto rate = wait_for("Rate", k_patience, k_whole_panel);
+    ASSERT_TRUE(rate.has_value()) << read_text(root / "editor.log");
+    Word slider = *rate;  // the slider is left of its label
+    slider.x = rate->x - 70;
+    slider.width = 20;
+    output_of("xdotool keydown ctrl");
+    click(slider);
+    output_of("xdotool keyup ctrl");
+    type("123");
+    press("Return");
+    EXPECT_TRUE(shows_left_of(*rate, "123.000")) << "the typed value is not in the field";
+
+    press("ctrl+s");
+    EXPECT_TRUE(wait_for("Saved:").has_value()) << read_text(root / "editor.log");
+    const brinmote::LayeredEffect layered = brinmote::LayeredEffect::parse(read_text(file));
+    ASSERT_EQ(layered.layers.size(), 2u) << read_text(file);
+    EXPECT_EQ(layered.layers[0].emitter.rate, 40.0f);
+    EXPECT_EQ(layered.layers[1].emitter.rate, 123.0f);
+    std::size_t blocks = 0;
+    for (std::size_t at = 0; (at = read_text(file).find("# layer ", at)) != std::string::npos;
+         ++at) {
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 2u);
+
+    press("ctrl+z");
+    press("ctrl+z");
+    press("ctrl+s");
+    for (int attempt = 0; attempt < 50 && read_text(file) != saved; ++attempt) {
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_EQ(read_text(file), saved);
+}
+
 // A key added in the size graph with a double click is saved with the effect.
 TEST_F(EndToEndTest, ADoubleClickInTheSizeGraphAddsAKeyThatIsSaved) {
     start("en_US.UTF-8");

@@ -67,7 +67,7 @@ TEST_F(FileSectionTest, LoadReplacesTheDocumentFromThePath) {
     click("###load");
     // Colours travel as 8-bit channels, so compare with what the text reads as.
     EXPECT_EQ(editor.document.value(), brinmote::ParticleEffect::parse(text));
-    EXPECT_EQ(editor.document.value().rate, 123.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 123.0f);
     EXPECT_TRUE(editor.effect_changed);
     EXPECT_EQ(editor.status, "Loaded: " + editor.path);
 }
@@ -173,7 +173,7 @@ TEST_F(FileSectionTest, UnsavedChangesShowWhileTheTextDiffersFromTheFile) {
     ui.frame();
     EXPECT_FALSE(ui.shows("Unsaved changes"));
 
-    editor.document.value_mut().rate = 5.0f;
+    selected_emitter_mut(editor).rate = 5.0f;
     ui.frame();
     EXPECT_TRUE(ui.shows("\xE2\x80\xA2 Unsaved changes"));
     brinmote_editor::set(Language::German);
@@ -188,7 +188,7 @@ TEST_F(FileSectionTest, UnsavedChangesShowWhileTheTextDiffersFromTheFile) {
 TEST_F(FileSectionTest, TheUnsavedMarkMovesNothingAndShrinksToTheBulletWhenNarrow) {
     ui.frame();
     const auto clean = find("##language");
-    editor.document.value_mut().rate = 5.0f;
+    selected_emitter_mut(editor).rate = 5.0f;
     ui.frame();
     const auto edited = find("##language");
     ASSERT_TRUE(clean.has_value() && edited.has_value());
@@ -211,7 +211,7 @@ class ChangedOnDiskTest : public FileSectionTest {
     void SetUp() override {
         FileSectionTest::SetUp();
         editor.save();
-        editor.document.value_mut().rate = 9.0f;
+        selected_emitter_mut(editor).rate = 9.0f;
         brinmote::ParticleEffect theirs = brinmote_editor::default_effect();
         theirs.rate = 7.0f;
         theirs_text = brinmote::to_text(theirs);
@@ -239,7 +239,7 @@ TEST_F(ChangedOnDiskTest, TheNoticeStaysUntilTheUserAnswersIt) {
 TEST_F(ChangedOnDiskTest, ReloadTakesTheFilesVersionAndUndoBringsTheEditsBack) {
     ui.frame();
     click("###reload");
-    EXPECT_EQ(editor.document.value().rate, 7.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 7.0f);
     EXPECT_FALSE(editor.changed_on_disk);
     EXPECT_TRUE(editor.effect_changed);
     EXPECT_EQ(editor.status,
@@ -249,7 +249,7 @@ TEST_F(ChangedOnDiskTest, ReloadTakesTheFilesVersionAndUndoBringsTheEditsBack) {
     EXPECT_FALSE(ui.shows("Unsaved changes"));
 
     editor.undo();
-    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 9.0f);
     ui.frame();
     EXPECT_TRUE(ui.shows("Unsaved changes"));
     EXPECT_FALSE(ui.shows("Changed on disk"));
@@ -259,7 +259,7 @@ TEST_F(ChangedOnDiskTest, KeepMineDismissesTheNoticeAndTheNextSaveWritesMine) {
     ui.frame();
     click("###keep_mine");
     EXPECT_FALSE(editor.changed_on_disk);
-    EXPECT_EQ(editor.document.value().rate, 9.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 9.0f);
     EXPECT_EQ(read_text(editor.path), theirs_text);  // nothing written yet
     ui.frame();
     EXPECT_FALSE(ui.shows("Changed on disk"));
@@ -317,7 +317,7 @@ TEST_F(RecoveryOfferTest, TheOfferStaysUntilTheUserAnswersIt) {
 TEST_F(RecoveryOfferTest, RestoreMineTakesTheChangesAsAnUndoStep) {
     ui.frame();
     click("###restore_mine");
-    EXPECT_EQ(editor.document.value().rate, 42.0f);
+    EXPECT_EQ(selected_emitter(editor).rate, 42.0f);
     EXPECT_TRUE(editor.effect_changed);
     EXPECT_EQ(editor.restored_copy, copy);
     EXPECT_TRUE(editor.status.starts_with("Restored unsaved changes from ")) << editor.status;

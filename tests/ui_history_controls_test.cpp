@@ -89,7 +89,7 @@ class HistoryControlsTest : public ::testing::Test {
         return alpha;
     }
 
-    const brinmote::ParticleEffect& effect() const { return editor.document.value(); }
+    const brinmote::ParticleEffect& effect() const { return selected_emitter(editor); }
     std::size_t steps() const { return editor.history.steps.size(); }
 
     Editor editor;
@@ -316,7 +316,7 @@ TEST_F(HistoryControlsTest, CtrlSSavesAlsoWithThePanelHiddenAndWhileTheFieldIsTy
     EXPECT_TRUE(std::filesystem::exists(root / "effect.particle2"));
 
     editor.show_controls = false;
-    editor.document.value_mut().rate = 5.0f;
+    selected_emitter_mut(editor).rate = 5.0f;
     ui.frame();
     press(brinmote_editor::key_code_s);
     EXPECT_FALSE(brinmote_editor::unsaved(editor));

@@ -461,7 +461,7 @@ TEST(LifetimeEditorsInTheEditor, ADragIsOneUndoStep) {
     ASSERT_NE(panel, nullptr);
     const auto frame = ui.find(panel, UiHarness::id_in(panel, {"size_graph", "##size_graph"}));
     ASSERT_TRUE(frame.has_value());
-    const Curve before = editor.document.value().size;
+    const Curve before = selected_emitter(editor).size;
     ASSERT_EQ(before.keys.size(), 2u);
     const PlotArea area =
         brinmote_editor::size_graph_plot(*frame, brinmote_editor::graph_y_max(before.keys));
@@ -470,10 +470,10 @@ TEST(LifetimeEditorsInTheEditor, ADragIsOneUndoStep) {
     const std::size_t steps = editor.history.steps.size();
     ui.drag(from, ImVec2(from.x + 40.0f, from.y + 20.0f), 8);
     ui.frame();
-    EXPECT_NE(editor.document.value().size, before);
+    EXPECT_NE(selected_emitter(editor).size, before);
     EXPECT_EQ(editor.history.steps.size(), steps + 1);
     editor.undo();
-    EXPECT_EQ(editor.document.value().size, before);
+    EXPECT_EQ(selected_emitter(editor).size, before);
 }
 
 }  // namespace

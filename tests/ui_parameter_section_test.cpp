@@ -37,7 +37,7 @@ class ParameterSectionTest : public ::testing::Test {
     void load(const ParticleEffect& effect) {
         editor.document = brinmote_editor::EffectDocument::create(effect);
     }
-    const ParticleEffect& effect() const { return editor.document.value(); }
+    const ParticleEffect& effect() const { return selected_emitter(editor); }
 
     static ImGuiID id(const char* key) { return UiHarness::id_in(UiHarness::host(), {key}); }
 

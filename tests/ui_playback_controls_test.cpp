@@ -146,6 +146,27 @@ TEST_F(PlaybackControlsTest, TheTimeScaleIsHeldInItsRange) {
     EXPECT_FALSE(editor.show_figures);
 }
 
+// With several layers each gets a short line of its live particles, at most eight, before the
+// total.
+TEST(FigureLines, EachLayerGetsALineBeforeTheTotal) {
+    brinmote_editor::set(Language::English);
+    brinmote_editor::PreviewFigures figures{.live = 30, .max_particles = 500};
+    figures.layers = {{"flames", 20}, {"smoke", 10}};
+    std::vector<std::string> lines = brinmote_editor::figure_lines(figures);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"flames: 20", "smoke: 10", "30 / 500 particles"}));
+
+    figures.layers.clear();
+    for (int i = 0; i < 12; ++i) {
+        figures.layers.push_back({"layer " + std::to_string(i + 1), 1});
+    }
+    lines = brinmote_editor::figure_lines(figures);
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[7], "layer 8: 1");
+    EXPECT_EQ(lines[8], "30 / 500 particles");
+}
+
 TEST(FigureLines, ShowTheFiguresInTheInterfaceLanguage) {
     brinmote_editor::PreviewFigures figures{
         .live = 1234,

@@ -90,8 +90,41 @@ void restate_status(Editor& editor) {
     say(editor, std::move(source.text));
 }
 
-std::string effect_text(const brinmote::ParticleEffect& effect) {
+std::string effect_text(const brinmote::LayeredEffect& effect) {
     return EffectDocument::Format::store(effect);
+}
+
+namespace {
+
+std::size_t selected_index(const Editor& editor) {
+    const std::size_t count = editor.document.value().layers.size();
+    return count == 0 ? 0 : std::min(editor.layer, count - 1);
+}
+
+}  // namespace
+
+const brinmote::EffectLayer& selected_layer(const Editor& editor) {
+    return editor.document.value().layers.at(selected_index(editor));
+}
+
+const brinmote::ParticleEffect& selected_emitter(const Editor& editor) {
+    return selected_layer(editor).emitter;
+}
+
+brinmote::ParticleEffect& selected_emitter_mut(Editor& editor) {
+    const std::size_t index = selected_index(editor);
+    return editor.document.value_mut().layers.at(index).emitter;
+}
+
+void keep_selection(Editor& editor) {
+    const auto& layers = editor.document.value().layers;
+    editor.layer = selected_index(editor);
+    if (editor.layer_list.renaming >= layers.size()) {
+        editor.layer_list.renaming.reset();  // its row went with an undo
+    }
+    std::erase_if(editor.soloed, [&](const std::string& name) {
+        return std::ranges::find(layers, name, &brinmote::EffectLayer::name) == layers.end();
+    });
 }
 
 bool unsaved(const Editor& editor) {
@@ -180,9 +213,12 @@ void take_document(Editor& editor, EffectDocument opened, std::string_view key,
     editor.commit();
     const bool had_edits = unsaved(editor);
     const std::string previous = effect_text(editor.document.value());
+    const std::size_t before = editor.layer;
     leave_document(editor);
     bind_new(editor, std::move(opened));
-    editor.commit();
+    editor.layer = 0;
+    editor.soloed.clear();
+    editor.commit_from(before);
     // A file that holds exactly the unsaved edits replaces nothing of them.
     const bool replaced = effect_text(editor.document.value()) != previous;
     editor.effect_changed = true;
@@ -197,15 +233,17 @@ void take_document(Editor& editor, EffectDocument opened, std::string_view key,
         });
 }
 
-// Puts the effect at a history step's text.
-void show_step(Editor& editor, std::optional<std::string_view> text) {
+// Puts the effect at a history step's text, with the layer the step concerns selected.
+void show_step(Editor& editor, std::optional<std::string_view> text, std::size_t layer) {
     if (!text) {
         return;
     }
     if (const std::uint64_t id = current_document(editor.history); id != editor.document_id) {
         rebind(editor, id);
     }
-    editor.document.value_mut() = brinmote::ParticleEffect::parse(*text);
+    editor.document.value_mut() = brinmote::LayeredEffect::parse(*text);
+    editor.layer = layer;
+    keep_selection(editor);
     editor.effect_changed = true;
 }
 
@@ -243,6 +281,8 @@ void Editor::start(EffectDocument opened, const std::string& file) {
     document_id = next_document_id++;
     places = {DocumentPlace{document_id, file, document.path().has_value()}};
     history = start_history(effect_text(document.value()), document_id);
+    layer = 0;
+    soloed.clear();
     left.clear();
     recovery_offer.reset();
     restored_copy.reset();
@@ -288,6 +328,7 @@ void Editor::overwrite() {
 void Editor::follow_disk() {
     switch (document.poll()) {
         case document_state::PollResult::Reloaded:
+            keep_selection(*this);
             commit();
             effect_changed = true;
             changed_on_disk = false;
@@ -317,17 +358,23 @@ void Editor::reload() {
 }
 
 bool Editor::commit() {
-    return record(history, effect_text(document.value()), document_id);
+    return commit_from(layer);
+}
+
+bool Editor::commit_from(std::size_t before) {
+    return record(history, effect_text(document.value()), document_id, {before, layer});
 }
 
 void Editor::undo() {
     commit();  // an edit not yet recorded is what undo takes back first
-    show_step(*this, brinmote_editor::undo(history));
+    const auto text = brinmote_editor::undo(history);
+    show_step(*this, text, undone_layer(history));
 }
 
 void Editor::redo() {
     commit();  // a new edit ends what redo could bring back
-    show_step(*this, brinmote_editor::redo(history));
+    const auto text = brinmote_editor::redo(history);
+    show_step(*this, text, redone_layer(history));
 }
 
 void Editor::reset_view() {

@@ -12,18 +12,22 @@
 #include "document_state/document.h"
 #include "document_state/recovery.h"
 #include "editor/src/app/history.h"
+#include "editor/src/app/layer_list_state.h"
 #include "editor/src/app/list_edit_state.h"
 #include "editor/src/app/playback.h"
 #include "editor/src/app/preview_resolution.h"
 #include "editor/src/app/texture_field_state.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/scene/preview_scene.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect_documents/particle_file_format.h"
 
 namespace brinmote_editor {
 
-using EffectDocument = document_state::Document<brinmote::ParticleEffect>;
+// The edited effect: one or more layers. A file without layers is one unnamed layer and is
+// written back without a layer header.
+using EffectDocument = document_state::Document<brinmote::LayeredEffect>;
 
 // How the preview emitter moves. The order is the order of the motion combo box.
 enum class PreviewMotion : std::uint8_t {
@@ -47,7 +51,7 @@ brinmote::ParticleEffect default_effect();
 
 // The effect's file text: what the history keeps and what decides whether there are unsaved
 // changes.
-std::string effect_text(const brinmote::ParticleEffect& effect);
+std::string effect_text(const brinmote::LayeredEffect& effect);
 
 // A document the undo history's steps belong to: its file, or for a document without one the
 // path it was to be saved to. Undoing a Load goes back to the document it replaced this way.
@@ -85,6 +89,11 @@ struct Editor {
     std::uint64_t document_id = 0;
     std::uint64_t next_document_id = 1;
     std::vector<DocumentPlace> places = {DocumentPlace{0, path, false}};
+    // The layer whose parameters the panel shows; kept within the effect's layers.
+    std::size_t layer = 0;
+    // The names of the soloed layers: while there are any, only they play. Preview only, never
+    // saved and never an undo step.
+    std::vector<std::string> soloed;
     // Documents let go since the recovery session last looked, and whether the document now
     // shown was opened from another file, so that copies left for it are looked for.
     std::vector<LeftDocument> left;
@@ -125,6 +134,7 @@ struct Editor {
     // The texture's image file is being read; the field says "loading…" meanwhile.
     bool texture_loading = false;
     ListEditState list_edits;  // the size and colour lists' held rows, selection and drag
+    LayerListState layer_list;
     // Normalised ages and sizes of a few live particles of the preview, for the size graph.
     std::vector<brinmote::CurveKey> live_sizes;
 
@@ -165,6 +175,9 @@ struct Editor {
     // whether it did. Called between gestures, so that one drag, one typed value or one picker
     // opening is one step.
     bool commit();
+    // The same for a layer operation that moved the selection from layer `before`: undoing it
+    // selects that layer again, redoing it the one selected now.
+    bool commit_from(std::size_t before);
 
     // Back to the previous step (forward to the next one); nothing when there is none.
     void undo();
@@ -173,6 +186,16 @@ struct Editor {
     // Puts the orbit camera back to its start angles, distance and target.
     void reset_view();
 };
+
+// The selected layer and its emitter (the parameters the panel edits). The `_mut` form takes
+// write access to the document.
+const brinmote::EffectLayer& selected_layer(const Editor& editor);
+const brinmote::ParticleEffect& selected_emitter(const Editor& editor);
+brinmote::ParticleEffect& selected_emitter_mut(Editor& editor);
+
+// Keeps the selection within the effect's layers and forgets solos and a rename of layers that
+// are gone.
+void keep_selection(Editor& editor);
 
 // "<localised text of key>: <detail>", the form of every status line.
 std::string status_text(std::string_view key, std::string_view detail);

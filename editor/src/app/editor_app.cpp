@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "editor/src/app/played_layers.h"
 #include "editor/src/app/texture_status.h"
 #include "editor/src/locale/locale.h"
 
@@ -15,19 +16,13 @@ EditorApp::EditorApp(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat forma
 }
 
 void EditorApp::register_effect() {
-    if (auto limited = preview_.play(editor_.document.value())) {
+    if (auto limited = preview_.play(played_effect(editor_.document.value(), editor_.soloed))) {
         editor_.status = std::move(*limited);
     }
 }
 
 void EditorApp::open(const std::filesystem::path& path) {
     auto opened = EffectDocument::open(path);
-    if (!opened && opened.error().cause.index() == 1) {
-        // An effect of layers, which the editor cannot hold yet: the document and its path stay,
-        // so that no save writes one emitter over the file's layers.
-        editor_.status = status_text("status_load_failed", opened.error().text());
-        return;
-    }
     editor_.path = path.string();
     look_for_recovery(recovery_, path);
     if (!opened && !recovery_.pending) {
@@ -89,7 +84,7 @@ void EditorApp::controls_built(bool edited) {
 // it fails; the preview draws the circle in its place. A file that breaks while its image is
 // drawn keeps that image for a second, as a rewrite under way, and is reported only after.
 void EditorApp::follow_texture_file() {
-    const std::string& texture = editor_.document.value().texture;
+    const std::string& texture = selected_emitter(editor_).texture;
     const TextureUpdate update = preview_.follow_texture(texture, editor_.document.path());
     const ImageTexture& file = preview_.texture_file();
     editor_.texture_loading = file.loading.has_value();

@@ -4,8 +4,11 @@
 // effect runs against real time when the longest step holds it back. Pure arithmetic.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace brinmote_editor {
 
@@ -51,6 +54,17 @@ void add_frame(FigureAverager& averager, const FrameSample& sample);
 // The reading to show: the last one, or until there is one, the frames so far.
 TimingFigures current_figures(const FigureAverager& averager);
 
+// The live particles of one layer, for an effect of several.
+struct LayerFigure {
+    std::string name;
+    std::uint64_t live = 0;
+
+    friend bool operator==(const LayerFigure&, const LayerFigure&) = default;
+};
+
+// The most layers the readout gives a line each; the total line follows them.
+inline constexpr std::size_t readout_layers = 8;
+
 // Everything the readout shows. A new figure is one field here and one line in `figure_lines`.
 struct PreviewFigures {
     std::uint64_t live = 0;           // particles alive
@@ -59,7 +73,8 @@ struct PreviewFigures {
     float time_scale = 1.0f;
     float resolution_scale = 1.0f;  // of the preview's render target against its pixels
     bool paused = false;
-    bool ended = false;  // a non-looping effect finished while paused
+    bool ended = false;               // a non-looping effect finished while paused
+    std::vector<LayerFigure> layers;  // each layer's, when there is more than one
 };
 
 // Seconds from `earlier` to `now`, as the frame time.

@@ -9,7 +9,7 @@
 #include "editor/src/scene/preview_scene.h"
 #include "math/matrix4.h"
 #include "math/simple_vectors.h"
-#include "src/effect/particle_effect.h"
+#include "src/effect/layered_effect.h"
 
 namespace brinmote_editor {
 
@@ -25,7 +25,9 @@ struct PassView {
     bool grid = false;
     bool outline = false;
     bool axes = false;
-    brinmote::ParticleEffect effect;  // the document's: the particles' look and the outline's shape
+    // The effect as played (the particles' look) and the selected layer (the outline's shape).
+    brinmote::LayeredEffect effect;
+    std::size_t layer = 0;
 
     friend bool operator==(const PassView&, const PassView&) = default;
 };

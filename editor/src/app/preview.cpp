@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/src/app/live_sizes.h"
+#include "editor/src/app/played_layers.h"
 #include "editor/src/app/preview_overlays.h"
 #include "editor/src/app/preview_playback.h"
 #include "editor/src/scene/preview_emitter.h"
@@ -42,10 +43,23 @@ Preview::Preview(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format)
     }
 }
 
-std::optional<std::string> Preview::play(const brinmote::ParticleEffect& effect) {
+std::optional<std::string> Preview::play(const brinmote::LayeredEffect& effect) {
     state_.played = effect;
-    state_.system.register_effect(preview_effect_name, within_budget(effect, state_.budget));
-    return budget_status(state_.budget, effect.max_particles);
+    brinmote::LayeredEffect capped = effect;
+    std::uint64_t most = 0;
+    for (brinmote::EffectLayer& layer : capped.layers) {
+        most = std::max(most, layer.emitter.max_particles);
+        layer.emitter = within_budget(std::move(layer.emitter), state_.budget);
+    }
+    const auto registered = state_.system.effects.find(std::string(preview_effect_name));
+    if (registered == state_.system.effects.end()) {
+        state_.system.register_effect(preview_effect_name, std::move(capped));
+    } else {
+        // Running emitters move with their layers: an edit of one layer restarts nothing.
+        const brinmote::LayeredEffect before = registered->second;
+        follow_layers(state_.system, preview_effect_name, state_.emitter, before, capped);
+    }
+    return budget_status(state_.budget, most);
 }
 
 void Preview::start() {
@@ -126,7 +140,8 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
                         .grid = editor.show_grid,
                         .outline = editor.show_outline,
                         .axes = editor.show_axes,
-                        .effect = editor.document.value()};
+                        .effect = played_effect(editor.document.value(), editor.soloed),
+                        .layer = editor.layer};
     state.next_pass.reset();
     if (!needs_new_pass(state.shown_pass, view, play.advance || play.restart)) {
         return;  // the last pass's image still shows all of it

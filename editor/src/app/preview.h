@@ -22,6 +22,7 @@
 #include "editor/src/textures/image_texture.h"
 #include "gui/paint_callback.h"
 #include "src/effect/curve.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
 
 namespace brinmote_editor {
@@ -34,9 +35,10 @@ class Preview {
     // the particle budget for the device.
     Preview(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format);
 
-    // Plays a copy of `effect`, capped at the particle budget, from the next step on; what the
+    // Plays a copy of `effect` (its layers as played: muted ones disabled), each layer capped at
+    // the particle budget, from the next step on; running emitters follow their layers. What the
     // status line is to say when the cap starts to apply.
-    std::optional<std::string> play(const brinmote::ParticleEffect& effect);
+    std::optional<std::string> play(const brinmote::LayeredEffect& effect);
 
     // Starts the preview emitter at the origin, once the first effect is played.
     void start();

@@ -39,8 +39,10 @@ void aim_display_overlays(PreviewState& preview, const Editor& editor,
                                 scale);
     }
     if (editor.show_outline) {
-        preview.outline.set_shape(queue, editor.document.value().shape);
-        preview.outline.set_camera(queue, view_projection, emitter,
+        // The selected layer's shape, where that layer emits.
+        const brinmote::EffectLayer& layer = selected_layer(editor);
+        preview.outline.set_shape(queue, layer.emitter.shape);
+        preview.outline.set_camera(queue, view_projection, emitter + layer.offset,
                                    static_cast<float>(target.width),
                                    static_cast<float>(target.height), scale);
     }

@@ -52,6 +52,27 @@ FrameSample frame_sample(const Playback& playback, const PlaybackFrame& play, fl
         .running = !playback.paused};
 }
 
+namespace {
+
+// Before any particle shows, framing takes every layer's emitter shape where the layer emits.
+Bounds layers_bounds(const Editor& editor, Vector emitter_position) {
+    std::optional<Bounds> all;
+    for (const brinmote::EffectLayer& layer : editor.document.value().layers) {
+        const Bounds box = shape_bounds(layer.emitter.shape, emitter_position + layer.offset);
+        if (!all) {
+            all = box;
+            continue;
+        }
+        all->min = {std::min(all->min.x, box.min.x), std::min(all->min.y, box.min.y),
+                    std::min(all->min.z, box.min.z)};
+        all->max = {std::max(all->max.x, box.max.x), std::max(all->max.y, box.max.y),
+                    std::max(all->max.z, box.max.z)};
+    }
+    return all.value_or(shape_bounds(selected_emitter(editor).shape, emitter_position));
+}
+
+}  // namespace
+
 void move_camera(const brinmote::ParticleSystem& system, Editor& editor, const PreviewInput& input,
                  Vector emitter_position) {
     const bool frame_effect = std::exchange(editor.frame_effect, false);
@@ -77,8 +98,7 @@ void move_camera(const brinmote::ParticleSystem& system, Editor& editor, const P
         std::vector<brinmote::EffectDraw> draws;
         system.collect_into(draws);
         const std::optional<Bounds> particles = particle_bounds(draws);
-        const Bounds box =
-            particles ? *particles : shape_bounds(editor.document.value().shape, emitter_position);
+        const Bounds box = particles ? *particles : layers_bounds(editor, emitter_position);
         const Framing framing = frame_bounds(
             box, editor.yaw, editor.pitch,
             static_cast<float>(input.size.width) / static_cast<float>(input.size.height));
@@ -94,8 +114,13 @@ PreviewFigures preview_figures(const brinmote::ParticleSystem& system,
     figures.live = system.live_particles();
     if (const auto effect = system.effects.find(std::string(preview_effect_name));
         effect != system.effects.end()) {
-        for (const brinmote::EffectLayer& layer : effect->second.layers) {
-            figures.max_particles += layer.enabled ? layer.emitter.max_particles : 0;
+        const auto& layers = effect->second.layers;
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            figures.max_particles += layers[k].enabled ? layers[k].emitter.max_particles : 0;
+            if (layers.size() > 1 && k < readout_layers) {
+                figures.layers.push_back(
+                    {layers[k].name, system.live_particles(preview_effect_name, k)});
+            }
         }
     }
     figures.timing = current_figures(averages);

@@ -21,6 +21,7 @@
 #include "editor/src/textures/image_texture.h"
 #include "editor/src/wind/wind_renderer.h"
 #include "gpu/handles.h"
+#include "src/effect/layered_effect.h"
 #include "src/effect/particle_system.h"
 #include "src/effect/particle_threads.h"
 #include "src/render/particle_renderer.h"
@@ -33,7 +34,7 @@ struct PreviewState {
     brinmote::ParticleRenderer renderer;
     brinmote::ParticleSystem system;
     // The effect played, before the budget caps it.
-    brinmote::ParticleEffect played;
+    brinmote::LayeredEffect played;
     std::optional<Offscreen> offscreen;
     // Where frame times are read from; tests set the time by hand.
     std::function<std::chrono::steady_clock::time_point()> clock = [] {

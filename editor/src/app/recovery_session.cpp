@@ -10,7 +10,7 @@
 namespace brinmote_editor {
 namespace {
 
-using Format = document_state::FileFormat<brinmote::ParticleEffect>;
+using Format = document_state::FileFormat<brinmote::LayeredEffect>;
 
 // `key`'s text with "{time}" replaced by the local time of `time`.
 std::string with_time(std::string_view key, std::chrono::system_clock::time_point time) {
@@ -137,6 +137,7 @@ void restore_offered(Editor& editor) {
     }
     editor.commit();  // the file's own version is the step that undo goes back to
     editor.document.value_mut() = std::move(*effect);
+    keep_selection(editor);
     editor.effect_changed = true;
     say(editor, [written_at = found.written_at] { return restored_status(written_at); });
     editor.restored_copy = std::move(found.copy);

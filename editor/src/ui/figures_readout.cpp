@@ -49,6 +49,10 @@ std::vector<std::string> figure_lines(const PreviewFigures& figures) {
     } else if (figures.paused) {
         lines.emplace_back(t("paused"));
     }
+    for (std::size_t i = 0; i < figures.layers.size() && i < readout_layers; ++i) {
+        lines.push_back(filled("figures_layer",
+                               {figures.layers[i].name, std::to_string(figures.layers[i].live)}));
+    }
     lines.push_back(filled("figures_particles",
                            {std::to_string(figures.live), std::to_string(figures.max_particles)}));
     const TimingFigures& timing = figures.timing;

@@ -13,6 +13,7 @@
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/field_ranges.h"
 #include "editor/src/ui/history_controls.h"
+#include "editor/src/ui/layer_section.h"
 #include "editor/src/ui/lifetime_editors.h"
 #include "editor/src/ui/shapes.h"
 #include "editor/src/ui/widgets.h"
@@ -236,10 +237,12 @@ bool parameter_section(Editor& editor) {
     heading("parameters");
     history_buttons(editor);  // an undo or redo there is seen by the copy below
     label("parameters_hint");
+    // The layers first: an operation there changes which layer the controls below show.
+    const bool layer_changed = layer_section(editor);
 
     // The widgets edit a copy, and the document is written only when one of them changed it:
     // drawing the panel neither alters the effect nor marks the document edited.
-    ParticleEffect effect = editor.document.value();
+    ParticleEffect effect = selected_emitter(editor);
     bool changed = false;
     changed |= scalar_controls(effect);
 
@@ -261,9 +264,9 @@ bool parameter_section(Editor& editor) {
     changed |= shape_sliders(effect.shape);
 
     if (changed) {
-        editor.document.value_mut() = std::move(effect);
+        selected_emitter_mut(editor) = std::move(effect);
     }
-    return changed;
+    return changed || layer_changed;
 }
 
 }  // namespace brinmote_editor
