@@ -1,17 +1,17 @@
 # The particle simulation: spawning, the system, the per-particle loops, allocations, `mote sim`.
-mote_add_test(spawn_test SOURCES spawn_test.cpp LIBS brinmote_internals LABELS tsan)
-mote_add_test(emitter_test SOURCES emitter_test.cpp LIBS brinmote_internals LABELS tsan)
-mote_add_test(particle_system_test SOURCES particle_system_test.cpp LIBS brinmote LABELS tsan)
-mote_add_test(layered_system_test SOURCES layered_system_test.cpp LIBS brinmote_internals LABELS tsan)
-mote_add_test(particle_kernels_test SOURCES particle_kernels_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(spawn_test SOURCES src/effect/tests/spawn_test.cpp LIBS brinmote_internals LABELS tsan)
+mote_add_test(emitter_test SOURCES src/effect/tests/emitter_test.cpp LIBS brinmote_internals LABELS tsan)
+mote_add_test(particle_system_test SOURCES src/effect/tests/particle_system_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(layered_system_test SOURCES src/effect/tests/layered_system_test.cpp LIBS brinmote_internals LABELS tsan)
+mote_add_test(particle_kernels_test SOURCES src/effect/tests/particle_kernels_test.cpp LIBS brinmote LABELS tsan)
 # Replaces the global operator new, so it gets an executable of its own.
-mote_add_test(simulation_alloc_test SOURCES simulation_alloc_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(simulation_alloc_test SOURCES src/effect/tests/simulation_alloc_test.cpp LIBS brinmote LABELS tsan)
 
-mote_add_test(mote_sim_test SOURCES mote_sim_test.cpp LIBS brinmote)
+mote_add_test(mote_sim_test SOURCES tools/tests/mote_sim_test.cpp LIBS brinmote)
 target_compile_definitions(mote_sim_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
 add_dependencies(mote_sim_test mote)
 # The threaded update and collect against the single-threaded ones, bit for bit.
-mote_add_test(particle_threads_test SOURCES particle_threads_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(particle_threads_test SOURCES src/effect/tests/particle_threads_test.cpp LIBS brinmote LABELS tsan)
 
 # The label tsan marks the simulation's own tests, which the ThreadSanitizer build (preset tsan)
 # builds through this target and runs; the rest of the project stays out of that build.

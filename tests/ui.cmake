@@ -1,10 +1,22 @@
 # ui: the control panel's widgets, sections and layout, driven headless through real ImGui frames.
-foreach(unit ui_widgets ui_list_editors ui_shapes ui_parameter_section ui_file_section
-             ui_preview_section ui_build_ui ui_history_controls
-             ui_layer_section)
-  mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor editor_panels
+mote_add_test(widgets_test SOURCES editor/src/ui/tests/widgets_test.cpp LIBS brinmote_editor editor_panels
                 LABELS gui)
-endforeach()
+mote_add_test(list_editors_test SOURCES editor/src/ui/tests/list_editors_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+mote_add_test(shapes_test SOURCES editor/src/ui/tests/shapes_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+mote_add_test(parameter_section_test SOURCES editor/src/ui/tests/parameter_section_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+mote_add_test(file_section_test SOURCES editor/src/ui/tests/file_section_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+mote_add_test(preview_section_test SOURCES editor/src/ui/tests/preview_section_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+mote_add_test(build_ui_test SOURCES editor/src/ui/tests/build_ui_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+mote_add_test(history_controls_test SOURCES editor/src/ui/tests/history_controls_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
+mote_add_test(layer_section_test SOURCES editor/src/ui/tests/layer_section_test.cpp LIBS brinmote_editor editor_panels
+                LABELS gui)
 
 # The editor end to end on a private X server, driven with xdotool and read with tesseract
 # (skipped where the tools are missing).
@@ -13,21 +25,21 @@ if(NOT MOTE_XVFB_PROGRAM)
   set(MOTE_XVFB_PROGRAM "")
 endif()
 find_package(X11 REQUIRED)
-mote_add_test(ui_end_to_end_test SOURCES ui_end_to_end_test.cpp LIBS brinmote_editor X11::X11
+mote_add_test(editor_end_to_end_test SOURCES shell/tests/editor_end_to_end_test.cpp LIBS brinmote_editor X11::X11
               LABELS xvfb)
-add_dependencies(ui_end_to_end_test motestudio)
-target_compile_definitions(ui_end_to_end_test PRIVATE
+add_dependencies(editor_end_to_end_test motestudio)
+target_compile_definitions(editor_end_to_end_test PRIVATE
   MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
 
 # The size graph's and colour strip's arithmetic, Copy and Paste of their lines, and where the
 # window background goes (no ImGui frames).
-foreach(unit graph_math curve_clipboard root_background)
-  mote_add_test(${unit}_test SOURCES ${unit}_test.cpp LIBS brinmote_editor LABELS gui)
-endforeach()
-mote_add_test(ui_lifetime_editors_test SOURCES ui_lifetime_editors_test.cpp
+mote_add_test(graph_math_test SOURCES editor/src/ui/tests/graph_math_test.cpp LIBS brinmote_editor LABELS gui)
+mote_add_test(curve_clipboard_test SOURCES editor/src/ui/tests/curve_clipboard_test.cpp LIBS brinmote_editor LABELS gui)
+mote_add_test(root_background_test SOURCES editor/src/ui/tests/root_background_test.cpp LIBS brinmote_editor LABELS gui)
+mote_add_test(lifetime_editors_test SOURCES editor/src/ui/tests/lifetime_editors_test.cpp
               LIBS brinmote_editor editor_panels LABELS gui)
 # The colour strip's pixels, drawn by the GUI renderer on the headless GPU.
-mote_add_test(gradient_strip_test SOURCES gradient_strip_test.cpp
+mote_add_test(gradient_strip_test SOURCES editor/src/ui/tests/gradient_strip_test.cpp
               LIBS brinmote_editor editor_panels gui LABELS gui gpu)
-mote_add_test(ui_playback_controls_test SOURCES ui_playback_controls_test.cpp
+mote_add_test(playback_controls_test SOURCES editor/src/ui/tests/playback_controls_test.cpp
               LIBS brinmote_editor editor_panels LABELS gui)
