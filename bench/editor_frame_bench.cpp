@@ -94,7 +94,8 @@ void editor_frame(EditorApp& app) {
     ImGui::Render();
 }
 
-void BM_EditorFrame(benchmark::State& state) {
+// A GUI context of the editor's style and fonts for a 640x400 display, its font atlas built.
+ImGuiContext* create_gui() {
     ImGuiContext* gui = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -105,6 +106,11 @@ void BM_EditorFrame(benchmark::State& state) {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    return gui;
+}
+
+void BM_EditorFrame(benchmark::State& state) {
+    ImGuiContext* gui = create_gui();
 
     gpu::GpuContext& gpu = context();
     {
@@ -253,16 +259,7 @@ void play_steady(EditorApp& app, const brinmote::LayeredEffect& effect) {
 // The frame with 8 layers of 1,000 particles against the frame with one layer of 8,000, same
 // textures and blend, measured in the same run: `ratio_to_one_layer` is what the layers cost.
 void BM_LayeredFrame(benchmark::State& state) {
-    ImGuiContext* gui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(640, 400);
-    io.DeltaTime = frame_dt;
-    editor_panels::dress(gui, 1.0f);
-    editor_panels::load_fonts(io, 1.0f);
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    ImGuiContext* gui = create_gui();
 
     gpu::GpuContext& gpu = context();
     {
