@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/live_figures.h"
@@ -56,8 +58,11 @@ struct PreviewState {
     brinmote::ParticleThreads threads;
     // The live particles the preview allows: the device's limit, lowered when memory runs out.
     PreviewBudget budget;
-    // The image file the effect's texture names, followed on disk.
+    // The image file the selected layer's texture names, followed on disk.
     ImageTexture image_texture;
+    // The image files the other layers' textures name, by name: one per name that is not the
+    // selected layer's, so that each name's image is registered and dropped by one follower.
+    std::map<std::string, ImageTexture, std::less<>> layer_textures;
     // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
     AutoResolution auto_resolution;
     std::optional<std::chrono::steady_clock::time_point> preview_submitted;

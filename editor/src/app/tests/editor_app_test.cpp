@@ -2034,6 +2034,89 @@ TEST_F(TextureFileTest, ASlowImageHoldsUpNothing) {
     EXPECT_TRUE(app.seam().preview.renderer.textures.contains("slow.png"));
 }
 
+// Frames, each after every texture load under way (any layer's) has finished, until `done` holds
+// or five seconds pass.
+void frames_with_layer_loads_until(EditorWindow& window, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+        const PreviewState& preview = window.app.seam().preview;
+        wait_for_load(preview.image_texture);
+        for (const auto& [name, file] : preview.layer_textures) {
+            wait_for_load(file);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Every layer draws with its own image file, not only the selected one: each name a layer uses
+// is loaded and registered, a name no layer uses any more goes, and a file another layer cannot
+// use is reported on the status line while the field speaks only of the selected layer's.
+TEST_F(TextureFileTest, EveryLayersImageFileIsLoadedAndANameNoLayerUsesGoes) {
+    std::filesystem::create_directory(workdir.work() / "fx");
+    for (const char* name : {"smoke.png", "spark.png", "ember.png"}) {
+        image_fixtures::write_bytes(workdir.work() / "fx" / name,
+                                    image_fixtures::solid_png(2, 2, {255, 128, 0, 255}));
+    }
+    brinmote::LayeredEffect effect;
+    effect.layers.clear();
+    for (const auto& [name, texture] :
+         {std::pair{"flames", "smoke.png"}, {"sparks", "spark.png"}}) {
+        brinmote::EffectLayer layer;
+        layer.name = name;
+        layer.emitter = default_effect();
+        layer.emitter.texture = texture;
+        effect.layers.push_back(layer);
+    }
+    write_text(workdir.work() / "fx" / "fire.particle", brinmote::to_text(effect));
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.open("fx/fire.particle");
+    app.editor().show_controls = false;
+    ASSERT_EQ(app.editor().layer, 0u);
+    const auto registered = [&](const char* name) {
+        return app.seam().preview.renderer.textures.contains(name);
+    };
+    const auto layers = [&]() -> std::vector<brinmote::EffectLayer>& {
+        return app.editor().document.value_mut().layers;
+    };
+
+    frames_with_layer_loads_until(
+        window, [&] { return registered("smoke.png") && registered("spark.png"); });
+    EXPECT_TRUE(registered("smoke.png"));
+    EXPECT_TRUE(registered("spark.png")) << "the layer that is not selected";
+    EXPECT_EQ(app.editor().texture_problem, "");
+
+    layers()[1].emitter.texture = "ember.png";
+    frames_with_layer_loads_until(
+        window, [&] { return registered("ember.png") && !registered("spark.png"); });
+    EXPECT_TRUE(registered("ember.png"));
+    EXPECT_FALSE(registered("spark.png")) << "no layer names it any more";
+    EXPECT_TRUE(registered("smoke.png"));
+
+    // Selecting the other layer loads nothing again: both images stay drawn meanwhile.
+    app.editor().layer = 1;
+    window.frame();
+    EXPECT_TRUE(registered("smoke.png"));
+    EXPECT_TRUE(registered("ember.png"));
+
+    // Both layers naming one file share it; a built-in name needs none.
+    layers()[0].emitter.texture = "ember.png";
+    frames_with_layer_loads_until(window, [&] { return !registered("smoke.png"); });
+    EXPECT_FALSE(registered("smoke.png"));
+    EXPECT_TRUE(registered("ember.png"));
+    layers()[0].emitter.texture = "grid";
+    window.frame();
+    EXPECT_TRUE(registered("ember.png")) << "the selected layer still names it";
+
+    layers()[0].emitter.texture = "gone.png";
+    app.editor().status.clear();
+    frames_with_layer_loads_until(window, [&] { return !app.editor().status.empty(); });
+    EXPECT_EQ(app.editor().status, "texture not found: gone.png");
+    EXPECT_EQ(app.editor().texture_problem, "") << "the selected layer's file is fine";
+    EXPECT_TRUE(registered("ember.png"));
+}
+
 TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThePreview) {
     EditorWindow window(ImVec2(200, 100));
     EditorApp& app = window.app;
