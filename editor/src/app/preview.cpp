@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -193,14 +194,18 @@ void Preview::render(const Editor& editor, PixelSize size) {
     // the cost of a shader over the whole target.
     const bool veil = wind_strength(to_vector(editor.wind)) > 0.0f;
     state.preview_submitted = state.clock();
-    render_preview_pass(state.device.get(), state.queue.get(), state.offscreen->view.get(), target,
-                        {background[0], background[1], background[2], 1.0},
-                        "motestudio_preview_pass", state.renderer,
-                        {.wind = veil ? &state.wind_renderer : nullptr,
-                         .grid = editor.show_grid ? &state.grid : nullptr,
-                         .outline = editor.show_outline ? &state.outline : nullptr,
-                         .axes = editor.show_axes ? &state.axes : nullptr,
-                         .pixel_scale = scale});
+    render_preview_pass(
+        state.device.get(), state.queue.get(), state.offscreen->view.get(), target,
+        {background[0], background[1], background[2], 1.0}, "motestudio_preview_pass",
+        state.renderer,
+        {.wind = veil ? &state.wind_renderer : nullptr,
+         .grid = editor.show_grid ? &state.grid : nullptr,
+         .outline = editor.show_outline ? &state.outline : nullptr,
+         .other_outlines = editor.show_outline
+                               ? std::span<const ShapeOutlineRenderer>(state.other_outlines)
+                               : std::span<const ShapeOutlineRenderer>(),
+         .axes = editor.show_axes ? &state.axes : nullptr,
+         .pixel_scale = scale});
     state.shown_pass = std::exchange(state.next_pass, std::nullopt);
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/live_figures.h"
@@ -48,6 +49,7 @@ struct PreviewState {
     WindRenderer wind_renderer;
     GroundGridRenderer grid;
     ShapeOutlineRenderer outline;
+    std::vector<ShapeOutlineRenderer> other_outlines;  // one per other layer that plays
     Blit blit;
     std::array<float, 2> wind_offset = {0.0f, 0.0f};
     std::uint64_t emitter = 0;

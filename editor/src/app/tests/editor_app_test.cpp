@@ -2229,5 +2229,56 @@ TEST_F(EditorAppTest, TheGridAndTheOutlineAreDrawnOnlyWhenShown) {
     EXPECT_GT(differing(outline, 50, 120), 20);
 }
 
+// With the outline shown, every layer that plays has its shape drawn where it emits: the
+// selected one (left) as before, the other (right) fainter; a muted layer has none.
+TEST_F(EditorAppTest, TheOtherLayersOutlinesAreDrawnFainterAtTheirOffsets) {
+    const auto layer = [](const char* name, const char* offset) {
+        return std::string("# layer ") + name + "\noffset " + offset +
+               " 0 0\n# emit\nrate 0\nshape sphere 0.4\n";
+    };
+    EditorWindow window(ImVec2(320, 240));
+    EditorApp& app = window.app;
+    app.editor().show_controls = false;
+    app.editor().show_axes = false;
+    app.editor().show_figures = false;
+    app.editor().document.value_mut() =
+        brinmote::LayeredEffect::parse(layer("left", "-1") + layer("right", "1"));
+    app.editor().effect_changed = true;
+    ASSERT_EQ(app.editor().layer, 0u);
+    const auto drawn = [&window](bool outline) {
+        window.app.editor().show_outline = outline;
+        window.frame(0.0f);
+        return window.draw();
+    };
+    drawn(false);
+    const gpu::Rgba8Image plain = drawn(false);
+    // The strongest change from the plain image in columns [x0, x1).
+    const auto strongest = [&plain](const gpu::Rgba8Image& image, uint32_t x0, uint32_t x1) {
+        int most = 0;
+        for (uint32_t y = 0; y < image.height; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t* a = image.at(x, y);
+                const uint8_t* b = plain.at(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+                }
+            }
+        }
+        return most;
+    };
+    const gpu::Rgba8Image both = drawn(true);
+    const uint32_t middle = both.width / 2;
+    const int selected = strongest(both, 0, middle);
+    const int other = strongest(both, middle, both.width);
+    EXPECT_GT(selected, 0);
+    EXPECT_GT(other, 0) << "the other layer's outline";
+    EXPECT_LT(other, selected) << "drawn fainter";
+
+    app.editor().document.value_mut().layers[1].enabled = false;
+    app.editor().effect_changed = true;
+    const gpu::Rgba8Image muted = drawn(true);
+    EXPECT_EQ(strongest(muted, middle, muted.width), 0);
+}
+
 }  // namespace
 }  // namespace brinmote_editor
