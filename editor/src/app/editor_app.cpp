@@ -1,6 +1,9 @@
 #include "editor/src/app/editor_app.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "editor/src/app/played_layers.h"
 #include "editor/src/app/texture_status.h"
@@ -78,14 +81,24 @@ void EditorApp::controls_built(bool edited) {
     keep_recovery(recovery_, editor_);
 }
 
-// The image file the effect's texture names: loaded (off this thread) when the name or the
+// The image files the layers' textures name, each loaded (off this thread) when its name or the
 // effect's folder changes, reloaded when the file changes on disk or goes. A file that cannot be
 // used is reported on the status line when it fails and beside the texture field for as long as
 // it fails; the preview draws the circle in its place. A file that breaks while its image is
-// drawn keeps that image for a second, as a rewrite under way, and is reported only after.
+// drawn keeps that image for a second, as a rewrite under way, and is reported only after. The
+// texture field speaks of the selected layer's file only.
 void EditorApp::follow_texture_file() {
     const std::string& texture = selected_emitter(editor_).texture;
-    const TextureUpdate update = preview_.follow_texture(texture, editor_.document.path());
+    std::vector<std::string> others;
+    for (const brinmote::EffectLayer& layer : editor_.document.value().layers) {
+        const std::string& name = layer.emitter.texture;
+        if (name != texture && std::ranges::find(others, name) == others.end()) {
+            others.push_back(name);
+        }
+    }
+    const LayerTextureUpdate updates =
+        preview_.follow_textures(texture, others, editor_.document.path());
+    const TextureUpdate update = updates.selected;
     const ImageTexture& file = preview_.texture_file();
     editor_.texture_loading = file.loading.has_value();
     const auto& error = file.error;
@@ -98,6 +111,12 @@ void EditorApp::follow_texture_file() {
     }
     if (update != TextureUpdate::unchanged && update != TextureUpdate::failed) {
         texture_status_.clear();
+    }
+    // Another layer's file is reported on the status line in the same words; its field shows
+    // the problem once that layer is selected.
+    for (const TextureProblem& problem : updates.failed) {
+        editor_.status = texture_problem_text(problem.error, problem.name);
+        texture_status_ = editor_.status;
     }
     editor_.texture_problem = error ? texture_problem_text(*error, file.name) : std::string();
 }

@@ -47,7 +47,7 @@ class EditorApp {
     // After the controls were built: the preview gets the edited effect and the recovery writer
     // the edited text.
     void controls_built(bool edited);
-    // The image file the effect's texture names, with what the status line says of it.
+    // The image files the layers' textures name, with what the status line says of them.
     void follow_texture_file();
 
     Editor& editor() { return editor_; }

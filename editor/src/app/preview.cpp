@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "editor/src/app/preview_playback.h"
 #include "editor/src/scene/preview_emitter.h"
 #include "gpu/gpu.h"
+#include "image/texture_path.h"
 
 namespace brinmote_editor {
 
@@ -190,14 +194,18 @@ void Preview::render(const Editor& editor, PixelSize size) {
     // the cost of a shader over the whole target.
     const bool veil = wind_strength(to_vector(editor.wind)) > 0.0f;
     state.preview_submitted = state.clock();
-    render_preview_pass(state.device.get(), state.queue.get(), state.offscreen->view.get(), target,
-                        {background[0], background[1], background[2], 1.0},
-                        "motestudio_preview_pass", state.renderer,
-                        {.wind = veil ? &state.wind_renderer : nullptr,
-                         .grid = editor.show_grid ? &state.grid : nullptr,
-                         .outline = editor.show_outline ? &state.outline : nullptr,
-                         .axes = editor.show_axes ? &state.axes : nullptr,
-                         .pixel_scale = scale});
+    render_preview_pass(
+        state.device.get(), state.queue.get(), state.offscreen->view.get(), target,
+        {background[0], background[1], background[2], 1.0}, "motestudio_preview_pass",
+        state.renderer,
+        {.wind = veil ? &state.wind_renderer : nullptr,
+         .grid = editor.show_grid ? &state.grid : nullptr,
+         .outline = editor.show_outline ? &state.outline : nullptr,
+         .other_outlines = editor.show_outline
+                               ? std::span<const ShapeOutlineRenderer>(state.other_outlines)
+                               : std::span<const ShapeOutlineRenderer>(),
+         .axes = editor.show_axes ? &state.axes : nullptr,
+         .pixel_scale = scale});
     state.shown_pass = std::exchange(state.next_pass, std::nullopt);
 }
 
@@ -216,13 +224,69 @@ std::shared_ptr<motestudio::PaintCallback> Preview::image() const {
     return std::make_shared<BlitCallback>(state_.blit.pipeline, state_.offscreen->bind_group);
 }
 
-TextureUpdate Preview::follow_texture(const std::string& texture,
-                                      const std::optional<std::filesystem::path>& effect_file) {
-    const TextureUpdate update =
-        brinmote_editor::follow_texture(state_.image_texture, state_.renderer, state_.device.get(),
-                                        state_.queue.get(), texture, effect_file, state_.clock());
-    if (update != TextureUpdate::unchanged) {
-        state_.shown_pass.reset();  // the particles' image changed
+LayerTextureUpdate Preview::follow_textures(
+    const std::string& selected, const std::vector<std::string>& others,
+    const std::optional<std::filesystem::path>& effect_file) {
+    PreviewState& state = state_;
+    const auto now = state.clock();
+    const auto follow = [&](ImageTexture& file, std::string_view texture) {
+        return follow_texture(file, state.renderer, state.device.get(), state.queue.get(), texture,
+                              effect_file, now);
+    };
+    const auto named_by_others = [&](const std::string& name) {
+        return name != selected && std::ranges::find(others, name) != others.end();
+    };
+    // Following a built-in name drops the file followed before.
+    constexpr std::string_view no_file = "circle";
+    LayerTextureUpdate update;
+
+    // A new selected name that another layer's follower has, or an old one another layer still
+    // names, trades places with that follower, image and all: changing the selection loads
+    // nothing again and draws no layer as a circle meanwhile.
+    ImageTexture& current = state.image_texture;
+    if (selected != current.name) {
+        auto taken = state.layer_textures.extract(selected);
+        const bool keep_current = !current.name.empty() && named_by_others(current.name);
+        if (taken || keep_current) {
+            ImageTexture next = taken ? std::move(taken.mapped()) : ImageTexture{};
+            next.decode = std::move(current.decode);  // a decoder set by hand stays here
+            ImageTexture previous = std::exchange(current, std::move(next));
+            previous.decode = decode_texture_file;
+            if (keep_current) {
+                std::string name = previous.name;
+                state.layer_textures.emplace(std::move(name), std::move(previous));
+            } else {
+                update.selected = follow(previous, no_file);
+            }
+        }
+    }
+    if (const TextureUpdate own = follow(current, selected); own != TextureUpdate::unchanged) {
+        update.selected = own;
+    }
+    bool changed = update.selected != TextureUpdate::unchanged;
+
+    // Files no other layer names any more go, with their images.
+    for (auto file = state.layer_textures.begin(); file != state.layer_textures.end();) {
+        if (named_by_others(file->first)) {
+            ++file;
+            continue;
+        }
+        changed = follow(file->second, no_file) != TextureUpdate::unchanged || changed;
+        file = state.layer_textures.erase(file);
+    }
+    for (const std::string& name : others) {
+        if (name == selected || image_files::is_builtin_texture(name)) {
+            continue;
+        }
+        ImageTexture& file = state.layer_textures.try_emplace(name).first->second;
+        const TextureUpdate other = follow(file, name);
+        if (other == TextureUpdate::failed) {
+            update.failed.push_back({name, *file.error});
+        }
+        changed = other != TextureUpdate::unchanged || changed;
+    }
+    if (changed) {
+        state.shown_pass.reset();  // the particles' image changed
     }
     return update;
 }

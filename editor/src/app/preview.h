@@ -21,11 +21,24 @@
 #include "editor/src/app/preview_state.h"
 #include "editor/src/textures/image_texture.h"
 #include "gui/paint_callback.h"
+#include "image/image_error.h"
 #include "src/effect/curve.h"
 #include "src/effect/layered_effect.h"
 #include "src/effect/particle_effect.h"
 
 namespace brinmote_editor {
+
+// A file another layer's texture names that has just become unusable.
+struct TextureProblem {
+    std::string name;
+    image_files::ImageError error;
+};
+
+// What following the layers' image files changed.
+struct LayerTextureUpdate {
+    TextureUpdate selected = TextureUpdate::unchanged;  // the selected layer's file
+    std::vector<TextureProblem> failed;                 // the other layers' files
+};
 
 class Preview {
   public:
@@ -78,9 +91,13 @@ class Preview {
     // Draws the offscreen image inside the GUI pass; none before the first pass.
     std::shared_ptr<motestudio::PaintCallback> image() const;
 
-    // Follows the image file `texture` names (see `follow_texture`); the file as followed.
-    TextureUpdate follow_texture(const std::string& texture,
-                                 const std::optional<std::filesystem::path>& effect_file);
+    // Follows the image files the layers' textures name (see `follow_texture`): `selected`, the
+    // selected layer's, and `others`, those of the other layers (built-in names need no file).
+    // Each name is followed once; a file no layer names any more is dropped. The selected
+    // layer's file as followed is `texture_file`.
+    LayerTextureUpdate follow_textures(const std::string& selected,
+                                       const std::vector<std::string>& others,
+                                       const std::optional<std::filesystem::path>& effect_file);
     const ImageTexture& texture_file() const;
 
     // Up to `count` live particles' sizes against their ages, for the size graph.

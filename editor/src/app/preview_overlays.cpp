@@ -1,5 +1,9 @@
 #include "editor/src/app/preview_overlays.h"
 
+#include <cstddef>
+
+#include "editor/src/app/played_layers.h"
+
 namespace brinmote_editor {
 
 // What can be measured without stalling: with a software GPU (llvmpipe) the pass's vertex work
@@ -45,6 +49,27 @@ void aim_display_overlays(PreviewState& preview, const Editor& editor,
         preview.outline.set_camera(queue, view_projection, emitter + layer.offset,
                                    static_cast<float>(target.width),
                                    static_cast<float>(target.height), scale);
+        // The other layers that play, fainter, each where it emits.
+        const brinmote::LayeredEffect played =
+            played_effect(editor.document.value(), editor.soloed);
+        std::size_t count = 0;
+        for (std::size_t index = 0; index < played.layers.size(); ++index) {
+            const brinmote::EffectLayer& other = played.layers[index];
+            if (index == editor.layer || !other.enabled) {
+                continue;
+            }
+            if (count == preview.other_outlines.size()) {
+                preview.other_outlines.emplace_back(preview.device.get(), queue, preview.format);
+            }
+            ShapeOutlineRenderer& outline = preview.other_outlines[count++];
+            outline.set_shape(queue, other.emitter.shape);
+            outline.set_camera(queue, view_projection, emitter + other.offset,
+                               static_cast<float>(target.width), static_cast<float>(target.height),
+                               scale, k_other_outline_color);
+        }
+        preview.other_outlines.erase(
+            preview.other_outlines.begin() + static_cast<std::ptrdiff_t>(count),
+            preview.other_outlines.end());
     }
 }
 

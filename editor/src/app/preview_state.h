@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "editor/src/app/blit.h"
 #include "editor/src/app/live_figures.h"
@@ -46,6 +49,7 @@ struct PreviewState {
     WindRenderer wind_renderer;
     GroundGridRenderer grid;
     ShapeOutlineRenderer outline;
+    std::vector<ShapeOutlineRenderer> other_outlines;  // one per other layer that plays
     Blit blit;
     std::array<float, 2> wind_offset = {0.0f, 0.0f};
     std::uint64_t emitter = 0;
@@ -56,8 +60,11 @@ struct PreviewState {
     brinmote::ParticleThreads threads;
     // The live particles the preview allows: the device's limit, lowered when memory runs out.
     PreviewBudget budget;
-    // The image file the effect's texture names, followed on disk.
+    // The image file the selected layer's texture names, followed on disk.
     ImageTexture image_texture;
+    // The image files the other layers' textures name, by name: one per name that is not the
+    // selected layer's, so that each name's image is registered and dropped by one follower.
+    std::map<std::string, ImageTexture, std::less<>> layer_textures;
     // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
     AutoResolution auto_resolution;
     std::optional<std::chrono::steady_clock::time_point> preview_submitted;

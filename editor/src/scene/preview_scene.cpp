@@ -46,6 +46,9 @@ void render_preview_pass(WGPUDevice device, WGPUQueue queue, WGPUTextureView vie
                 overlays.grid->draw(pass);
             }
             particles.draw(pass);
+            for (const ShapeOutlineRenderer& outline : overlays.other_outlines) {
+                outline.draw(pass);
+            }
             if (overlays.outline != nullptr) {
                 overlays.outline->draw(pass);
             }

@@ -4,6 +4,7 @@
 // orbit camera with the angles the editor starts with, and the pass that draws a frame.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "editor/src/axes/axis_renderer.h"
@@ -56,6 +57,8 @@ struct PreviewOverlays {
     const WindRenderer* wind = nullptr;
     const GroundGridRenderer* grid = nullptr;
     const ShapeOutlineRenderer* outline = nullptr;
+    // The other layers' outlines, drawn under the selected layer's.
+    std::span<const ShapeOutlineRenderer> other_outlines;
     const AxisRenderer* axes = nullptr;
     // Target pixels per pixel shown: below 1 the target is rendered smaller and stretched, and
     // the gizmo shrinks with it so that it keeps its size on screen.

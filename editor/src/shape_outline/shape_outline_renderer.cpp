@@ -67,14 +67,15 @@ void ShapeOutlineRenderer::set_shape(WGPUQueue queue, const brinmote::EmitterSha
 
 void ShapeOutlineRenderer::set_camera(WGPUQueue queue, const matrix4::Matrix4& view_projection,
                                       simple_vectors::Vector origin, float target_width,
-                                      float target_height, float pixel_scale) const {
+                                      float target_height, float pixel_scale,
+                                      const std::array<float, 4>& color) const {
     OutlineUniform uniform{};
     std::memcpy(uniform.view_projection.data(), view_projection.columns().data(), 64);
     uniform.origin = to_array(origin);
     uniform.thickness = std::max(k_outline_thickness * pixel_scale, 1.0f);
     uniform.viewport = {target_width, target_height};
     uniform.reserved = {0.0f, 0.0f};
-    uniform.color = k_outline_color;
+    uniform.color = color;
     wgpuQueueWriteBuffer(queue, drawing.uniform_buffer.get(), 0, &uniform, sizeof(uniform));
 }
 

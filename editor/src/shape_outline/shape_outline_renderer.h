@@ -37,6 +37,8 @@ static_assert(sizeof(OutlineInstance) == 24);
 
 inline constexpr float k_outline_thickness = 1.5f;  // pixels shown on screen
 inline constexpr std::array<float, 4> k_outline_color = {1.0f, 0.85f, 0.35f, 0.85f};
+// The layers other than the selected one: the same hue, fainter, so the edited one stands out.
+inline constexpr std::array<float, 4> k_other_outline_color = {1.0f, 0.85f, 0.35f, 0.3f};
 
 // The emitter shape's outline drawn as thin lines of constant pixel width at the emitter.
 struct ShapeOutlineRenderer {
@@ -52,7 +54,8 @@ struct ShapeOutlineRenderer {
     // target pixel, where they would break up).
     void set_camera(WGPUQueue queue, const matrix4::Matrix4& view_projection,
                     simple_vectors::Vector origin, float target_width, float target_height,
-                    float pixel_scale = 1.0f) const;
+                    float pixel_scale = 1.0f,
+                    const std::array<float, 4>& color = k_outline_color) const;
 
     void draw(WGPURenderPassEncoder pass) const;
 

@@ -2034,6 +2034,89 @@ TEST_F(TextureFileTest, ASlowImageHoldsUpNothing) {
     EXPECT_TRUE(app.seam().preview.renderer.textures.contains("slow.png"));
 }
 
+// Frames, each after every texture load under way (any layer's) has finished, until `done` holds
+// or five seconds pass.
+void frames_with_layer_loads_until(EditorWindow& window, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        window.frame();
+        const PreviewState& preview = window.app.seam().preview;
+        wait_for_load(preview.image_texture);
+        for (const auto& [name, file] : preview.layer_textures) {
+            wait_for_load(file);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Every layer draws with its own image file, not only the selected one: each name a layer uses
+// is loaded and registered, a name no layer uses any more goes, and a file another layer cannot
+// use is reported on the status line while the field speaks only of the selected layer's.
+TEST_F(TextureFileTest, EveryLayersImageFileIsLoadedAndANameNoLayerUsesGoes) {
+    std::filesystem::create_directory(workdir.work() / "fx");
+    for (const char* name : {"smoke.png", "spark.png", "ember.png"}) {
+        image_fixtures::write_bytes(workdir.work() / "fx" / name,
+                                    image_fixtures::solid_png(2, 2, {255, 128, 0, 255}));
+    }
+    brinmote::LayeredEffect effect;
+    effect.layers.clear();
+    for (const auto& [name, texture] :
+         {std::pair{"flames", "smoke.png"}, {"sparks", "spark.png"}}) {
+        brinmote::EffectLayer layer;
+        layer.name = name;
+        layer.emitter = default_effect();
+        layer.emitter.texture = texture;
+        effect.layers.push_back(layer);
+    }
+    write_text(workdir.work() / "fx" / "fire.particle", brinmote::to_text(effect));
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.open("fx/fire.particle");
+    app.editor().show_controls = false;
+    ASSERT_EQ(app.editor().layer, 0u);
+    const auto registered = [&](const char* name) {
+        return app.seam().preview.renderer.textures.contains(name);
+    };
+    const auto layers = [&]() -> std::vector<brinmote::EffectLayer>& {
+        return app.editor().document.value_mut().layers;
+    };
+
+    frames_with_layer_loads_until(
+        window, [&] { return registered("smoke.png") && registered("spark.png"); });
+    EXPECT_TRUE(registered("smoke.png"));
+    EXPECT_TRUE(registered("spark.png")) << "the layer that is not selected";
+    EXPECT_EQ(app.editor().texture_problem, "");
+
+    layers()[1].emitter.texture = "ember.png";
+    frames_with_layer_loads_until(
+        window, [&] { return registered("ember.png") && !registered("spark.png"); });
+    EXPECT_TRUE(registered("ember.png"));
+    EXPECT_FALSE(registered("spark.png")) << "no layer names it any more";
+    EXPECT_TRUE(registered("smoke.png"));
+
+    // Selecting the other layer loads nothing again: both images stay drawn meanwhile.
+    app.editor().layer = 1;
+    window.frame();
+    EXPECT_TRUE(registered("smoke.png"));
+    EXPECT_TRUE(registered("ember.png"));
+
+    // Both layers naming one file share it; a built-in name needs none.
+    layers()[0].emitter.texture = "ember.png";
+    frames_with_layer_loads_until(window, [&] { return !registered("smoke.png"); });
+    EXPECT_FALSE(registered("smoke.png"));
+    EXPECT_TRUE(registered("ember.png"));
+    layers()[0].emitter.texture = "grid";
+    window.frame();
+    EXPECT_TRUE(registered("ember.png")) << "the selected layer still names it";
+
+    layers()[0].emitter.texture = "gone.png";
+    app.editor().status.clear();
+    frames_with_layer_loads_until(window, [&] { return !app.editor().status.empty(); });
+    EXPECT_EQ(app.editor().status, "texture not found: gone.png");
+    EXPECT_EQ(app.editor().texture_problem, "") << "the selected layer's file is fine";
+    EXPECT_TRUE(registered("ember.png"));
+}
+
 TEST_F(EditorAppTest, TheResolutionSettingScalesTheTargetAndTheBlitStillFillsThePreview) {
     EditorWindow window(ImVec2(200, 100));
     EditorApp& app = window.app;
@@ -2144,6 +2227,57 @@ TEST_F(EditorAppTest, TheGridAndTheOutlineAreDrawnOnlyWhenShown) {
     EXPECT_EQ(differing(grid, 0, 10), 0);
     // The default cone's outline around the emitter at the centre.
     EXPECT_GT(differing(outline, 50, 120), 20);
+}
+
+// With the outline shown, every layer that plays has its shape drawn where it emits: the
+// selected one (left) as before, the other (right) fainter; a muted layer has none.
+TEST_F(EditorAppTest, TheOtherLayersOutlinesAreDrawnFainterAtTheirOffsets) {
+    const auto layer = [](const char* name, const char* offset) {
+        return std::string("# layer ") + name + "\noffset " + offset +
+               " 0 0\n# emit\nrate 0\nshape sphere 0.4\n";
+    };
+    EditorWindow window(ImVec2(320, 240));
+    EditorApp& app = window.app;
+    app.editor().show_controls = false;
+    app.editor().show_axes = false;
+    app.editor().show_figures = false;
+    app.editor().document.value_mut() =
+        brinmote::LayeredEffect::parse(layer("left", "-1") + layer("right", "1"));
+    app.editor().effect_changed = true;
+    ASSERT_EQ(app.editor().layer, 0u);
+    const auto drawn = [&window](bool outline) {
+        window.app.editor().show_outline = outline;
+        window.frame(0.0f);
+        return window.draw();
+    };
+    drawn(false);
+    const gpu::Rgba8Image plain = drawn(false);
+    // The strongest change from the plain image in columns [x0, x1).
+    const auto strongest = [&plain](const gpu::Rgba8Image& image, uint32_t x0, uint32_t x1) {
+        int most = 0;
+        for (uint32_t y = 0; y < image.height; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t* a = image.at(x, y);
+                const uint8_t* b = plain.at(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+                }
+            }
+        }
+        return most;
+    };
+    const gpu::Rgba8Image both = drawn(true);
+    const uint32_t middle = both.width / 2;
+    const int selected = strongest(both, 0, middle);
+    const int other = strongest(both, middle, both.width);
+    EXPECT_GT(selected, 0);
+    EXPECT_GT(other, 0) << "the other layer's outline";
+    EXPECT_LT(other, selected) << "drawn fainter";
+
+    app.editor().document.value_mut().layers[1].enabled = false;
+    app.editor().effect_changed = true;
+    const gpu::Rgba8Image muted = drawn(true);
+    EXPECT_EQ(strongest(muted, middle, muted.width), 0);
 }
 
 }  // namespace
