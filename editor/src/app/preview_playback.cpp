@@ -59,14 +59,8 @@ Bounds layers_bounds(const Editor& editor, Vector emitter_position) {
     std::optional<Bounds> all;
     for (const brinmote::EffectLayer& layer : editor.document.value().layers) {
         const Bounds box = shape_bounds(layer.emitter.shape, emitter_position + layer.offset);
-        if (!all) {
-            all = box;
-            continue;
-        }
-        all->min = {std::min(all->min.x, box.min.x), std::min(all->min.y, box.min.y),
-                    std::min(all->min.z, box.min.z)};
-        all->max = {std::max(all->max.x, box.max.x), std::max(all->max.y, box.max.y),
-                    std::max(all->max.z, box.max.z)};
+        include(all, box.min);
+        include(all, box.max);
     }
     return all.value_or(shape_bounds(selected_emitter(editor).shape, emitter_position));
 }
