@@ -101,15 +101,9 @@ LayeredEffect normalised(LayeredEffect effect) {
         if (name.empty()) {
             name = "layer " + std::to_string(i + 1);
         }
-        if (std::ranges::find(taken, name) != taken.end()) {
-            for (std::size_t n = 2;; ++n) {
-                std::string unique = name + ' ' + std::to_string(n);
-                if (std::ranges::find(taken, unique) == taken.end()) {
-                    name = std::move(unique);
-                    break;
-                }
-            }
-        }
+        name = unique_layer_name(name, [&](std::string_view candidate) {
+            return std::ranges::find(taken, candidate) != taken.end();
+        });
         layer.name = name;
         taken.push_back(std::move(name));
         if (!(std::isfinite(layer.delay) && layer.delay > 0.0f)) {

@@ -56,6 +56,17 @@ bool is_lone_layer(const LayeredEffect& effect);
 // negative, at most `max_layers` layers, at least one.
 LayeredEffect normalised(LayeredEffect effect);
 
+// `wanted` itself when `taken(wanted)` is false, else the first of "wanted 2", "wanted 3"... that
+// is not taken: the one rule by which the reader, `normalised` and the editor keep names unique.
+template <class Taken>
+std::string unique_layer_name(std::string_view wanted, const Taken& taken) {
+    std::string name(wanted);
+    for (std::size_t n = 2; taken(std::string_view(name)); ++n) {
+        name = std::string(wanted) + ' ' + std::to_string(n);
+    }
+    return name;
+}
+
 // The seed of a layer without a `seed` setting: a fixed hash of its name; 0 for no name,
 // so the lone layer of a file without layers runs on the spawn's own seed.
 std::uint32_t layer_name_seed(std::string_view name);

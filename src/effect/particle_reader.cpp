@@ -222,13 +222,7 @@ bool Reader::start_layer(std::string_view name) {
         return std::ranges::find(layers, candidate, &EffectLayer::name) != layers.end();
     };
     if (taken(chosen)) {
-        std::string unique;
-        for (std::size_t n = 2;; ++n) {
-            unique = chosen + ' ' + std::to_string(n);
-            if (!taken(unique)) {
-                break;
-            }
-        }
+        std::string unique = unique_layer_name(chosen, taken);
         note("layer name " + quoted(chosen) + " is taken, named " + quoted(unique));
         chosen = std::move(unique);
     }

@@ -59,11 +59,8 @@ void insert_layers(Editor& editor, std::vector<EffectLayer> layers) {
 }  // namespace
 
 std::string unique_layer_name(const LayeredEffect& effect, std::string_view wanted) {
-    std::string name(wanted);
-    for (std::size_t n = 2; name_taken(effect, name); ++n) {
-        name = std::string(wanted) + ' ' + std::to_string(n);
-    }
-    return name;
+    return brinmote::unique_layer_name(
+        wanted, [&](std::string_view candidate) { return name_taken(effect, candidate); });
 }
 
 std::uint32_t fresh_seed(const LayeredEffect& effect) {
