@@ -168,6 +168,12 @@ TEST_F(MoteTool, FmtInPlaceRefusesAFileTheUserMayNotWrite) {
     if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "running mote as another user needs root and setpriv";
     }
+    // A build inside a folder only its owner may enter (as `mktemp -d` makes) cannot be run or
+    // loaded by another user at all: then there is nothing to check.
+    if (const Result probe = mote_as_nobody("fmt --help");
+        probe.status == 126 || probe.status == 127) {
+        GTEST_SKIP() << "another user cannot run this build's mote: " << probe.err;
+    }
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     const fs::path a = write("a.particle", messy);
     ASSERT_EQ(::chmod(a.c_str(), 0644), 0);
