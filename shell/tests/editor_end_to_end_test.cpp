@@ -574,10 +574,24 @@ TEST_F(EndToEndTest, AnAddedLayerIsSavedAsASecondBlockAndUndoingItGivesBackTheFi
     constexpr int k_whole_panel = 800;
     const auto add = wait_for("Add", k_patience, k_whole_panel);
     ASSERT_TRUE(add.has_value()) << read_text(root / "editor.log");
+    const auto rate_before = wait_for("Rate", k_patience, k_whole_panel);
+    ASSERT_TRUE(rate_before.has_value()) << read_text(root / "editor.log");
     click(*add);
 
-    const auto rate = wait_for("Rate", k_patience, k_whole_panel);
-    ASSERT_TRUE(rate.has_value()) << read_text(root / "editor.log");
+    // The new row pushes the parameters down; a slow frame may still show the old layout, and a
+    // click there would land on the field above Rate.
+    std::optional<Word> rate;
+    for (const auto end = std::chrono::steady_clock::now() + k_patience;
+         std::chrono::steady_clock::now() < end;) {
+        rate = wait_for("Rate", k_patience, k_whole_panel);
+        if (rate && rate->y > rate_before->y) {
+            break;
+        }
+        rate.reset();
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(rate.has_value()) << "the layer list did not grow\n"
+                                  << read_text(root / "editor.log");
     Word slider = *rate;  // the slider is left of its label
     slider.x = rate->x - 70;
     slider.width = 20;
