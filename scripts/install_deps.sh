@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++
   libglfw3-dev libimgui-dev libstb-dev zlib1g-dev fonts-dejavu-core
+  libglib2.0-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
   nodejs
@@ -17,6 +18,7 @@ if [ "${1:-}" != run ]; then
   packages+=(
     clang libgtest-dev libbenchmark-dev libx11-dev
     xdotool imagemagick tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+    dbus-daemon
   )
 fi
 

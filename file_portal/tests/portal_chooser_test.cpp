@@ -1,0 +1,212 @@
+#include "file_portal/portal_chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fake_portal.h"
+#include "private_bus.h"
+
+namespace file_portal {
+namespace {
+
+using file_portal_test::FakeBehaviour;
+using file_portal_test::FakePortal;
+using file_portal_test::PrivateBus;
+using namespace std::chrono_literals;
+
+// Long enough that a result which depends on the reply timeout cannot come in time: the portal's
+// absence has to be known from the bus itself.
+constexpr std::chrono::milliseconds patient = 10min;
+
+// Polls as a frame loop would until the request settles; a request still pending after `limit`
+// is returned as it stands.
+std::expected<ChooserAnswer, std::string> settle(PortalChooser& chooser,
+                                                 std::chrono::milliseconds limit = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        auto answer = poll_chooser(chooser);
+        if (!answer || answer->progress != ChooserProgress::pending ||
+            std::chrono::steady_clock::now() > deadline) {
+            return answer;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+ChooserRequest open_request() {
+    ChooserRequest request;
+    request.kind = ChooserKind::open;
+    request.title = "Open effect";
+    request.current_folder = "/home/someone/effects";
+    return request;
+}
+
+class PortalChooserTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_FALSE(bus.address().empty()) << bus.error(); }
+
+    PortalBus portal_bus(std::chrono::milliseconds reply_timeout = patient) const {
+        return PortalBus{bus.address(), reply_timeout};
+    }
+
+    PrivateBus bus;
+};
+
+TEST_F(PortalChooserTest, OpenSendsTheRequestAndYieldsTheChosenPath) {
+    FakePortal portal(bus.address(), FakeBehaviour::respond, 0,
+                      {"file:///home/someone/effects/fire.particle"});
+    ASSERT_EQ(portal.error(), "");
+    PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->progress, ChooserProgress::chosen);
+    EXPECT_EQ(answer->path, "/home/someone/effects/fire.particle");
+    auto calls = portal.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "OpenFile");
+    EXPECT_EQ(calls[0].title, "Open effect");
+    EXPECT_EQ(calls[0].current_folder, "/home/someone/effects");
+    EXPECT_EQ(calls[0].filters, "[('Effects', [(uint32 0, '*.particle')])]");
+}
+
+TEST_F(PortalChooserTest, SaveSendsTheSuggestedNameAndFolder) {
+    FakePortal portal(
+        bus.address(), FakeBehaviour::respond, 0,
+        {"file:///home/someone/Sch%C3%B6ne%20Effekte/n%C3%A4chtlich%20Feuer.particle"});
+    ASSERT_EQ(portal.error(), "");
+    ChooserRequest request;
+    request.kind = ChooserKind::save;
+    request.title = "Save effect as";
+    request.parent_window = "x11:1a00007";
+    request.current_folder = "/home/someone/Schöne Effekte";
+    request.current_name = "nächtlich Feuer.particle";
+    PortalChooser chooser = start_chooser(request, portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->progress, ChooserProgress::chosen);
+    EXPECT_EQ(answer->path, "/home/someone/Schöne Effekte/nächtlich Feuer.particle");
+    auto calls = portal.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "SaveFile");
+    EXPECT_EQ(calls[0].title, "Save effect as");
+    EXPECT_EQ(calls[0].parent_window, "x11:1a00007");
+    EXPECT_EQ(calls[0].current_folder, "/home/someone/Schöne Effekte");
+    EXPECT_EQ(calls[0].current_name, "nächtlich Feuer.particle");
+}
+
+TEST_F(PortalChooserTest, CancelledDialogIsCancelledAndStaysSo) {
+    FakePortal portal(bus.address(), FakeBehaviour::respond, 1);
+    PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->progress, ChooserProgress::cancelled);
+    auto again = poll_chooser(chooser);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->progress, ChooserProgress::cancelled);
+}
+
+// Responses that end the dialog without a file this editor can open.
+TEST_F(PortalChooserTest, ResponsesWithoutALocalFileFail) {
+    struct Case {
+        const char* name;
+        std::uint32_t response;
+        std::vector<std::string> uris;
+    };
+    const Case cases[] = {
+        {"ended otherwise", 2, {"file:///tmp/a.particle"}},
+        {"no uris", 0, {}},
+        {"remote file", 0, {"sftp://host/tmp/a.particle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePortal portal(bus.address(), FakeBehaviour::respond, c.response, c.uris);
+        PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+        auto answer = settle(chooser);
+
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_NE(answer.error(), "");
+    }
+}
+
+TEST_F(PortalChooserTest, RefusedCallFailsWithThePortalsMessage) {
+    FakePortal portal(bus.address(), FakeBehaviour::refuse);
+    PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_NE(answer.error().find("The fake portal refuses"), std::string::npos) << answer.error();
+}
+
+TEST_F(PortalChooserTest, BusWithoutPortalIsUnavailable) {
+    PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_NE(answer.error(), "");
+}
+
+TEST_F(PortalChooserTest, PortalWithoutFileChooserIsUnavailable) {
+    FakePortal portal(bus.address(), FakeBehaviour::no_file_chooser);
+    ASSERT_EQ(portal.error(), "");
+    PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_NE(answer.error(), "");
+}
+
+TEST_F(PortalChooserTest, PortalThatNeverTakesTheRequestTimesOut) {
+    FakePortal portal(bus.address(), FakeBehaviour::never_reply);
+    PortalChooser chooser = start_chooser(open_request(), portal_bus(200ms));
+
+    auto answer = settle(chooser);
+
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_NE(answer.error(), "");
+}
+
+// The user may keep the dialog open as long as they like; the editor closes it when it drops the
+// request (another command, quitting).
+TEST_F(PortalChooserTest, OpenDialogStaysPendingAndIsClosedWhenDropped) {
+    FakePortal portal(bus.address(), FakeBehaviour::leave_open);
+    {
+        PortalChooser chooser = start_chooser(open_request(), portal_bus(50ms));
+        auto answer = settle(chooser, 1s);
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+        EXPECT_EQ(answer->progress, ChooserProgress::pending);
+        ASSERT_EQ(portal.calls().size(), 1u);
+    }
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (portal.closes() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(portal.closes(), 1);
+}
+
+TEST(PortalChooserWithoutBus, IsUnavailable) {
+    const char* addresses[] = {"", "unix:path=/nonexistent/motestudio/bus", "not an address"};
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        PortalChooser chooser = start_chooser(open_request(), PortalBus{address, patient});
+
+        auto answer = settle(chooser);
+
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_NE(answer.error(), "");
+    }
+}
+
+}  // namespace
+}  // namespace file_portal
