@@ -147,8 +147,12 @@ void FakePortal::Shared::on_call(GDBusMethodInvocation* invocation, const char* 
             return;
         }
         case FakeBehaviour::respond:
+        case FakeBehaviour::respond_early:
         case FakeBehaviour::no_file_chooser: {
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle.c_str()));
+            if (behaviour != FakeBehaviour::respond_early) {
+                g_dbus_method_invocation_return_value(invocation,
+                                                      g_variant_new("(o)", handle.c_str()));
+            }
             GVariantBuilder results;
             g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
             if (!uris.empty()) {
@@ -163,6 +167,10 @@ void FakePortal::Shared::on_call(GDBusMethodInvocation* invocation, const char* 
             g_dbus_connection_emit_signal(connection, sender, handle.c_str(),
                                           "org.freedesktop.portal.Request", "Response",
                                           g_variant_new("(ua{sv})", response, &results), nullptr);
+            if (behaviour == FakeBehaviour::respond_early) {
+                g_dbus_method_invocation_return_value(invocation,
+                                                      g_variant_new("(o)", handle.c_str()));
+            }
             return;
         }
     }

@@ -12,6 +12,8 @@ namespace file_portal_test {
 enum class FakeBehaviour {
     // Takes the request, then sends the response at once.
     respond,
+    // Sends the response before it answers the call, as a fast portal's threads may.
+    respond_early,
     // Answers the call with a D-Bus error.
     refuse,
     // Takes the request and leaves the dialog open until the client closes it.

@@ -100,6 +100,18 @@ TEST_F(PortalChooserTest, SaveSendsTheSuggestedNameAndFolder) {
     EXPECT_EQ(calls[0].current_name, "nächtlich Feuer.particle");
 }
 
+TEST_F(PortalChooserTest, ResponseAheadOfTheReplyIsNotLost) {
+    FakePortal portal(bus.address(), FakeBehaviour::respond_early, 0,
+                      {"file:///tmp/early.particle"});
+    PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->progress, ChooserProgress::chosen);
+    EXPECT_EQ(answer->path, "/tmp/early.particle");
+}
+
 TEST_F(PortalChooserTest, CancelledDialogIsCancelledAndStaysSo) {
     FakePortal portal(bus.address(), FakeBehaviour::respond, 1);
     PortalChooser chooser = start_chooser(open_request(), portal_bus());
@@ -193,6 +205,26 @@ TEST_F(PortalChooserTest, OpenDialogStaysPendingAndIsClosedWhenDropped) {
         std::this_thread::sleep_for(2ms);
     }
     EXPECT_EQ(portal.closes(), 1);
+}
+
+// The editor may drop a request at any step (a second command, quitting); nothing of it may be
+// left running or call back afterwards.
+TEST_F(PortalChooserTest, RequestDroppedAtAnyStepLeavesNothingBehind) {
+    const FakeBehaviour behaviours[] = {FakeBehaviour::respond, FakeBehaviour::never_reply,
+                                        FakeBehaviour::leave_open};
+    for (FakeBehaviour behaviour : behaviours) {
+        SCOPED_TRACE(static_cast<int>(behaviour));
+        FakePortal portal(bus.address(), behaviour, 0, {"file:///tmp/a.particle"});
+        { PortalChooser unpolled = start_chooser(open_request(), portal_bus()); }
+        {
+            PortalChooser polled_once = start_chooser(open_request(), portal_bus());
+            static_cast<void>(poll_chooser(polled_once));
+        }
+        PortalChooser moved = start_chooser(open_request(), portal_bus());
+        PortalChooser owner = std::move(moved);
+        auto answer = settle(owner, 300ms);
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+    }
 }
 
 TEST(PortalChooserWithoutBus, IsUnavailable) {
