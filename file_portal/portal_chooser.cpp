@@ -116,7 +116,7 @@ std::expected<ChooserAnswer, std::string> answer_from_response(guint32 response,
     auto path = local_path_from_uri(uris[0]);
     g_free(uris);
     if (!path) {
-        return std::unexpected("The desktop's file dialog chose " + path.error());
+        return std::unexpected("The desktop's file dialog's choice is " + path.error());
     }
     return ChooserAnswer{ChooserProgress::chosen, *std::move(path)};
 }
