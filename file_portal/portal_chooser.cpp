@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "file_portal/file_uri.h"
@@ -311,6 +312,12 @@ PortalChooser::~PortalChooser() {
     if (state_ != nullptr && !wind_down(*state_)) {
         static_cast<void>(state_.release());
     }
+}
+
+std::string x11_parent_window(std::uint64_t window) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, window, 16).ptr;
+    return "x11:" + std::string(digits, end);
 }
 
 PortalChooser start_chooser(const ChooserRequest& request, const PortalBus& bus) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -51,6 +52,9 @@ class PortalChooser {
     friend PortalChooser start_chooser(const ChooserRequest&, const PortalBus&);
     friend std::expected<ChooserAnswer, std::string> poll_chooser(PortalChooser&);
 };
+
+// How the portal names an X11 window as a dialog's parent.
+std::string x11_parent_window(std::uint64_t window);
 
 // Sends the request; whatever goes wrong is told by the polls.
 PortalChooser start_chooser(const ChooserRequest& request, const PortalBus& bus);

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "fake_portal.h"
@@ -238,6 +245,37 @@ TEST(PortalChooserWithoutBus, IsUnavailable) {
         ASSERT_FALSE(answer.has_value());
         EXPECT_NE(answer.error(), "");
     }
+}
+
+TEST(X11ParentWindow, IsTheWindowIdInHex) {
+    EXPECT_EQ(x11_parent_window(0x1a00007), "x11:1a00007");
+    EXPECT_EQ(x11_parent_window(0xABCDEF), "x11:abcdef");
+}
+
+// A socket that takes connections and never says a word, as a hung bus would.
+TEST(PortalChooserWithoutBus, SilentBusTimesOut) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "motesilent-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    std::filesystem::path folder = pattern;
+    std::string path = (folder / "bus").string();
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    std::memcpy(name.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&name), sizeof name), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    {
+        PortalChooser chooser =
+            start_chooser(open_request(), PortalBus{"unix:path=" + path, 200ms});
+
+        auto answer = settle(chooser);
+
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_NE(answer.error(), "");
+    }
+    close(listener);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
