@@ -80,6 +80,11 @@ struct FakePortal::Shared {
     std::thread thread;
 
     void serve(const std::string& address, std::promise<void> ready);
+    std::string repeat_client;
+    std::string repeat_handle;
+    GSource* repeat = nullptr;
+
+    void emit_response(const std::string& client, const std::string& handle);
     void on_call(GDBusMethodInvocation* invocation, const char* interface_name, const char* method,
                  GVariant* parameters, const char* sender);
 };
@@ -96,6 +101,22 @@ void method_call(GDBusConnection*, const char* sender, const char*, const char* 
 const GDBusInterfaceVTable vtable{method_call, nullptr, nullptr, {}};
 
 }  // namespace
+
+void FakePortal::Shared::emit_response(const std::string& client, const std::string& handle) {
+    GVariantBuilder results;
+    g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
+    if (!uris.empty()) {
+        std::vector<const char*> list;
+        for (const std::string& uri : uris) {
+            list.push_back(uri.c_str());
+        }
+        g_variant_builder_add(&results, "{sv}", "uris",
+                              g_variant_new_strv(list.data(), static_cast<gssize>(list.size())));
+    }
+    g_dbus_connection_emit_signal(connection, client.c_str(), handle.c_str(),
+                                  "org.freedesktop.portal.Request", "Response",
+                                  g_variant_new("(ua{sv})", response, &results), nullptr);
+}
 
 void FakePortal::Shared::on_call(GDBusMethodInvocation* invocation, const char* interface_name,
                                  const char* method, GVariant* parameters, const char* sender) {
@@ -128,7 +149,8 @@ void FakePortal::Shared::on_call(GDBusMethodInvocation* invocation, const char* 
         calls.push_back(call);
     }
 
-    std::string handle = handle_for(sender, token.empty() ? "fake" : token);
+    bool own_path = behaviour == FakeBehaviour::own_path;
+    std::string handle = handle_for(sender, token.empty() || own_path ? "fake" : token);
     switch (behaviour) {
         case FakeBehaviour::refuse:
             g_dbus_method_invocation_return_dbus_error(
@@ -137,6 +159,22 @@ void FakePortal::Shared::on_call(GDBusMethodInvocation* invocation, const char* 
         case FakeBehaviour::never_reply:
             unanswered.push_back(invocation);
             return;
+        case FakeBehaviour::own_path: {
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle.c_str()));
+            repeat_client = sender;
+            repeat_handle = handle;
+            repeat = g_timeout_source_new(20);
+            g_source_set_callback(
+                repeat,
+                [](gpointer data) -> gboolean {
+                    auto& shared = *static_cast<Shared*>(data);
+                    shared.emit_response(shared.repeat_client, shared.repeat_handle);
+                    return G_SOURCE_CONTINUE;
+                },
+                this, nullptr);
+            g_source_attach(repeat, context);
+            return;
+        }
         case FakeBehaviour::leave_open: {
             guint id = g_dbus_connection_register_object(
                 connection, handle.c_str(),
@@ -153,20 +191,7 @@ void FakePortal::Shared::on_call(GDBusMethodInvocation* invocation, const char* 
                 g_dbus_method_invocation_return_value(invocation,
                                                       g_variant_new("(o)", handle.c_str()));
             }
-            GVariantBuilder results;
-            g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
-            if (!uris.empty()) {
-                std::vector<const char*> list;
-                for (const std::string& uri : uris) {
-                    list.push_back(uri.c_str());
-                }
-                g_variant_builder_add(
-                    &results, "{sv}", "uris",
-                    g_variant_new_strv(list.data(), static_cast<gssize>(list.size())));
-            }
-            g_dbus_connection_emit_signal(connection, sender, handle.c_str(),
-                                          "org.freedesktop.portal.Request", "Response",
-                                          g_variant_new("(ua{sv})", response, &results), nullptr);
+            emit_response(sender, handle);
             if (behaviour == FakeBehaviour::respond_early) {
                 g_dbus_method_invocation_return_value(invocation,
                                                       g_variant_new("(o)", handle.c_str()));
@@ -209,6 +234,10 @@ void FakePortal::Shared::serve(const std::string& address, std::promise<void> re
     ready.set_value();
     g_main_loop_run(loop);
 
+    if (repeat != nullptr) {
+        g_source_destroy(repeat);
+        g_source_unref(repeat);
+    }
     for (GDBusMethodInvocation* invocation : unanswered) {
         g_dbus_method_invocation_return_dbus_error(
             invocation, "org.freedesktop.portal.Error.Failed", "The fake portal is gone");

@@ -20,6 +20,9 @@ enum class FakeBehaviour {
     leave_open,
     // Never answers the call.
     never_reply,
+    // Ignores the client's token, as portals before it did: the request gets a path of the
+    // fake's choosing, and the response is sent again and again until the client has it.
+    own_path,
     // Owns the portal's name but has no file chooser there.
     no_file_chooser,
 };

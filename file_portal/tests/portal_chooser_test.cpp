@@ -119,6 +119,17 @@ TEST_F(PortalChooserTest, ResponseAheadOfTheReplyIsNotLost) {
     EXPECT_EQ(answer->path, "/tmp/early.particle");
 }
 
+TEST_F(PortalChooserTest, ResponseOnThePortalsOwnPathIsHeard) {
+    FakePortal portal(bus.address(), FakeBehaviour::own_path, 0, {"file:///tmp/old.particle"});
+    PortalChooser chooser = start_chooser(open_request(), portal_bus());
+
+    auto answer = settle(chooser);
+
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->progress, ChooserProgress::chosen);
+    EXPECT_EQ(answer->path, "/tmp/old.particle");
+}
+
 TEST_F(PortalChooserTest, CancelledDialogIsCancelledAndStaysSo) {
     FakePortal portal(bus.address(), FakeBehaviour::respond, 1);
     PortalChooser chooser = start_chooser(open_request(), portal_bus());
