@@ -18,9 +18,10 @@ class SessionBusAddressTest : public ::testing::Test {
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "moterun-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        root = pattern;
+        folder = root;
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override { std::filesystem::remove_all(root); }
 
     // A listening socket named `bus` in the folder, as a desktop session leaves it.
     void make_bus_socket() {
@@ -40,6 +41,8 @@ class SessionBusAddressTest : public ::testing::Test {
         }
     }
 
+    std::filesystem::path root;
+    // Where the bus socket goes: the root or a folder inside it.
     std::filesystem::path folder;
     int socket_fd = -1;
 };
