@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gpu/adapter_choice.h"
+#include "gpu/adapter_probe.h"
 #include "gpu/driver_messages.h"
 #include "gpu/strings.h"
 #include "gpu/wait.h"
@@ -188,6 +189,13 @@ std::expected<ChosenAdapter, std::string> choose_adapter(WGPUInstance instance,
         if (auto adapter = find_adapter(instance, compatible_surface, backend, reasons)) {
             candidates.push_back(describe(adapter->adapter.get()));
             found.push_back(std::move(*adapter));
+        }
+    }
+    // Only where a software Vulkan competes with a software OpenGL; a failed probe leaves the
+    // candidate unmeasured, which keeps the OpenGL renderer.
+    for (size_t i : candidates_to_probe(candidates, *forced)) {
+        if (auto time = probe_backend(instance, candidates[i].backend, found[i].level)) {
+            candidates[i].probe = *time;
         }
     }
     const std::optional<size_t> chosen = choose_candidate(candidates, *forced);

@@ -6,6 +6,8 @@ mote_add_test(surface_recovery_test SOURCES gpu/tests/surface_recovery_test.cpp 
 mote_add_test(driver_messages_test SOURCES gpu/tests/driver_messages_test.cpp LIBS gpu_internals)
 mote_add_test(error_sink_test SOURCES gpu/tests/error_sink_test.cpp LIBS gpu)
 mote_add_test(adapter_choice_test SOURCES gpu/tests/adapter_choice_test.cpp LIBS gpu)
+mote_add_test(adapter_probe_test SOURCES gpu/tests/adapter_probe_test.cpp LIBS gpu_internals
+  LABELS gpu)
 mote_add_test(device_test SOURCES gpu/tests/device_test.cpp LIBS gpu_internals LABELS gpu)
 mote_add_test(render_smoke_test SOURCES gpu/tests/render_smoke_test.cpp LIBS gpu LABELS gpu)
 mote_embed(render_smoke_test gpu_smoke_wgsl ${CMAKE_CURRENT_SOURCE_DIR}/shaders/gpu_smoke.wgsl)
