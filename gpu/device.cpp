@@ -1,5 +1,6 @@
 #include "gpu/device.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -178,14 +179,20 @@ std::expected<ChosenAdapter, std::string> choose_adapter(WGPUInstance instance,
     if (*forced) {
         backends.push_back(**forced);
     } else {
-        for (const BackendName& entry : k_backend_names) {
-            backends.push_back(entry.backend);
-        }
+        backends = {WGPUBackendType_Vulkan, WGPUBackendType_Metal, WGPUBackendType_D3D12,
+                    WGPUBackendType_OpenGLES, WGPUBackendType_OpenGL};
     }
     std::string reasons;
     std::vector<FoundAdapter> found;
     std::vector<AdapterCandidate> candidates;
     for (WGPUBackendType backend : backends) {
+        // Both OpenGL backends reach the same driver through EGL, and desktop OpenGL ranks
+        // below OpenGL ES: asking it too would only cost another context's set-up.
+        if (backend == WGPUBackendType_OpenGL &&
+            std::ranges::find(candidates, WGPUBackendType_OpenGLES, &AdapterCandidate::backend) !=
+                candidates.end()) {
+            continue;
+        }
         if (auto adapter = find_adapter(instance, compatible_surface, backend, reasons)) {
             candidates.push_back(describe(adapter->adapter.get()));
             found.push_back(std::move(*adapter));

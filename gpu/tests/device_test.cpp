@@ -205,10 +205,11 @@ TEST(GpuDevice, TheChosenAdapterIsHardwareOrElseOpenGLESUnlessVulkanMeasuredFast
         EXPECT_FALSE(gpu::is_software(*used)) << seen;
         return;
     }
-    // Without a GPU Mesa's llvmpipe draws, through OpenGL ES and through desktop OpenGL.
+    // Without a GPU Mesa's llvmpipe draws through OpenGL ES; desktop OpenGL, the same driver,
+    // is not set up as well.
     const auto gles = on(WGPUBackendType_OpenGLES);
     ASSERT_NE(gles, found.end()) << seen;
-    EXPECT_NE(on(WGPUBackendType_OpenGL), found.end()) << seen;
+    EXPECT_EQ(on(WGPUBackendType_OpenGL), found.end()) << seen;
     if (chosen->backend == WGPUBackendType_Vulkan) {
         ASSERT_TRUE(used->probe && gles->probe) << seen;
         EXPECT_LT(used->probe->count(), gpu::k_software_vulkan_share * gles->probe->count());
