@@ -1,9 +1,10 @@
 #pragma once
 // Instance, adapter and device creation. Each backend is asked for its high-performance adapter
 // (compatible with the surface when there is one), at the core feature level and failing that
-// at the compatibility level; Dawn's Null backend, which renders nothing, never counts. Of the
-// adapters found, "gpu/adapter_choice.h" picks one: hardware first, and among software renderers
-// OpenGL ES, then OpenGL (Mesa's llvmpipe), unless a probe pass shows a software Vulkan faster.
+// at the compatibility level; Dawn's Null backend, which renders nothing, never counts, and
+// desktop OpenGL is asked only when OpenGL ES has nothing. Of the adapters found,
+// "gpu/adapter_choice.h" picks one: hardware first, and among software renderers OpenGL ES,
+// then OpenGL (Mesa's llvmpipe), unless a probe pass shows a software Vulkan faster.
 // MOTESTUDIO_BACKEND=vulkan|metal|d3d12|opengl|opengles forces one backend, for users whose
 // driver misbehaves. Without a display (no DISPLAY, no WAYLAND_DISPLAY) EGL_PLATFORM defaults
 // to "surfaceless" so the OpenGL backends run headless.
