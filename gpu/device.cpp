@@ -1,8 +1,13 @@
 #include "gpu/device.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
+#include "gpu/adapter_choice.h"
+#include "gpu/adapter_probe.h"
 #include "gpu/driver_messages.h"
 #include "gpu/strings.h"
 #include "gpu/wait.h"
@@ -31,36 +36,63 @@ bool has_display() {
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-std::string adapter_description(WGPUAdapter adapter) {
+// What the adapter says about itself, for the choice and for the description.
+AdapterCandidate describe(WGPUAdapter adapter) {
+    AdapterCandidate candidate;
     WGPUAdapterInfo info{};
     if (wgpuAdapterGetInfo(adapter, &info) != WGPUStatus_Success) {
+        return candidate;
+    }
+    candidate.backend = info.backendType;
+    candidate.type = info.adapterType;
+    candidate.vendor = to_string_view(info.vendor);
+    candidate.device = to_string_view(info.device);
+    candidate.driver = to_string_view(info.description);
+    wgpuAdapterInfoFreeMembers(info);
+    return candidate;
+}
+
+std::string description(const AdapterCandidate& candidate) {
+    if (candidate.backend == WGPUBackendType_Undefined) {
         return "unknown adapter";
     }
-    std::string_view device = to_string_view(info.device);
-    std::string_view description = to_string_view(info.description);
-    std::string text(device);
-    if (!description.empty()) {
-        text += (text.empty() ? "" : " ") + std::string(description);
+    std::string text = candidate.device;
+    if (!candidate.driver.empty()) {
+        text += (text.empty() ? "" : " ") + candidate.driver;
     }
-    text += " on " + std::string(backend_name(info.backendType));
-    wgpuAdapterInfoFreeMembers(info);
-    return text;
+    return text + " on " + std::string(backend_name(candidate.backend));
 }
 
-WGPUBackendType adapter_backend(WGPUAdapter adapter) {
-    WGPUAdapterInfo info{};
-    if (wgpuAdapterGetInfo(adapter, &info) != WGPUStatus_Success) {
-        return WGPUBackendType_Undefined;
-    }
-    WGPUBackendType backend = info.backendType;
-    wgpuAdapterInfoFreeMembers(info);
-    return backend;
-}
-
-struct Attempt {
-    WGPUFeatureLevel level;
-    WGPUBackendType backend;
+// An adapter found for one backend, at the first feature level it offers.
+struct FoundAdapter {
+    Adapter adapter;
+    WGPUFeatureLevel level = WGPUFeatureLevel_Core;
 };
+
+// Asks for the backend's high-performance adapter, at the core level first; nullopt with the
+// reason added to `reasons` when it has none that draws.
+std::optional<FoundAdapter> find_adapter(WGPUInstance instance, WGPUSurface compatible_surface,
+                                         WGPUBackendType backend, std::string& reasons) {
+    for (WGPUFeatureLevel level : {WGPUFeatureLevel_Core, WGPUFeatureLevel_Compatibility}) {
+        WGPURequestAdapterOptions options{
+            .featureLevel = level,
+            .powerPreference = WGPUPowerPreference_HighPerformance,
+            .forceFallbackAdapter = 0,
+            .backendType = backend,
+            .compatibleSurface = compatible_surface,
+        };
+        auto adapter = request_adapter(instance, options);
+        if (adapter && describe(adapter->get()).backend != WGPUBackendType_Null) {
+            return FoundAdapter{std::move(*adapter), level};
+        }
+        if (level == WGPUFeatureLevel_Compatibility) {
+            reasons += "; " + std::string(backend_name(backend)) + ": " +
+                       (adapter ? std::string("only the Null backend, which draws nothing")
+                                : adapter.error());
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -142,43 +174,48 @@ std::expected<ChosenAdapter, std::string> choose_adapter(WGPUInstance instance,
     if (!forced) {
         return std::unexpected(forced.error());
     }
-    std::vector<Attempt> attempts;
+    // Each backend is asked by name, so a forced one is the only one touched.
+    std::vector<WGPUBackendType> backends;
     if (*forced) {
-        attempts = {{WGPUFeatureLevel_Core, **forced}, {WGPUFeatureLevel_Compatibility, **forced}};
+        backends.push_back(**forced);
     } else {
-        attempts = {{WGPUFeatureLevel_Core, WGPUBackendType_Undefined},
-                    {WGPUFeatureLevel_Compatibility, WGPUBackendType_OpenGLES},
-                    {WGPUFeatureLevel_Compatibility, WGPUBackendType_OpenGL}};
+        backends = {WGPUBackendType_Vulkan, WGPUBackendType_Metal, WGPUBackendType_D3D12,
+                    WGPUBackendType_OpenGLES, WGPUBackendType_OpenGL};
     }
     std::string reasons;
-    for (const Attempt& attempt : attempts) {
-        WGPURequestAdapterOptions options{
-            .featureLevel = attempt.level,
-            .powerPreference = WGPUPowerPreference_HighPerformance,
-            .forceFallbackAdapter = 0,
-            .backendType = attempt.backend,
-            .compatibleSurface = compatible_surface,
-        };
-        auto adapter = request_adapter(instance, options);
-        std::string_view level = attempt.level == WGPUFeatureLevel_Core ? "core" : "compatibility";
-        if (!adapter) {
-            reasons += "; " + std::string(backend_name(attempt.backend)) + " at " +
-                       std::string(level) + " level: " + adapter.error();
+    std::vector<FoundAdapter> found;
+    std::vector<AdapterCandidate> candidates;
+    for (WGPUBackendType backend : backends) {
+        // Both OpenGL backends reach the same driver through EGL, and desktop OpenGL ranks
+        // below OpenGL ES: asking it too would only cost another context's set-up.
+        if (backend == WGPUBackendType_OpenGL &&
+            std::ranges::find(candidates, WGPUBackendType_OpenGLES, &AdapterCandidate::backend) !=
+                candidates.end()) {
             continue;
         }
-        WGPUBackendType backend = adapter_backend(adapter->get());
-        if (backend == WGPUBackendType_Null) {
-            reasons += "; " + std::string(backend_name(attempt.backend)) + " at " +
-                       std::string(level) + " level: only the Null backend, which draws nothing";
-            continue;
+        if (auto adapter = find_adapter(instance, compatible_surface, backend, reasons)) {
+            candidates.push_back(describe(adapter->adapter.get()));
+            found.push_back(std::move(*adapter));
         }
-        std::string description = adapter_description(adapter->get());
-        return ChosenAdapter{std::move(*adapter), backend, attempt.level, std::move(description)};
     }
-    return std::unexpected("no usable GPU adapter" + reasons +
-                           ". Check the graphics driver (Mesa provides a software one), or set " +
-                           std::string(k_backend_variable) +
-                           " to one of vulkan, metal, d3d12, opengl, opengles");
+    // Only where a software Vulkan competes with a software OpenGL; a failed probe leaves the
+    // candidate unmeasured, which keeps the OpenGL renderer.
+    for (size_t i : candidates_to_probe(candidates, *forced)) {
+        if (auto time = probe_backend(instance, candidates[i].backend, found[i].level)) {
+            candidates[i].probe = *time;
+        }
+    }
+    const std::optional<size_t> chosen = choose_candidate(candidates, *forced);
+    if (!chosen) {
+        return std::unexpected("no usable GPU adapter" + reasons +
+                               ". Check the graphics driver (Mesa provides a software one), or "
+                               "set " +
+                               std::string(k_backend_variable) +
+                               " to one of vulkan, metal, d3d12, opengl, opengles");
+    }
+    FoundAdapter& adapter = found[*chosen];
+    return ChosenAdapter{std::move(adapter.adapter), candidates[*chosen].backend, adapter.level,
+                         description(candidates[*chosen]), std::move(candidates)};
 }
 
 GpuContext& GpuContext::operator=(GpuContext&& other) noexcept {

@@ -1,8 +1,10 @@
 #pragma once
-// Instance, adapter and device creation with the adapter choice that works everywhere:
-//   1. high performance, compatible with the surface when there is one (core feature level);
-//   2. if that fails or yields Dawn's Null backend (which renders nothing): the compatibility
-//      feature level on OpenGL ES, then on OpenGL (Mesa's llvmpipe on machines without a GPU).
+// Instance, adapter and device creation. Each backend is asked for its high-performance adapter
+// (compatible with the surface when there is one), at the core feature level and failing that
+// at the compatibility level; Dawn's Null backend, which renders nothing, never counts, and
+// desktop OpenGL is asked only when OpenGL ES has nothing. Of the adapters found,
+// "gpu/adapter_choice.h" picks one: hardware first, and among software renderers OpenGL ES,
+// then OpenGL (Mesa's llvmpipe), unless a probe pass shows a software Vulkan faster.
 // MOTESTUDIO_BACKEND=vulkan|metal|d3d12|opengl|opengles forces one backend, for users whose
 // driver misbehaves. Without a display (no DISPLAY, no WAYLAND_DISPLAY) EGL_PLATFORM defaults
 // to "surfaceless" so the OpenGL backends run headless.
@@ -12,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "gpu/adapter_choice.h"
 #include "gpu/error_sink.h"
 #include "gpu/handles.h"
 
@@ -43,6 +47,8 @@ struct ChosenAdapter {
     WGPUBackendType backend = WGPUBackendType_Undefined;
     WGPUFeatureLevel requested_level = WGPUFeatureLevel_Core;
     std::string description;  // "llvmpipe (LLVM 15.0.6, 256 bits) on OpenGLES"
+    // Every backend's adapter that was found, the chosen one among them, as the choice saw them.
+    std::vector<AdapterCandidate> candidates;
 };
 
 // Requests the adapter by the rules above; `compatible_surface` may be null.

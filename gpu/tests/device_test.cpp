@@ -1,9 +1,11 @@
 #include "gpu/device.h"
+#include "gpu/adapter_choice.h"
 #include "gpu/driver_messages.h"
 #include "gpu/wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -176,6 +178,45 @@ TEST(GpuDevice, AForcedBackendIsTheOneUsed) {
     ASSERT_TRUE(context.has_value()) << context.error();
     EXPECT_EQ(context->backend, WGPUBackendType_OpenGLES);
     EXPECT_EQ(context->feature_level, gpu::FeatureLevel::compatibility);
+}
+
+TEST(GpuDevice, TheChosenAdapterIsHardwareOrElseOpenGLESUnlessVulkanMeasuredFaster) {
+    EnvironmentGuard guard;
+    guard.set("MOTESTUDIO_BACKEND", std::nullopt);
+    auto instance = gpu::create_instance();
+    ASSERT_TRUE(instance.has_value()) << instance.error();
+    gpu::DriverMessageCapture quiet;
+    auto chosen = gpu::choose_adapter(instance->get(), nullptr);
+    quiet.finish();
+    ASSERT_TRUE(chosen.has_value()) << chosen.error();
+    const std::vector<gpu::AdapterCandidate>& found = chosen->candidates;
+    std::string seen;
+    for (const gpu::AdapterCandidate& candidate : found) {
+        seen += std::string(gpu::backend_name(candidate.backend)) + ": " + candidate.device + " (" +
+                (gpu::is_software(candidate) ? "software" : "hardware") + "); ";
+    }
+    auto on = [&found](WGPUBackendType backend) {
+        return std::ranges::find(found, backend, &gpu::AdapterCandidate::backend);
+    };
+    const auto used = on(chosen->backend);
+    ASSERT_NE(used, found.end()) << seen;
+    EXPECT_NE(chosen->description.find(used->device), std::string::npos) << chosen->description;
+    if (std::ranges::any_of(found, [](const auto& c) { return !gpu::is_software(c); })) {
+        EXPECT_FALSE(gpu::is_software(*used)) << seen;
+        return;
+    }
+    // Without a GPU Mesa's llvmpipe draws through OpenGL ES; desktop OpenGL, the same driver,
+    // is not set up as well.
+    const auto gles = on(WGPUBackendType_OpenGLES);
+    ASSERT_NE(gles, found.end()) << seen;
+    EXPECT_EQ(on(WGPUBackendType_OpenGL), found.end()) << seen;
+    if (chosen->backend == WGPUBackendType_Vulkan) {
+        ASSERT_TRUE(used->probe && gles->probe) << seen;
+        EXPECT_LT(used->probe->count(), gpu::k_software_vulkan_share * gles->probe->count());
+    } else {
+        EXPECT_EQ(chosen->backend, WGPUBackendType_OpenGLES) << seen;
+        EXPECT_EQ(chosen->requested_level, WGPUFeatureLevel_Compatibility);
+    }
 }
 
 }  // namespace
