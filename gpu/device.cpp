@@ -228,6 +228,7 @@ GpuContext& GpuContext::operator=(GpuContext&& other) noexcept {
         backend = other.backend;
         feature_level = other.feature_level;
         adapter_description = std::move(other.adapter_description);
+        driver_messages = std::move(other.driver_messages);
     }
     return *this;
 }

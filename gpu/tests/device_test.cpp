@@ -89,6 +89,17 @@ TEST(GpuDevice, AnUnknownForcedBackendStopsContextCreationWithTheMessage) {
     EXPECT_EQ(context.error(), gpu::parse_backend("bogus").error());
 }
 
+// A context moved into another keeps what the drivers printed while it was made.
+TEST(GpuDevice, AMoveAssignedContextKeepsItsDriverMessages) {
+    gpu::GpuContext made;
+    made.adapter_description = "llvmpipe";
+    made.driver_messages = "MESA: warning: a note from the driver\n";
+    gpu::GpuContext kept;
+    kept = std::move(made);
+    EXPECT_EQ(kept.adapter_description, "llvmpipe");
+    EXPECT_EQ(kept.driver_messages, "MESA: warning: a note from the driver\n");
+}
+
 TEST(GpuDevice, HeadlessEglPlatformIsSetOnlyWithoutDisplayAndWithoutAUserChoice) {
     struct Case {
         const char* description;
