@@ -3,8 +3,13 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 
 namespace motestudio {
 namespace {
@@ -71,6 +76,67 @@ void catch_termination_signals() {
     }
 }
 
+// After the frames with input or a change, this many more with nothing to do are drawn before
+// the loop rests: the GUI settles hover and release states, and lays out what appeared, in the
+// frames after the input.
+constexpr int k_settle_frames = 4;
+// The longest rest without an event: a backstop, should something change without waking the
+// loop. MOTESTUDIO_REST_SECONDS sets another (tests use a long one to see that the wake-ups come).
+constexpr double k_longest_rest_seconds = 10.0;
+
+double longest_rest_seconds() {
+    if (const char* text = std::getenv("MOTESTUDIO_REST_SECONDS")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && *end == '\0' && seconds > 0.0 && seconds <= 24.0 * 3600.0) {
+            return seconds;
+        }
+    }
+    return k_longest_rest_seconds;
+}
+
+// Whether the frame just drawn asks for the next one at once.
+bool wants_next_frame(const State& state) {
+    // A lost surface is made again at most once a second, and input waiting in the queue is
+    // delivered one frame at a time.
+    return !state.editor || state.editor->wants_frames() || !state.surface ||
+           !state.overlay.pending_keys->empty();
+}
+
+// How long the loop may wait for events before the next frame; none: it draws at once.
+std::optional<double> rest_seconds(const App& app, const EventLoop& loop, double longest) {
+    if (!app.state || !app.state->editor || loop.quiet_frames < k_settle_frames) {
+        return std::nullopt;
+    }
+    double seconds = longest;
+    if (const auto due = app.state->editor->next_timed_frame()) {
+        const double until =
+            std::chrono::duration<double>(*due - std::chrono::steady_clock::now()).count();
+        seconds = std::min(seconds, until);
+    }
+    if (seconds <= 0.0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+// Lets other threads end the loop's wait for events. GLFW takes an empty event from any thread,
+// but only while it runs: the door is closed before GLFW ends, and threads that outlive the
+// loop (an image decode left to finish alone) then find it closed.
+struct WakeDoor {
+    std::mutex mutex;
+    bool open = true;
+};
+
+document_state::Wake wake_through(const std::shared_ptr<WakeDoor>& door) {
+    return [door] {
+        const std::lock_guard lock(door->mutex);
+        if (door->open) {
+            glfwPostEmptyEvent();
+        }
+    };
+}
+
 }  // namespace
 
 void App::resumed(EventLoop& loop) {
@@ -97,6 +163,7 @@ void App::window_event(EventLoop& loop, const WindowEvent& event) {
             if (event.width > 0 && event.height > 0) {
                 resize(*state, uint32_t(event.width), uint32_t(event.height));
             }
+            loop.quiet_frames = 0;
             break;
         case WindowEventKind::close_requested:
             // No question asked: unsaved changes go to a recovery copy that the next start on
@@ -109,7 +176,11 @@ void App::window_event(EventLoop& loop, const WindowEvent& event) {
             loop.exit();
             break;
         case WindowEventKind::redraw_requested:
-            render(*state);
+            if (render(*state) && !wants_next_frame(*state)) {
+                ++loop.quiet_frames;
+            } else {
+                loop.quiet_frames = 0;
+            }
             break;
     }
 }
@@ -142,10 +213,25 @@ int run(int argc, char** argv) {
         glfwSetWindowCloseCallback(window, on_close);
     }
     catch_termination_signals();
-    // Continuous polling: never wait for events, draw a frame on every pass.
+    const auto door = std::make_shared<WakeDoor>();
+    if (app.state && app.state->editor) {
+        app.state->editor->wake_with(wake_through(door));
+    }
+    const double longest_rest = longest_rest_seconds();
+    // A frame on every pass while anything moves or waits; otherwise a wait for events (the
+    // threads of the editor post an empty one when they have something), at most until the
+    // editor's next timed frame.
     while (!loop.exit_requested) {
         glfwGetError(nullptr);  // only errors raised by the polling itself count below
-        glfwPollEvents();
+        if (const auto rest = rest_seconds(app, loop, longest_rest)) {
+            const auto start = std::chrono::steady_clock::now();
+            glfwWaitEventsTimeout(*rest);
+            app.state->editor->rested();
+            app.state->overlay.rested_seconds +=
+                std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+        } else {
+            glfwPollEvents();
+        }
         if (termination_requested != 0) {
             app.window_event(loop, {WindowEventKind::close_requested});
             break;
@@ -166,6 +252,10 @@ int run(int argc, char** argv) {
         }
     }
     app.state.reset();
+    {
+        const std::lock_guard lock(door->mutex);
+        door->open = false;
+    }
     glfwTerminate();
     return status;
 }
