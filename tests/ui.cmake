@@ -50,3 +50,6 @@ mote_add_test(gradient_strip_test SOURCES editor/src/ui/tests/gradient_strip_tes
               LIBS brinmote_editor editor_panels gui LABELS gui gpu)
 mote_add_test(playback_controls_test SOURCES editor/src/ui/tests/playback_controls_test.cpp
               LIBS brinmote_editor editor_panels LABELS gui)
+# When the editor lets the frame loop rest: real editor frames in a window-less GUI.
+mote_add_test(frame_demand_test SOURCES editor/src/ui/tests/frame_demand_test.cpp
+              LIBS brinmote_editor editor_panels LABELS gpu)
