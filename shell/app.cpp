@@ -3,13 +3,17 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace motestudio {
 namespace {
@@ -54,26 +58,6 @@ bool loop_failed(std::string& text) {
         return true;
     }
     return false;
-}
-
-// Raised by a termination signal (a logout, `kill`, a service manager stopping the session): the
-// loop then closes the window as the user would, so unsaved changes are kept as on a close. A
-// signal handler can only hand over a flag, hence the one variable at file scope.
-volatile std::sig_atomic_t termination_requested = 0;
-
-extern "C" void on_termination_signal(int) {
-    termination_requested = 1;
-}
-
-void catch_termination_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_termination_signal;
-    // Reads and writes under way in any thread carry on as if nothing happened.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        sigaction(signal, &action, nullptr);
-    }
 }
 
 // After the frames with input or a change, this many more with nothing to do are drawn before
@@ -125,7 +109,7 @@ std::optional<double> rest_seconds(const App& app, const EventLoop& loop, double
 // loop (an image decode left to finish alone) then find it closed.
 struct WakeDoor {
     std::mutex mutex;
-    bool open = true;
+    bool open = false;
 };
 
 document_state::Wake wake_through(const std::shared_ptr<WakeDoor>& door) {
@@ -135,6 +119,73 @@ document_state::Wake wake_through(const std::shared_ptr<WakeDoor>& door) {
             glfwPostEmptyEvent();
         }
     };
+}
+
+// Raised by a termination signal (a logout, `kill`, a service manager stopping the session): the
+// loop then closes the window as the user would, so unsaved changes are kept as on a close. A
+// signal handler can only hand over a flag, hence the one variable at file scope.
+std::atomic<bool> termination_requested = false;
+
+extern "C" void on_termination_signal(int) {
+    termination_requested.store(true);
+}
+
+sigset_t termination_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+// A loop resting in a wait for events must be woken by a termination signal, and the wait does
+// not end for a signal that some other thread takes. So the signals are blocked in every thread
+// (from the start, before any thread begins) and taken by a thread of their own, which raises
+// the flag and wakes the loop. The handler stays for a thread that began earlier anyway.
+class SignalTaker {
+  public:
+    explicit SignalTaker(document_state::Wake wake)
+        : thread_([this, wake = std::move(wake)] { take(wake); }) {}
+    ~SignalTaker() {
+        stopping_.store(true);
+        ::pthread_kill(thread_.native_handle(), SIGHUP);
+        thread_.join();
+    }
+    SignalTaker(const SignalTaker&) = delete;
+    SignalTaker& operator=(const SignalTaker&) = delete;
+
+  private:
+    void take(const document_state::Wake& wake) {
+        const sigset_t set = termination_signals();
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&set, &signal) != 0) {
+                continue;
+            }
+            if (stopping_.load()) {
+                return;
+            }
+            termination_requested.store(true);
+            wake();
+        }
+    }
+
+    std::atomic<bool> stopping_ = false;
+    std::thread thread_;
+};
+
+void catch_termination_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    // Reads and writes under way in any thread carry on as if nothing happened.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+    const sigset_t set = termination_signals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace
@@ -192,9 +243,18 @@ void App::about_to_wait(EventLoop& loop) {
 }
 
 int run(int argc, char** argv) {
+    // Before any thread starts, so that every thread inherits the blocked signals.
+    catch_termination_signals();
+    // Opened once GLFW runs, closed before it ends.
+    const auto door = std::make_shared<WakeDoor>();
+    const SignalTaker signals(wake_through(door));
     if (glfwInit() != GLFW_TRUE) {
         print_line("failed to create event loop:", glfw_error_text());
         return 1;
+    }
+    {
+        const std::lock_guard lock(door->mutex);
+        door->open = true;
     }
     App app;
     if (argc > 1) {
@@ -212,8 +272,6 @@ int run(int argc, char** argv) {
         glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
         glfwSetWindowCloseCallback(window, on_close);
     }
-    catch_termination_signals();
-    const auto door = std::make_shared<WakeDoor>();
     if (app.state && app.state->editor) {
         app.state->editor->wake_with(wake_through(door));
     }
@@ -232,7 +290,7 @@ int run(int argc, char** argv) {
         } else {
             glfwPollEvents();
         }
-        if (termination_requested != 0) {
+        if (termination_requested.load()) {
             app.window_event(loop, {WindowEventKind::close_requested});
             break;
         }

@@ -263,4 +263,16 @@ TEST_F(EditorRestTest, AFileChangeAndAKeyWakeTheRestingEditorAtOnce) {
                         << x11_test_support::window_title(display, window);
 }
 
+TEST_F(EditorRestTest, ATerminationSignalEndsTheRestingEditorAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(
+        start_on_file({"MOTESTUDIO_REST_SECONDS=" + std::to_string(k_long_rest_seconds)}));
+    ASSERT_NO_FATAL_FAILURE(pause_preview());
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(::kill(editor, SIGTERM), 0);
+    const std::optional<int> status = x11_test_support::wait_exit(editor, k_prompt);
+    ASSERT_TRUE(status.has_value()) << "the editor did not end";
+    editor = -1;
+    EXPECT_EQ(*status, 0) << read_text(root / "editor.log");
+}
+
 }  // namespace
