@@ -15,6 +15,7 @@
 #include "document_state/errors.h"
 #include "document_state/file_format.h"
 #include "document_state/file_io.h"
+#include "document_state/wake.h"
 #include "document_state/watch.h"
 
 namespace document_state {
@@ -89,7 +90,7 @@ class Document {
         }
         path_ = path;
         watcher_.reset();  // stop the old watcher before its successor starts
-        watcher_ = Watcher::create(path);
+        watcher_ = Watcher::create(path, Removal::ignored, wake_);
         return std::move(*written);
     }
 
@@ -163,6 +164,18 @@ class Document {
         return value_;
     }
 
+    // Has `wake` called whenever the watcher sees a change of the file, now and after every
+    // later `save_as`. A document is given one wake in its life: later calls change nothing.
+    void wake_with(const Wake& wake) {
+        if (wake_ || !wake) {
+            return;
+        }
+        wake_ = wake;
+        if (watcher_) {
+            watcher_->wake_with(wake_);
+        }
+    }
+
     // Makes the next `poll` read the file as if the watcher had seen a change.
     void look_again() {
         if (watcher_) {
@@ -200,6 +213,7 @@ class Document {
     std::optional<std::filesystem::path> path_;
     std::size_t backups_ = 1;
     std::optional<Watcher> watcher_;
+    Wake wake_;
     Revision revision_;
 };
 

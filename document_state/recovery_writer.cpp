@@ -40,6 +40,7 @@ struct RecoveryWriter::Shared {
     std::deque<Pending> pending;
     bool busy = false;
     std::optional<std::error_code> failure;
+    Wake wake;
     std::jthread thread;
 
     explicit Shared(Job job_) : job(std::move(job_)) {
@@ -66,6 +67,12 @@ struct RecoveryWriter::Shared {
             }
             busy = false;
             changed.notify_all();
+            if (wake) {
+                const Wake waking = wake;
+                lock.unlock();
+                waking();
+                lock.lock();
+            }
         }
     }
 };
@@ -109,6 +116,14 @@ std::optional<std::error_code> RecoveryWriter::take_failure() {
     }
     std::lock_guard lock(shared_->mutex);
     return std::exchange(shared_->failure, std::nullopt);
+}
+
+void RecoveryWriter::wake_with(Wake wake) {
+    if (!shared_) {
+        return;
+    }
+    std::lock_guard lock(shared_->mutex);
+    shared_->wake = std::move(wake);
 }
 
 }  // namespace document_state

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "document_state/wake.h"
+
 namespace document_state {
 
 // Writes and removes recovery copies on a thread of its own, one job after the other in the order
@@ -39,6 +41,10 @@ class RecoveryWriter {
 
     // The error of the last job that failed since the previous call, if any.
     std::optional<std::error_code> take_failure();
+
+    // From now on the thread calls `wake` after each job, so that its outcome (a failure for
+    // the status line) is taken up without waiting for an event.
+    void wake_with(Wake wake);
 
   private:
     struct Shared;

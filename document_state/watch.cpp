@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -87,6 +89,25 @@ constexpr int k_error_pause_ms = 100;
 
 }  // namespace
 
+// The flag the thread raises and the owner takes, and whom the thread wakes when it does.
+struct Watcher::Signal {
+    std::atomic<bool> changed{false};
+    std::mutex mutex;
+    Wake wake;
+
+    void raise() {
+        changed.store(true);
+        Wake waking;
+        {
+            const std::lock_guard lock(mutex);
+            waking = wake;
+        }
+        if (waking) {
+            waking();
+        }
+    }
+};
+
 struct Watcher::Thread {
     int inotify_fd = -1;
     int stop_fd = -1;
@@ -145,7 +166,7 @@ struct Watcher::Thread {
     // Reads every pending event; false when reading failed (the flag is then raised: we may
     // have missed something). An event about any name along the links may have pointed a link
     // elsewhere, so the links are followed again after it.
-    bool drain_events(std::atomic<bool>& changed) {
+    bool drain_events(Signal& changed) {
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
             ssize_t got = ::read(inotify_fd, buffer, sizeof buffer);
@@ -156,7 +177,7 @@ struct Watcher::Thread {
                 if (errno == EAGAIN) {
                     return true;
                 }
-                changed.store(true);  // we may have missed something
+                changed.raise();  // we may have missed something
                 return false;
             }
             bool ours = false;
@@ -173,19 +194,19 @@ struct Watcher::Thread {
             }
             if (ours) {
                 (void)follow_links();  // the given name's folder stays watched regardless
-                changed.store(true);
+                changed.raise();
             }
         }
     }
 
     // Watches until asked to stop. An error raises the flag, as a possible change, and the
     // watching goes on: the document must not silently stop noticing changes.
-    void run(std::shared_ptr<std::atomic<bool>> changed) {
+    void run(std::shared_ptr<Signal> changed) {
         pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) < 0) {
                 if (errno != EINTR) {
-                    changed->store(true);
+                    changed->raise();
                     pause_after_error();
                 }
                 continue;
@@ -205,7 +226,8 @@ struct Watcher::Thread {
     }
 };
 
-std::optional<Watcher> Watcher::create(const std::filesystem::path& path, Removal removal) {
+std::optional<Watcher> Watcher::create(const std::filesystem::path& path, Removal removal,
+                                       Wake wake) {
     const std::string name = path.filename().native();
     if (name.empty() || name == "." || name == "..") {
         return std::nullopt;
@@ -222,7 +244,8 @@ std::optional<Watcher> Watcher::create(const std::filesystem::path& path, Remova
     if (!thread->follow_links()) {
         return std::nullopt;
     }
-    auto changed = std::make_shared<std::atomic<bool>>(false);
+    auto changed = std::make_shared<Signal>();
+    changed->wake = std::move(wake);
     try {
         // The thread keeps its own reference to the flag.
         thread->thread = std::thread(&Thread::run, thread.get(), changed);
@@ -232,7 +255,7 @@ std::optional<Watcher> Watcher::create(const std::filesystem::path& path, Remova
     return Watcher(std::move(changed), std::move(thread));
 }
 
-Watcher::Watcher(std::shared_ptr<std::atomic<bool>> changed, std::unique_ptr<Thread> thread)
+Watcher::Watcher(std::shared_ptr<Signal> changed, std::unique_ptr<Thread> thread)
     : changed_(std::move(changed)), thread_(std::move(thread)) {}
 
 Watcher::Watcher(Watcher&&) noexcept = default;
@@ -240,11 +263,16 @@ Watcher& Watcher::operator=(Watcher&&) noexcept = default;
 Watcher::~Watcher() = default;
 
 void Watcher::rearm() {
-    changed_->store(true);
+    changed_->changed.store(true);
+}
+
+void Watcher::wake_with(Wake wake) {
+    const std::lock_guard lock(changed_->mutex);
+    changed_->wake = std::move(wake);
 }
 
 bool Watcher::take_change() {
-    return changed_->exchange(false);
+    return changed_->changed.exchange(false);
 }
 
 }  // namespace document_state

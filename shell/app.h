@@ -13,6 +13,8 @@ namespace motestudio {
 struct EventLoop {
     bool exit_requested = false;
     bool redraw_requested = false;
+    // Frames in a row that had nothing to do: the loop rests once there were a few.
+    int quiet_frames = 0;
     void exit() { exit_requested = true; }
 };
 

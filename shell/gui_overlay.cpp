@@ -3,7 +3,9 @@
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editor_panels/dress.h"
 #include "editor_panels/fonts.h"
@@ -135,7 +137,8 @@ void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
     for (std::size_t i = 0; i < overlay.mouse_down.size(); ++i) {
         io.MouseDown[i] = overlay.mouse_down[i];
     }
-    io.MouseDoubleClickTime = overlay.double_click_time.take(io.DeltaTime);
+    io.MouseDoubleClickTime = overlay.double_click_time.take(
+        std::max(0.0f, io.DeltaTime - std::exchange(overlay.rested_seconds, 0.0f)));
     int window_width = 0, window_height = 0, pixel_width = 0, pixel_height = 0;
     glfwGetWindowSize(window, &window_width, &window_height);
     glfwGetFramebufferSize(window, &pixel_width, &pixel_height);

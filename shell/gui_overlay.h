@@ -29,6 +29,9 @@ struct GuiOverlay {
     // The mouse buttons as the delivered events left them, which is what the GUI sees.
     std::array<bool, 5> mouse_down{};
     DoubleClickTime double_click_time;
+    // Seconds the loop rested, waiting for events, since the last frame: no frame time, so no
+    // part of the double-click time.
+    float rested_seconds = 0.0f;
     GuiContext context;
     GuiRenderer gui_renderer;
     // Physical pixels per GUI point of the last frame; the fonts are rasterised for it.

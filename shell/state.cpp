@@ -105,7 +105,7 @@ void resize(State& state, uint32_t width, uint32_t height) {
     }
 }
 
-void render(State& state) {
+bool render(State& state) {
     gpu::process_events(state.gpu.instance.get());
 
     // The GUI frame: input in, the editor's panel laid out and its preview rendered, then ImGui
@@ -139,7 +139,7 @@ void render(State& state) {
             break;
         case gpu::SurfaceStep::reconfigure:
             wgpuSurfaceConfigure(state.surface.get(), &state.config);
-            return;
+            return false;
         case gpu::SurfaceStep::recreate: {
             const auto made = recreate_surface(state);
             if (gpu::note_recreation(state.surface_recovery, made.has_value(), now)) {
@@ -148,10 +148,10 @@ void render(State& state) {
                              "trying again every second\n",
                              made.error().c_str());
             }
-            return;
+            return false;
         }
         case gpu::SurfaceStep::skip:
-            return;
+            return false;
     }
 
     // A view of it, a command encoder, and the GUI's vertex and index buffers and its paint
@@ -178,6 +178,7 @@ void render(State& state) {
 
     // The frame goes to the screen.
     wgpuSurfacePresent(state.surface.get());
+    return true;
 }
 
 }  // namespace motestudio

@@ -41,7 +41,7 @@ void resize(State& state, uint32_t width, uint32_t height);
 // One frame: the GUI pass, then the GUI drawn onto the surface and presented; the window title
 // follows the editor's (file name and unsaved mark). Frames whose surface texture cannot be
 // acquired are skipped (an outdated surface is reconfigured); a lost surface is made again, at
-// most once a second, and a failure to do so is printed once.
-void render(State& state);
+// most once a second, and a failure to do so is printed once. False when the frame was skipped.
+bool render(State& state);
 
 }  // namespace motestudio

@@ -30,6 +30,13 @@ mote_add_test(editor_end_to_end_test SOURCES shell/tests/editor_end_to_end_test.
 add_dependencies(editor_end_to_end_test motestudio)
 target_compile_definitions(editor_end_to_end_test PRIVATE
   MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
+# The editor at rest with its preview paused: its CPU time from /proc, and how soon a key or a
+# change of its file is answered.
+mote_add_test(editor_rest_test SOURCES shell/tests/editor_rest_test.cpp LIBS brinmote_editor X11::X11
+              LABELS xvfb)
+add_dependencies(editor_rest_test motestudio)
+target_compile_definitions(editor_rest_test PRIVATE
+  MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")
 
 # The size graph's and colour strip's arithmetic, Copy and Paste of their lines, and where the
 # window background goes (no ImGui frames).
@@ -43,3 +50,6 @@ mote_add_test(gradient_strip_test SOURCES editor/src/ui/tests/gradient_strip_tes
               LIBS brinmote_editor editor_panels gui LABELS gui gpu)
 mote_add_test(playback_controls_test SOURCES editor/src/ui/tests/playback_controls_test.cpp
               LIBS brinmote_editor editor_panels LABELS gui)
+# When the editor lets the frame loop rest: real editor frames in a window-less GUI.
+mote_add_test(frame_demand_test SOURCES editor/src/ui/tests/frame_demand_test.cpp
+              LIBS brinmote_editor editor_panels LABELS gpu)

@@ -552,6 +552,17 @@ TEST(RecoveryWriter, AFailedJobIsReportedOnce) {
     EXPECT_FALSE(writer.take_failure().has_value());
 }
 
+TEST(RecoveryWriter, WakesAfterEachJobWithItsOutcomeAlreadyThere) {
+    JobLog log;
+    RecoveryWriter writer(log.job());
+    std::promise<void> woken;
+    writer.wake_with([&woken] { woken.set_value(); });
+    writer.write("/x/fails", "text");
+    ASSERT_EQ(woken.get_future().wait_for(5s), std::future_status::ready);
+    // Whoever was woken finds the failure without waiting.
+    EXPECT_EQ(writer.take_failure(), std::make_error_code(std::errc::no_space_on_device));
+}
+
 TEST(RecoveryWriter, AMovedWriterKeepsWorking) {
     JobLog log;
     RecoveryWriter first(log.job());

@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -230,6 +232,49 @@ TEST_F(WatcherTest, RearmRaisesAndTakingLowers) {
     EXPECT_FALSE(watcher->take_change());
 }
 
+// Counts the wakes it was given, from any thread, and says when the first came.
+struct WakeLog {
+    std::atomic<int> count = 0;
+    std::promise<void> first;
+
+    document_state::Wake wake() {
+        return [this] {
+            if (count.fetch_add(1) == 0) {
+                first.set_value();
+            }
+        };
+    }
+};
+
+TEST_F(WatcherTest, AChangeWakesWithTheFlagAlreadyRaised) {
+    for (const bool given_later : {false, true}) {
+        SCOPED_TRACE(given_later ? "wake given after the start" : "wake given at the start");
+        WakeLog log;
+        std::optional<Watcher> watcher =
+            given_later ? Watcher::create(files / "effect.particle")
+                        : Watcher::create(files / "effect.particle",
+                                          document_state::Removal::ignored, log.wake());
+        ASSERT_TRUE(watcher.has_value());
+        if (given_later) {
+            watcher->wake_with(log.wake());
+        }
+        write_text(files / "effect.particle", "x");
+        ASSERT_EQ(log.first.get_future().wait_for(k_patience), std::future_status::ready);
+        // Whoever was woken finds the change.
+        EXPECT_TRUE(watcher->take_change());
+    }
+}
+
+TEST_F(WatcherTest, RearmingWakesNobody) {
+    WakeLog log;
+    std::optional<Watcher> watcher =
+        Watcher::create(files / "effect.particle", document_state::Removal::ignored, log.wake());
+    ASSERT_TRUE(watcher.has_value());
+    watcher->rearm();
+    std::this_thread::sleep_for(k_settle);
+    EXPECT_EQ(log.count, 0);
+}
+
 TEST_F(WatcherTest, DroppingStopsPromptlyEvenWhileEventsArrive) {
     std::atomic<bool> writing = true;
     std::thread writer([&] {
@@ -439,6 +484,17 @@ TEST_F(PollTest, RemovalIsIgnoredAndRecreationReloads) {
     replace_text(path, "two\n");  // created complete: never read empty
     EXPECT_EQ(poll_within(document, k_patience), PollResult::Reloaded);
     EXPECT_EQ(document.value(), Note{"two"});
+}
+
+TEST_F(PollTest, TheDocumentsWakeFollowsItToTheFileItIsSavedAs) {
+    auto [path, document] = open_note(files, "one\n");
+    WakeLog log;
+    document.wake_with(log.wake());
+    const std::filesystem::path other = files / "other.particle";
+    ASSERT_TRUE(document.save_as(other).has_value());
+    replace_text(other, "external\n");
+    ASSERT_EQ(log.first.get_future().wait_for(k_patience), std::future_status::ready);
+    EXPECT_EQ(document.poll(), PollResult::Reloaded);
 }
 
 TEST_F(PollTest, BurstOfRewritesEndsWithTheLastOne) {

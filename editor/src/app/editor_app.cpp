@@ -55,7 +55,33 @@ void EditorApp::take_outside_changes() {
     // A copy found by `open` is restored one frame late, once the undo history holds the file's
     // own version, so that undoing the restore goes back to it.
     restore_pending(recovery_, editor_);
+    // A document opened or reloaded since the last frame has its own watcher.
+    editor_.document.wake_with(wake_);
     editor_.follow_disk();
+}
+
+void EditorApp::wake_with(document_state::Wake wake) {
+    wake_ = std::move(wake);
+    editor_.document.wake_with(wake_);
+    recovery_.keeper.writer.wake_with(wake_);
+    preview_.wake_with(wake_);
+}
+
+bool EditorApp::wants_frames() const {
+    return gui_busy_ || editor_.effect_changed || recovery_.pending.has_value() ||
+           preview_.wants_frames(editor_);
+}
+
+std::optional<std::chrono::steady_clock::time_point> EditorApp::next_timed_frame() const {
+    std::optional<std::chrono::steady_clock::time_point> first = recovery_.keeper.due;
+    if (const auto grace = preview_.next_timed_frame(); grace && (!first || *grace < *first)) {
+        first = grace;
+    }
+    return first;
+}
+
+void EditorApp::rested() {
+    last_frame_ = preview_.now();
 }
 
 void EditorApp::take_live_sizes() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "document_state/wake.h"
 #include "editor/src/app/editor.h"
 #include "editor/src/app/live_sizes.h"
 #include "editor/src/app/preview.h"
@@ -50,6 +51,23 @@ class EditorApp {
     // The image files the layers' textures name, with what the status line says of them.
     void follow_texture_file();
 
+    // Resting between frames. The frame loop may wait for an event instead of drawing the next
+    // frame while `wants_frames` is false, but no longer than until `next_timed_frame`; after a
+    // wait it calls `rested`. The threads that watch files, write recovery copies and decode
+    // images call `wake` (from any thread) when their work waits for a frame.
+    void wake_with(document_state::Wake wake);
+    // At the end of a frame: whether the next one is needed at once, because the preview plays
+    // or changes (see `Preview::wants_frames`), the GUI took input or holds something (see
+    // `gui_busy`), or a recovery copy waits to be restored.
+    bool wants_frames() const;
+    // When a frame is due by the clock alone: the next periodic recovery write, a broken
+    // texture file's grace running out. None when nothing is timed.
+    std::optional<std::chrono::steady_clock::time_point> next_timed_frame() const;
+    // Set by the frame's GUI: it took input this frame or holds something.
+    void gui_busy(bool busy) { gui_busy_ = busy; }
+    // The loop waited since the last frame: that time is not counted as frame time.
+    void rested();
+
     Editor& editor() { return editor_; }
     const Editor& editor() const { return editor_; }
     Preview& preview() { return preview_; }
@@ -81,6 +99,9 @@ class EditorApp {
     std::string texture_status_;
     // What finding the live particles for the size graph costs; too much turns them off.
     LiveSizesCost live_sizes_cost_;
+    // Whom the threads wake; given to each document the editor comes to show.
+    document_state::Wake wake_;
+    bool gui_busy_ = false;
 };
 
 }  // namespace brinmote_editor

@@ -230,6 +230,7 @@ LayerTextureUpdate Preview::follow_textures(
     PreviewState& state = state_;
     const auto now = state.clock();
     const auto follow = [&](ImageTexture& file, std::string_view texture) {
+        file.wake = state.wake;
         return follow_texture(file, state.renderer, state.device.get(), state.queue.get(), texture,
                               effect_file, now);
     };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "document_state/wake.h"
 #include "editor/src/app/editor.h"
 #include "editor/src/app/live_figures.h"
 #include "editor/src/app/preview_math.h"
@@ -105,6 +106,20 @@ class Preview {
 
     std::chrono::steady_clock::time_point now() const;
     void set_clock(Clock clock);
+
+    // Whether the next frame changes the preview without any input: it plays, a step or a
+    // restart is asked for, a pass was drawn in this frame (the next one judges its cost), or a
+    // decoded image waits to be taken up. An image still being decoded needs no frames: its
+    // thread wakes the loop.
+    bool wants_frames(const Editor& editor) const;
+
+    // When a file that broke under its drawn image runs out of grace and the image goes; none
+    // while no file is broken.
+    std::optional<std::chrono::steady_clock::time_point> next_timed_frame() const;
+
+    // Has the threads that watch and decode the textures' image files call `wake` when their
+    // work waits for a frame.
+    void wake_with(document_state::Wake wake);
 
     // For tests: the whole state, to set up and inspect what no other call shows.
     PreviewState& state_for_tests();

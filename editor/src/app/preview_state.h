@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document_state/wake.h"
 #include "editor/src/app/blit.h"
 #include "editor/src/app/live_figures.h"
 #include "editor/src/app/pass_reuse.h"
@@ -65,6 +66,8 @@ struct PreviewState {
     // The image files the other layers' textures name, by name: one per name that is not the
     // selected layer's, so that each name's image is registered and dropped by one follower.
     std::map<std::string, ImageTexture, std::less<>> layer_textures;
+    // Given to every image file's follower: their threads wake a resting frame loop.
+    document_state::Wake wake;
     // The Auto resolution's state, and when the last preview pass was submitted (by `clock`).
     AutoResolution auto_resolution;
     std::optional<std::chrono::steady_clock::time_point> preview_submitted;

@@ -7,19 +7,21 @@
 namespace brinmote_editor {
 namespace {
 
-// Forgets the file followed so far, keeping the decoder. A decode still running is left to end
-// on its own.
+// Forgets the file followed so far, keeping the decoder and the wake. A decode still running is
+// left to end on its own.
 void drop_file(ImageTexture& state, brinmote::ParticleRenderer& renderer) {
     if (state.registered) {
         renderer.forget_texture(state.name);
     }
     TextureDecoder decode = std::move(state.decode);
+    document_state::Wake wake = std::move(state.wake);
     state = ImageTexture{};
     state.decode = std::move(decode);
+    state.wake = std::move(wake);
 }
 
 void start_load(ImageTexture& state) {
-    state.loading = TextureLoad::start(state.decode, state.path);
+    state.loading = TextureLoad::start(state.decode, state.path, state.wake);
     state.load_again = false;
 }
 
@@ -75,8 +77,8 @@ TextureUpdate follow_texture(ImageTexture& state, brinmote::ParticleRenderer& re
         state.name = std::string(texture);
         state.path = std::move(path);
         // Started before the read, so that a write that lands during it is seen.
-        state.watcher =
-            document_state::Watcher::create(state.path, document_state::Removal::noticed);
+        state.watcher = document_state::Watcher::create(
+            state.path, document_state::Removal::noticed, state.wake);
         start_load(state);
         return TextureUpdate::unchanged;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "document_state/wake.h"
 #include "document_state/watch.h"
 #include "editor/src/textures/texture_load.h"
 #include "image/image_error.h"
@@ -47,6 +48,9 @@ struct ImageTexture {
     std::optional<TextureLoad> loading;  // the decode under way, if any
     bool load_again = false;             // the file changed while it was being decoded
     TextureDecoder decode = decode_texture_file;
+    // Called from the watcher's and the decoder's threads when a change of the file or a
+    // decoded image waits for the next `follow_texture` (see `document_state::Wake`).
+    document_state::Wake wake;
 };
 
 enum class TextureUpdate {

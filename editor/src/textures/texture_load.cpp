@@ -52,13 +52,22 @@ struct TextureLoad::Slot {
     }
 };
 
-TextureLoad TextureLoad::start(TextureDecoder decoder, std::filesystem::path path) {
+TextureLoad TextureLoad::start(TextureDecoder decoder, std::filesystem::path path,
+                               std::function<void()> wake) {
     auto slot = std::make_shared<Slot>();
-    try {
-        // Detached: the thread holds the slot and its own copies of the decoder and the path.
-        std::thread([slot, decoder, path] { slot->deliver(decoder(path)); }).detach();
-    } catch (const std::system_error&) {
+    auto decode = [slot, decoder = std::move(decoder), path = std::move(path),
+                   wake = std::move(wake)] {
         slot->deliver(decoder(path));
+        if (wake) {
+            wake();
+        }
+    };
+    try {
+        // Detached: the thread holds the slot and its own copies of the decoder, the path and
+        // the wake.
+        std::thread(decode).detach();
+    } catch (const std::system_error&) {
+        decode();
     }
     return TextureLoad(std::move(slot));
 }

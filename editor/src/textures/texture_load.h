@@ -38,8 +38,11 @@ void register_decoded(brinmote::ParticleRenderer& renderer, WGPUDevice device, W
 // nothing ever waits for a decode but `wait`.
 class TextureLoad {
   public:
-    // Starts `decoder` on `path`. When no thread can be started, decodes before returning.
-    static TextureLoad start(TextureDecoder decoder, std::filesystem::path path);
+    // Starts `decoder` on `path`; `wake` is called (from the decoding thread) once the result
+    // is there, so that a frame loop resting until the next event takes it up. When no thread
+    // can be started, decodes before returning.
+    static TextureLoad start(TextureDecoder decoder, std::filesystem::path path,
+                             std::function<void()> wake = {});
 
     bool done() const;
 

@@ -1,6 +1,7 @@
 #include "editor/src/ui/editor_frame.h"
 
 #include "editor/src/ui/build_ui.h"
+#include "editor/src/ui/gui_activity.h"
 #include "editor/src/ui/preview_view.h"
 #include "editor/src/ui/root_background.h"
 
@@ -16,6 +17,7 @@ void build_editor_frame(EditorApp& app) {
     // The window draws no background of its own; the preview's image covers its part.
     paint_background_around(
         preview_view(app.preview(), app.editor(), frame_time, app.frame_start()));
+    app.gui_busy(gui_busy());
 }
 
 }  // namespace brinmote_editor

@@ -3,11 +3,13 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,51 @@ TEST_F(ImageTextureTest, ASlowDecodeNeverHoldsUpTheCaller) {
     EXPECT_EQ(follow("slow.png"), TextureUpdate::ready);
     EXPECT_FALSE(state.loading.has_value());
     EXPECT_EQ(pixel(draw("slow.png", particle(2.0f)), 32, 32), (Rgba{0, 255, 0, 255}));
+}
+
+// The decoder's thread wakes whoever rests until the result is there, and a change of the file
+// wakes them too.
+TEST_F(ImageTextureTest, TheDecodedImageAndAChangedFileWakeWithTheirWorkReady) {
+    image_fixtures::write_bytes(folder / "slow.png",
+                                image_fixtures::solid_png(4, 4, {0, 255, 0, 255}));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    state.decode = [released](const std::filesystem::path& path) {
+        released.wait();
+        return decode_texture_file(path);
+    };
+    struct Wakes {
+        std::mutex mutex;
+        std::condition_variable woken;
+        int count = 0;
+    };
+    auto wakes = std::make_shared<Wakes>();  // the threads may outlive the test's frame
+    state.wake = [wakes] {
+        const std::lock_guard lock(wakes->mutex);
+        ++wakes->count;
+        wakes->woken.notify_all();
+    };
+    const auto woken = [&](int count) {
+        std::unique_lock lock(wakes->mutex);
+        return wakes->woken.wait_for(lock, std::chrono::seconds(5),
+                                     [&] { return wakes->count >= count; });
+    };
+    // One frame's call, without waiting for anything.
+    const auto frame = [&] {
+        return follow_texture(state, renderer, device(), queue(), "slow.png", effect_file, now);
+    };
+    ASSERT_EQ(frame(), TextureUpdate::unchanged);
+    release.set_value();
+    ASSERT_TRUE(woken(1)) << "the decode's end woke nobody";
+    EXPECT_EQ(frame(), TextureUpdate::ready);
+
+    replace_file("slow.png", image_fixtures::solid_png(4, 4, {255, 0, 0, 255}));
+    ASSERT_TRUE(woken(2)) << "the change woke nobody";
+    // The change starts a load whose end wakes again.
+    EXPECT_EQ(frame(), TextureUpdate::unchanged);
+    ASSERT_TRUE(woken(3)) << "the second decode's end woke nobody";
+    EXPECT_EQ(frame(), TextureUpdate::ready);
+    EXPECT_EQ(pixel(draw("slow.png", particle(2.0f)), 32, 32), (Rgba{255, 0, 0, 255}));
 }
 
 // A decode still running when the texture is dropped (another name, or the editor closing) is

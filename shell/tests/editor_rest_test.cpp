@@ -1,0 +1,278 @@
+// The editor at rest: motestudio on a private X server with its preview paused costs next to no
+// CPU, and still answers at once when a key is pressed or its file changes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// After GoogleTest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "editor/src/app/editor.h"
+#include "src/effect/particle_effect.h"
+#include "tests/test_files.h"
+#include "tests/x11_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_files::read_text;
+using test_files::write_text;
+
+// How long the editor may take to start, pause or show something. Only a failing test waits this
+// long; a loaded machine under sanitizers can take seconds per frame.
+constexpr std::chrono::seconds k_patience = 60s;
+// The middle of the preview, where the particles fly, in screen pixels.
+constexpr int k_preview_x = 530, k_preview_y = 120, k_preview_width = 500, k_preview_height = 450;
+// At rest the editor may use this share of one core.
+constexpr double k_most_cpu_at_rest = 0.02;
+constexpr auto k_measured = 10s;
+// The longest the resting loop waits without an event in the second test: far longer than any
+// answer it accepts, so that a prompt answer can only come from the event waking the loop.
+constexpr int k_long_rest_seconds = 120;
+constexpr auto k_prompt = 20s;
+
+// Starts `args` in `folder` with `env` added to the environment; stderr goes to `log`.
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& folder,
+            const std::vector<std::string>& env, const std::filesystem::path& log,
+            int keep_fd = -1) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const std::string& entry : env) {
+            ::putenv(const_cast<char*>(entry.c_str()));
+        }
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        if (std::freopen(log.c_str(), "w", stderr) == nullptr ||
+            std::freopen("/dev/null", "w", stdout) == nullptr) {
+            ::_exit(126);
+        }
+        for (int fd = 3; fd < 256; ++fd) {
+            if (fd != keep_fd) {
+                ::close(fd);
+            }
+        }
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t& pid) {
+    if (pid <= 0) {
+        return;
+    }
+    ::kill(pid, SIGTERM);
+    if (!x11_test_support::wait_exit(pid, 5s)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+// The CPU time the process has used so far, all its threads, in clock ticks.
+std::optional<std::int64_t> cpu_ticks(pid_t pid) {
+    const std::string text = read_text("/proc/" + std::to_string(pid) + "/stat");
+    // The command name may hold blanks and parentheses; the fields after it are plain.
+    const auto name_end = text.rfind(')');
+    if (name_end == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string field;
+    // From the state (field 3) on: utime and stime are fields 14 and 15.
+    for (int i = 3; i < 14 && fields >> field; ++i) {
+    }
+    std::int64_t user = 0, system = 0;
+    if (!(fields >> user >> system)) {
+        return std::nullopt;
+    }
+    return user + system;
+}
+
+class EditorRestTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(MOTE_XVFB).empty() || std::system("command -v xdotool >/dev/null") != 0) {
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        }
+        root = test_files::make_temp_folder("editor-rest");
+        int number_pipe[2];
+        ASSERT_EQ(::pipe(number_pipe), 0);
+        xvfb = spawn({MOTE_XVFB, "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
+                      "1280x800x24", "-nolisten", "tcp"},
+                     {}, {}, root / "xvfb.log", number_pipe[1]);
+        ::close(number_pipe[1]);
+        std::string number;
+        char digit = 0;
+        while (::read(number_pipe[0], &digit, 1) == 1 && digit != '\n') {
+            number += digit;
+        }
+        ::close(number_pipe[0]);
+        ASSERT_FALSE(number.empty()) << read_text(root / "xvfb.log");
+        display_name = ":" + number;
+        ::setenv("DISPLAY", display_name.c_str(), 1);  // for xdotool
+        display = XOpenDisplay(display_name.c_str());
+        ASSERT_NE(display, nullptr);
+    }
+
+    void TearDown() override {
+        stop(editor);
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+        stop(xvfb);
+        if (!root.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    }
+
+    // The default effect saved as `file` in the test's folder, opened in the editor.
+    void start_on_file(const std::vector<std::string>& env = {}) {
+        file = root / "fountain.particle";
+        write_text(file, brinmote::to_text(brinmote_editor::default_effect()));
+        std::vector<std::string> environment = {"DISPLAY=" + display_name, "LANG=en_US.UTF-8",
+                                                "XDG_DATA_HOME=" + (root / "data").string()};
+        environment.insert(environment.end(), env.begin(), env.end());
+        editor = spawn({MOTESTUDIO_EXE, file.filename().string()}, root, environment,
+                       root / "editor.log");
+        window = x11_test_support::find_editor_window(display, k_patience);
+        ASSERT_NE(window, 0u) << read_text(root / "editor.log");
+    }
+
+    // The pixels of the middle of the preview.
+    std::vector<unsigned long> preview_pixels() {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), k_preview_x, k_preview_y,
+                                  k_preview_width, k_preview_height, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return pixels;
+        }
+        pixels.reserve(std::size_t(k_preview_width) * k_preview_height);
+        for (int y = 0; y < k_preview_height; ++y) {
+            for (int x = 0; x < k_preview_width; ++x) {
+                pixels.push_back(XGetPixel(image, x, y));
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // Pauses the preview with the space key and waits until its image holds still.
+    void pause_preview() {
+        // The particles fly while it plays: the image changes from one moment to the next.
+        const auto end = std::chrono::steady_clock::now() + k_patience;
+        std::vector<unsigned long> before = preview_pixels();
+        bool moving = false;
+        while (!moving && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(300ms);
+            moving = preview_pixels() != before;
+        }
+        ASSERT_TRUE(moving) << "the preview does not play";
+        ASSERT_EQ(std::system("xdotool key space"), 0);
+        bool still = false;
+        before = preview_pixels();
+        while (!still && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(1s);
+            std::vector<unsigned long> now = preview_pixels();
+            still = now == before;
+            before = std::move(now);
+        }
+        ASSERT_TRUE(still) << "the preview did not pause";
+    }
+
+    std::filesystem::path root, file;
+    std::string display_name;
+    Display* display = nullptr;
+    Window window = 0;
+    pid_t xvfb = -1;
+    pid_t editor = -1;
+};
+
+TEST_F(EditorRestTest, APausedEditorUsesAlmostNoCpu) {
+    ASSERT_NO_FATAL_FAILURE(start_on_file());
+    ASSERT_NO_FATAL_FAILURE(pause_preview());
+    // The last frames of the pause settle first.
+    std::this_thread::sleep_for(2s);
+    const auto ticks_before = cpu_ticks(editor);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(k_measured);
+    const auto ticks_after = cpu_ticks(editor);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(ticks_before && ticks_after);
+    const double cpu_seconds =
+        double(*ticks_after - *ticks_before) / double(::sysconf(_SC_CLK_TCK));
+    EXPECT_LE(cpu_seconds / elapsed, k_most_cpu_at_rest)
+        << cpu_seconds << " CPU seconds in " << elapsed << " s";
+}
+
+TEST_F(EditorRestTest, AFileChangeAndAKeyWakeTheRestingEditorAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(
+        start_on_file({"MOTESTUDIO_REST_SECONDS=" + std::to_string(k_long_rest_seconds)}));
+    ASSERT_NO_FATAL_FAILURE(pause_preview());
+    std::this_thread::sleep_for(2s);
+
+    // Another program turns the sparks green: the reloaded effect shows in the paused preview.
+    const std::vector<unsigned long> orange = preview_pixels();
+    brinmote::ParticleEffect green = brinmote_editor::default_effect();
+    green.color = brinmote::Gradient::linear({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    write_text(file, brinmote::to_text(green));
+    const auto changed = std::chrono::steady_clock::now();
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < changed + k_prompt) {
+        std::this_thread::sleep_for(100ms);
+        shown = preview_pixels() != orange;
+    }
+    EXPECT_TRUE(shown) << "the reload did not show";
+
+    // At rest again, Ctrl+Z takes the reload back: the effect then differs from its file, and
+    // the title marks it unsaved.
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(x11_test_support::window_title(display, window),
+              "fountain.particle \u2014 brinmote editor");
+    ASSERT_EQ(std::system("xdotool key ctrl+z"), 0);
+    const auto pressed = std::chrono::steady_clock::now();
+    bool marked = false;
+    while (!marked && std::chrono::steady_clock::now() < pressed + k_prompt) {
+        std::this_thread::sleep_for(100ms);
+        marked =
+            x11_test_support::window_title(display, window).find("\u2022") != std::string::npos;
+    }
+    EXPECT_TRUE(marked) << "the key did not take effect: "
+                        << x11_test_support::window_title(display, window);
+}
+
+TEST_F(EditorRestTest, ATerminationSignalEndsTheRestingEditorAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(
+        start_on_file({"MOTESTUDIO_REST_SECONDS=" + std::to_string(k_long_rest_seconds)}));
+    ASSERT_NO_FATAL_FAILURE(pause_preview());
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(::kill(editor, SIGTERM), 0);
+    const std::optional<int> status = x11_test_support::wait_exit(editor, k_prompt);
+    ASSERT_TRUE(status.has_value()) << "the editor did not end";
+    editor = -1;
+    EXPECT_EQ(*status, 0) << read_text(root / "editor.log");
+}
+
+}  // namespace
