@@ -267,16 +267,25 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
         total += range.count;
     }
 
-    bool split = total >= threads.parallel_from;
-    if (split && threads.dead.size() < total) {
-        try {
-            threads.dead.resize(total);
-        } catch (const std::bad_alloc&) {
-            split = false;  // then on this thread alone, which needs no list
+    run_split(threads, threads.update_choices, total, [&](std::size_t n) {
+        if (n > 1 && threads.dead.size() < total) {
+            try {
+                threads.dead.resize(total);
+            } catch (const std::bad_alloc&) {
+                n = 1;  // then on this thread alone, which needs no list
+            }
         }
-    }
-    if (split) {
-        const std::size_t n = threads.pool.size();
+        if (n == 1) {
+            for (const EmitterRange& range : ranges) {
+                std::vector<Particle>& particles = emitters[range.emitter].emitter.particles;
+                if (range.effect != nullptr && !particles.empty()) {
+                    particles.resize(integrate_particles(particles.data(), particles.size(),
+                                                         range.motion.dt, range.motion.step,
+                                                         range.motion.damping));
+                }
+            }
+            return n;
+        }
         auto job = [&](std::size_t k) {
             const Slice slice = slice_of(total, k, n);
             std::size_t* dead = threads.dead.data() + slice.begin;
@@ -312,16 +321,8 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
             particles.resize(remove_marked(particles.data(), particles.size(), died, range.first));
             next = end;
         }
-    } else {
-        for (const EmitterRange& range : ranges) {
-            std::vector<Particle>& particles = emitters[range.emitter].emitter.particles;
-            if (range.effect != nullptr && !particles.empty()) {
-                particles.resize(integrate_particles(particles.data(), particles.size(),
-                                                     range.motion.dt, range.motion.step,
-                                                     range.motion.damping));
-            }
-        }
-    }
+        return n;
+    });
 
     std::size_t kept = 0;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
@@ -382,24 +383,26 @@ DrawLayout ParticleSystem::plan_draws(ParticleThreads& threads) const {
 void ParticleSystem::write_draws(ParticleThreads& threads, const DrawLayout& layout,
                                  const DrawWriter& write) const {
     const std::size_t total = layout.total;
-    const std::size_t n = total < threads.parallel_from ? 1 : threads.pool.size();
-    auto job = [&](std::size_t k) {
-        for_each_part(threads.ranges, slice_of(total, k, n),
-                      [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
-                          const Emitter& emitter = emitters[range.emitter].emitter;
-                          write(DrawRun{.particles = emitter.particles.data() + begin,
-                                        .count = end - begin,
-                                        .effect = range.effect,
-                                        .tint = emitter.tint,
-                                        .group = range.group,
-                                        .at = range.offset + begin});
-                      });
-    };
-    if (n == 1) {
-        job(0);
-    } else {
-        threads.pool.run(job);
-    }
+    run_split(threads, threads.draw_choices, total, [&](std::size_t n) {
+        auto job = [&](std::size_t k) {
+            for_each_part(threads.ranges, slice_of(total, k, n),
+                          [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
+                              const Emitter& emitter = emitters[range.emitter].emitter;
+                              write(DrawRun{.particles = emitter.particles.data() + begin,
+                                            .count = end - begin,
+                                            .effect = range.effect,
+                                            .tint = emitter.tint,
+                                            .group = range.group,
+                                            .at = range.offset + begin});
+                          });
+        };
+        if (n == 1) {
+            job(0);
+        } else {
+            threads.pool.run(job);
+        }
+        return n;
+    });
 }
 
 void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {

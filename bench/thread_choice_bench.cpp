@@ -1,0 +1,151 @@
+// Whether the worker threads ever cost more than they give: a frame of the simulation (update
+// and collect) at 10,000, 100,000 and 1,000,000 live particles, on one thread, always split
+// over the machine's threads, and with the adaptive choice between the two, on a quiet machine
+// and with two busy processes beside it that the benchmark starts and stops itself. The three
+// run the same effect side by side, a frame each in turn, so a change in the machine's load
+// falls on all of them; one thread is the baseline: x_single is the speed relative to it.
+// Times are wall-clock. The adaptive choice compares its paths every two seconds, so real
+// figures need runs of several seconds:
+//
+//   build/bench/bench/thread_choice_bench --benchmark_min_time=6
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/steady_particles.h"
+#include "src/effect/particle_system.h"
+#include "src/effect/particle_threads.h"
+
+namespace brinmote {
+namespace {
+
+using bench_support::frame_dt;
+using bench_support::wall_ns;
+
+// Processes that spin until they are stopped: killed when this object goes, and by the kernel
+// should the benchmark itself die first.
+class BusyProcesses {
+  public:
+    explicit BusyProcesses(int count) {
+        const pid_t parent = getpid();
+        for (int k = 0; k < count; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) {
+                    _exit(0);  // the parent went before the request took hold
+                }
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (pid > 0) {
+                children_.push_back(pid);
+            }
+        }
+    }
+    ~BusyProcesses() {
+        for (const pid_t pid : children_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+    std::size_t started() const { return children_.size(); }
+
+  private:
+    std::vector<pid_t> children_;
+};
+
+// The one-minute load average, as the kernel reports it.
+double load_average() {
+    double load = -1.0;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) {
+            load = -1.0;
+        }
+        std::fclose(file);
+    }
+    return load;
+}
+
+// One way of running the frame: its own system, threads and timings.
+struct Runner {
+    ParticleSystem system;
+    ParticleThreads threads;
+    std::vector<EffectDraw> draws;
+    double ns = 0.0;
+
+    Runner(std::int64_t live, std::size_t thread_count, bool adaptive) : threads(thread_count) {
+        threads.adaptive = adaptive;
+        bench_support::start_steady(system, live);
+    }
+
+    void frame() {
+        system.update(frame_dt, threads);
+        system.collect_into(draws, threads);
+        benchmark::DoNotOptimize(draws.data());
+    }
+};
+
+// Arguments: live particles, busy processes beside the benchmark.
+void BM_ThreadChoice(benchmark::State& state) {
+    const int busy = static_cast<int>(state.range(1));
+    const std::size_t machine = hardware_threads();
+    std::array<Runner, 3> runners = {Runner(state.range(0), 1, false),
+                                     Runner(state.range(0), machine, false),
+                                     Runner(state.range(0), machine, true)};
+    for (Runner& runner : runners) {
+        for (int k = 0; k < 10; ++k) {  // the lists reach their size
+            runner.frame();
+        }
+    }
+    BusyProcesses load(busy);
+    if (load.started() != static_cast<std::size_t>(busy)) {
+        state.SkipWithError("could not start the busy processes");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds{100});
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        // Each in turn goes first, so none always follows the same one.
+        for (std::size_t k = 0; k < runners.size(); ++k) {
+            Runner& runner = runners[(turn + k) % runners.size()];
+            const double start = wall_ns();
+            runner.frame();
+            runner.ns += wall_ns() - start;
+        }
+        ++turn;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double single = runners[0].ns / frames;
+    const double pool = runners[1].ns / frames;
+    const double adaptive = runners[2].ns / frames;
+    state.counters["live"] = static_cast<double>(runners[0].system.live_particles());
+    state.counters["threads"] = static_cast<double>(machine);
+    state.counters["load1"] = load_average();
+    state.counters["single_ms"] = single / 1e6;
+    state.counters["pool_ms"] = pool / 1e6;
+    state.counters["adaptive_ms"] = adaptive / 1e6;
+    state.counters["pool_x_single"] = single / pool;
+    state.counters["adaptive_x_single"] = single / adaptive;
+}
+BENCHMARK(BM_ThreadChoice)
+    ->ArgNames({"live", "busy"})
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {0, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace brinmote
