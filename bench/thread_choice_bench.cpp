@@ -15,10 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <random>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -45,7 +46,9 @@ class BusyProcesses {
                 if (getppid() != parent) {
                     _exit(0);  // the parent went before the request took hold
                 }
-                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                volatile unsigned long spin = 0;
+                for (;;) {
+                    spin = spin + 1;
                 }
             }
             if (pid > 0) {
@@ -103,6 +106,12 @@ struct Runner {
 void BM_ThreadChoice(benchmark::State& state) {
     const int busy = static_cast<int>(state.range(1));
     const std::size_t machine = hardware_threads();
+    // Started first: the adaptive choice makes its first comparison under the load too.
+    BusyProcesses load(busy);
+    if (load.started() != static_cast<std::size_t>(busy)) {
+        state.SkipWithError("could not start the busy processes");
+        return;
+    }
     std::array<Runner, 3> runners = {Runner(state.range(0), 1, false),
                                      Runner(state.range(0), machine, false),
                                      Runner(state.range(0), machine, true)};
@@ -111,22 +120,17 @@ void BM_ThreadChoice(benchmark::State& state) {
             runner.frame();
         }
     }
-    BusyProcesses load(busy);
-    if (load.started() != static_cast<std::size_t>(busy)) {
-        state.SkipWithError("could not start the busy processes");
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds{100});
-    std::size_t turn = 0;
+    // A new order each round, so none always follows the same one (the pool's threads leave
+    // the caches and the scheduler in another state than one thread does).
+    std::array<std::size_t, 3> order = {0, 1, 2};
+    std::minstd_rand random(11);
     for (auto _ : state) {
-        // Each in turn goes first, so none always follows the same one.
-        for (std::size_t k = 0; k < runners.size(); ++k) {
-            Runner& runner = runners[(turn + k) % runners.size()];
+        std::shuffle(order.begin(), order.end(), random);
+        for (const std::size_t k : order) {
             const double start = wall_ns();
-            runner.frame();
-            runner.ns += wall_ns() - start;
+            runners[k].frame();
+            runners[k].ns += wall_ns() - start;
         }
-        ++turn;
     }
     const double frames = static_cast<double>(state.iterations());
     const double single = runners[0].ns / frames;

@@ -53,6 +53,7 @@ struct ParticleThreads {
     SplitTuning tuning;
     std::chrono::nanoseconds (*clock)() = steady_now;
     SplitChoices update_choices;    // the ageing, removal and motion of `update`
+    SplitChoices collect_choices;   // the draw records of `collect_into`
     SplitChoices draw_choices;      // the draw records of `write_draws`
     SplitChoices instance_choices;  // the renderer's instances built from draw records
 
