@@ -4,10 +4,11 @@
 // and with two busy processes beside it that the benchmark starts and stops itself. The three
 // run the same effect side by side, a frame each in turn, so a change in the machine's load
 // falls on all of them; one thread is the baseline: x_single is the speed relative to it.
-// Times are wall-clock. The adaptive choice compares its paths every two seconds, so real
-// figures need runs of several seconds:
+// Times are wall-clock. The adaptive choice's first comparisons of each size cost most, and
+// under load the pool's frames stretch the run while the adaptive side does little work, so
+// real figures need long runs:
 //
-//   build/bench/bench/thread_choice_bench --benchmark_min_time=6
+//   build/bench/bench/thread_choice_bench --benchmark_min_time=20
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
