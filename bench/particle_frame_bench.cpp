@@ -43,6 +43,7 @@ void BM_CpuFrame(benchmark::State& state) {
     const std::size_t threads =
         state.range(1) == 0 ? hardware_threads() : static_cast<std::size_t>(state.range(1));
     ParticleThreads workers(threads);
+    workers.adaptive = false;  // the pool's own figures
     ParticleSystem system;
     bench_support::start_steady(system, state.range(0));
     std::vector<EffectDraw> draws;
@@ -128,6 +129,7 @@ void BM_SplitFrom(benchmark::State& state) {
         state.range(1) == 0 ? hardware_threads() : static_cast<std::size_t>(state.range(1));
     ParticleThreads workers(threads);
     workers.parallel_from = 0;
+    workers.adaptive = false;
     ParticleSystem system;
     bench_support::start_steady(system, state.range(0));
     for (int k = 0; k < 10; ++k) {

@@ -33,8 +33,9 @@ constexpr std::string_view sim_usage =
     "  --dump      then print every live particle, one line each:\n"
     "              px py pz vx vy vz age lifetime rotation spin\n"
     "              preceded by the layer's name for a file with layers\n"
-    "  --threads N threads sharing the particle work, 1 to 256 (default: one per core);\n"
-    "              every count gives the same numbers\n"
+    "  --threads N at most N threads share the particle work, 1 to 256 (default: one per\n"
+    "              core); each frame size is timed now and then on one thread and on N,\n"
+    "              and the faster is kept; every count gives the same numbers\n"
     "\n"
     "Bad arguments or an unreadable file: exit status 2.\n";
 

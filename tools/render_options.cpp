@@ -132,8 +132,10 @@ const std::string_view k_render_usage =
     "                          rendered frames, so that nothing is cut off\n"
     "  --grid                  draw the ground grid, lines one unit apart on y = 0\n"
     "  --outline               draw the outline of the emitter's shape\n"
-    "  --threads N             threads sharing the particle work, 1 to 256 (default: one per\n"
-    "                          core); every count draws the same frames\n"
+    "  --threads N             at most N threads share the particle work, 1 to 256 (default:\n"
+    "                          one per core); each frame size is timed now and then on one\n"
+    "                          thread and on N, and the faster is kept; every count draws the\n"
+    "                          same frames\n"
     "An image file named by the effect's texture is read relative to FILE's folder; one that\n"
     "cannot be used is reported on standard error and drawn as \"circle\".\n";
 

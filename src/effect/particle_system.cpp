@@ -241,49 +241,57 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws) const {
     draws.resize(plan.groups);
 }
 
-void ParticleSystem::update(float dt, ParticleThreads& threads) {
-    if (threads.pool.size() == 1) {
-        update(dt);
-        return;
-    }
+namespace {
+
+// The update with the particles' ageing, removal and motion shared by `threads` from
+// `threads.parallel_from` particles on; returns the threads it ran on.
+std::size_t update_shared(ParticleSystem& system, float dt, ParticleThreads& threads) {
     std::vector<EmitterRange>& ranges = threads.ranges;
     ranges.clear();
-    ranges.reserve(emitters.size());  // before anything changes, should it run out of memory
+    ranges.reserve(system.emitters.size());  // before anything changes, should it run out of memory
     std::size_t total = 0;
-    for (std::size_t i = 0; i < emitters.size(); ++i) {
-        ActiveEmitter& running = emitters[i];
+    for (std::size_t i = 0; i < system.emitters.size(); ++i) {
+        ActiveEmitter& running = system.emitters[i];
         EmitterRange range{.emitter = i,
                            .first = total,
                            .count = 0,
-                           .effect = running_effect(running),
+                           .effect = system.running_effect(running),
                            .motion = {}};
         float step = dt;
         if (range.effect != nullptr && !still_waiting(running, step)) {
-            range.motion =
-                running.emitter.emit(*range.effect, step, running.position, running.velocity, wind);
+            range.motion = running.emitter.emit(*range.effect, step, running.position,
+                                                running.velocity, system.wind);
             range.count = running.emitter.particles.size();
         }
         ranges.push_back(range);
         total += range.count;
     }
 
-    bool split = total >= threads.parallel_from;
-    if (split && threads.dead.size() < total) {
+    std::size_t n = total < threads.parallel_from ? 1 : threads.pool.size();
+    if (n > 1 && threads.dead.size() < total) {
         try {
             threads.dead.resize(total);
         } catch (const std::bad_alloc&) {
-            split = false;  // then on this thread alone, which needs no list
+            n = 1;  // then on this thread alone, which needs no list
         }
     }
-    if (split) {
-        const std::size_t n = threads.pool.size();
+    if (n == 1) {
+        for (const EmitterRange& range : ranges) {
+            std::vector<Particle>& particles = system.emitters[range.emitter].emitter.particles;
+            if (range.effect != nullptr && !particles.empty()) {
+                particles.resize(integrate_particles(particles.data(), particles.size(),
+                                                     range.motion.dt, range.motion.step,
+                                                     range.motion.damping));
+            }
+        }
+    } else {
         auto job = [&](std::size_t k) {
             const Slice slice = slice_of(total, k, n);
             std::size_t* dead = threads.dead.data() + slice.begin;
             std::size_t found = 0;
             for_each_part(
                 ranges, slice, [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
-                    Particle* particles = emitters[range.emitter].emitter.particles.data();
+                    Particle* particles = system.emitters[range.emitter].emitter.particles.data();
                     found += integrate_particles_marking(
                         particles + begin, end - begin, range.motion.dt, range.motion.step,
                         range.motion.damping, range.first + begin, dead + found);
@@ -307,36 +315,47 @@ void ParticleSystem::update(float dt, ParticleThreads& threads) {
             while (end < joined && threads.dead[end] < range.first + range.count) {
                 ++end;
             }
-            std::vector<Particle>& particles = emitters[range.emitter].emitter.particles;
+            std::vector<Particle>& particles = system.emitters[range.emitter].emitter.particles;
             const std::span<const std::size_t> died(threads.dead.data() + next, end - next);
             particles.resize(remove_marked(particles.data(), particles.size(), died, range.first));
             next = end;
         }
-    } else {
-        for (const EmitterRange& range : ranges) {
-            std::vector<Particle>& particles = emitters[range.emitter].emitter.particles;
-            if (range.effect != nullptr && !particles.empty()) {
-                particles.resize(integrate_particles(particles.data(), particles.size(),
-                                                     range.motion.dt, range.motion.step,
-                                                     range.motion.damping));
-            }
-        }
     }
 
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < emitters.size(); ++i) {
-        ActiveEmitter& running = emitters[i];
+    for (std::size_t i = 0; i < system.emitters.size(); ++i) {
+        ActiveEmitter& running = system.emitters[i];
         if (ranges[i].effect == nullptr) {
             continue;
         }
         if (running.emitter.active || !running.emitter.particles.empty()) {
             if (kept != i) {
-                emitters[kept] = std::move(running);
+                system.emitters[kept] = std::move(running);
             }
             ++kept;
         }
     }
-    emitters.erase(emitters.begin() + static_cast<std::ptrdiff_t>(kept), emitters.end());
+    system.emitters.erase(system.emitters.begin() + static_cast<std::ptrdiff_t>(kept),
+                          system.emitters.end());
+    return n;
+}
+
+}  // namespace
+
+void ParticleSystem::update(float dt, ParticleThreads& threads) {
+    if (threads.pool.size() == 1) {
+        update(dt);
+        return;
+    }
+    // One thread runs the plain update, which emits and moves each emitter's particles in one
+    // pass over them.
+    run_split(threads, threads.update_choices, live_particles(), [&](std::size_t n) {
+        if (n == 1) {
+            update(dt);
+            return n;
+        }
+        return update_shared(*this, dt, threads);
+    });
 }
 
 DrawLayout ParticleSystem::plan_draws(ParticleThreads& threads) const {
@@ -379,14 +398,16 @@ DrawLayout ParticleSystem::plan_draws(ParticleThreads& threads) const {
     return {groups, total};
 }
 
-void ParticleSystem::write_draws(ParticleThreads& threads, const DrawLayout& layout,
-                                 const DrawWriter& write) const {
+namespace {
+
+// Hands the runs of `layout` to `write`, shared by `n` threads.
+void write_runs(const ParticleSystem& system, ParticleThreads& threads, const DrawLayout& layout,
+                std::size_t n, const DrawWriter& write) {
     const std::size_t total = layout.total;
-    const std::size_t n = total < threads.parallel_from ? 1 : threads.pool.size();
     auto job = [&](std::size_t k) {
         for_each_part(threads.ranges, slice_of(total, k, n),
                       [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
-                          const Emitter& emitter = emitters[range.emitter].emitter;
+                          const Emitter& emitter = system.emitters[range.emitter].emitter;
                           write(DrawRun{.particles = emitter.particles.data() + begin,
                                         .count = end - begin,
                                         .effect = range.effect,
@@ -402,23 +423,39 @@ void ParticleSystem::write_draws(ParticleThreads& threads, const DrawLayout& lay
     }
 }
 
+}  // namespace
+
+void ParticleSystem::write_draws(ParticleThreads& threads, const DrawLayout& layout,
+                                 const DrawWriter& write) const {
+    run_split(threads, threads.draw_choices, layout.total, [&](std::size_t n) {
+        write_runs(*this, threads, layout, n, write);
+        return n;
+    });
+}
+
 void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThreads& threads) const {
-    const std::size_t live = live_particles();
-    if (threads.pool.size() == 1 || live < threads.parallel_from) {
+    if (threads.pool.size() == 1) {
         collect_into(draws);
         return;
     }
-    const DrawLayout layout = plan_draws(threads);
-    // Each group's list is sized once and then filled in place: emptied and appended to, it
-    // would be written twice, and a list only grows by the particles it gained.
-    draws.resize(layout.groups.size());
-    for (std::size_t g = 0; g < draws.size(); ++g) {
-        describe(draws[g], *layout.groups[g].effect);
-        draws[g].particles.resize(layout.groups[g].count);
-    }
-    write_draws(threads, layout, [&draws](const DrawRun& run) {
-        render_particles_to(run.particles, run.count, run.effect->size, run.effect->color, run.tint,
-                            draws[run.group].particles.data() + run.at);
+    run_split(threads, threads.collect_choices, live_particles(), [&](std::size_t n) {
+        if (n == 1) {
+            collect_into(draws);
+            return n;
+        }
+        const DrawLayout layout = plan_draws(threads);
+        // Each group's list is sized once and then filled in place: emptied and appended to,
+        // it would be written twice, and a list only grows by the particles it gained.
+        draws.resize(layout.groups.size());
+        for (std::size_t g = 0; g < draws.size(); ++g) {
+            describe(draws[g], *layout.groups[g].effect);
+            draws[g].particles.resize(layout.groups[g].count);
+        }
+        write_runs(*this, threads, layout, n, [&draws](const DrawRun& run) {
+            render_particles_to(run.particles, run.count, run.effect->size, run.effect->color,
+                                run.tint, draws[run.group].particles.data() + run.at);
+        });
+        return n;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "src/effect/emitter.h"
 #include "src/effect/particle.h"
 #include "src/effect/particle_effect.h"
+#include "src/effect/split_choice.h"
 #include "src/effect/worker_pool.h"
 
 namespace brinmote {
@@ -30,8 +32,12 @@ struct EmitterRange {
     std::size_t offset = 0;                  // collect: its first record in the group
 };
 
+inline std::chrono::nanoseconds steady_now() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 // The threads that share a frame's per-particle work, and the lists the split reuses from
-// frame to frame. Results are the same bits for every number of threads.
+// frame to frame. Results are the same bits for every number of threads and either path.
 struct ParticleThreads {
     // `threads` counts the caller; 1 runs every step exactly as the unthreaded calls do.
     explicit ParticleThreads(std::size_t threads = hardware_threads()) : pool(threads) {
@@ -40,12 +46,43 @@ struct ParticleThreads {
 
     WorkerPool pool;
     std::size_t parallel_from = k_parallel_from;  // fewer particles: no split
+    // From parallel_from on, each kind of work and size times one thread against the pool now
+    // and then and keeps the faster: on cores busy with other work the pool can cost more
+    // than it gives. Off: every such frame is split.
+    bool adaptive = true;
+    SplitTuning tuning;
+    std::chrono::nanoseconds (*clock)() = steady_now;
+    SplitChoices update_choices;    // the ageing, removal and motion of `update`
+    SplitChoices collect_choices;   // the draw records of `collect_into`
+    SplitChoices draw_choices;      // the draw records of `write_draws`
+    SplitChoices instance_choices;  // the renderer's instances built from draw records
 
     std::vector<EmitterRange> ranges;
     std::vector<std::size_t> dead;         // indices of the particles that died, by range
     std::vector<std::size_t> dead_counts;  // how many each thread found
     std::vector<DrawGroup> groups;         // collect: the draw groups, in drawing order
 };
+
+// Runs `work(n)`, the work of a frame of `items` on n threads (1 or the pool's), which
+// returns the threads it did run on; with `adaptive` the path is chosen and timed in `choices`.
+template <typename Work>
+void run_split(ParticleThreads& threads, SplitChoices& choices, std::size_t items, Work work) {
+    if (threads.pool.size() == 1 || items < threads.parallel_from) {
+        work(std::size_t{1});
+        return;
+    }
+    if (!threads.adaptive) {
+        work(threads.pool.size());
+        return;
+    }
+    SplitChoice& choice = choice_for(choices, items);
+    const std::chrono::nanoseconds start = threads.clock();
+    const SplitPath path = next_split(choice, start, threads.tuning);
+    const std::size_t ran = work(path == SplitPath::threaded ? threads.pool.size() : 1);
+    const std::chrono::nanoseconds end = threads.clock();
+    record_split(choice, ran > 1 ? SplitPath::threaded : SplitPath::single, items, end - start, end,
+                 threads.tuning);
+}
 
 // Thread k's part [begin, end) of `total` items shared by `threads` threads.
 struct Slice {

@@ -1,30 +1,10 @@
 #include "src/effect/worker_pool.h"
 
-#include <chrono>
 #include <system_error>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace brinmote {
-namespace {
-
-constexpr std::chrono::microseconds k_spin{50};
-
-void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-}  // namespace
 
 WorkerPool::WorkerPool(std::size_t threads) : shared_(std::make_unique<Shared>()) {
-    // With more threads than cores a spinning worker would only hold back a working one.
-    shared_->spin = threads <= hardware_threads();
     const std::size_t workers = threads > 1 ? threads - 1 : 0;
     workers_.reserve(workers);
     for (std::size_t k = 1; k <= workers; ++k) {
@@ -85,14 +65,9 @@ void WorkerPool::work(Shared& shared, std::size_t k) {
     // misses a generation: the one it wakes to is the one after the last it ran.
     std::uint32_t seen = 0;
     for (;;) {
-        // A frame hands out its jobs back to back: a short spin catches the next one without
-        // the sleep and wake-up, which cost more than a small job.
-        const auto spin_until = std::chrono::steady_clock::now() +
-                                (shared.spin ? k_spin : std::chrono::microseconds{0});
-        while (shared.generation.load(std::memory_order_acquire) == seen &&
-               std::chrono::steady_clock::now() < spin_until) {
-            pause();
-        }
+        // No spinning for the next job: on cores shared with other work (the rasteriser's
+        // threads, other programs) a spinning worker takes time from the one that has work,
+        // and where a wake-up costs more than the split saves the frame runs on one thread.
         shared.generation.wait(seen, std::memory_order_acquire);
         seen = shared.generation.load(std::memory_order_acquire);
         if (shared.stopping) {

@@ -43,7 +43,6 @@ class WorkerPool {
         void* context = nullptr;
         Entry entry = nullptr;
         bool stopping = false;
-        bool spin = false;                         // workers spin a little before they sleep
         std::atomic<std::uint32_t> generation{0};  // one more per job; the workers wait on it
         std::atomic<std::size_t> pending{0};       // workers still inside the current job
     };

@@ -68,24 +68,30 @@ void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& 
     build_draw_batches(draws, batches);
     // Sized, not emptied and refilled: then only the instances gained are written twice.
     instances.resize(total);
-    const std::size_t n = threads.pool.size();
-    auto job = [&](std::size_t k) {
-        const Slice slice = slice_of(total, k, n);
-        std::size_t first = 0;  // of the draw's instances
-        for (const EffectDraw& draw : draws) {
-            const std::size_t count = draw.particles.size();
-            const std::size_t begin = std::max(slice.begin, first);
-            const std::size_t end = std::min(slice.end, first + count);
-            if (begin < end) {
-                const std::array<float, 2> sheet = sheet_of(draw);
-                for (std::size_t i = begin; i < end; ++i) {
-                    instances[i] = instance_of(draw.particles[i - first], sheet);
+    run_split(threads, threads.instance_choices, total, [&](std::size_t n) {
+        auto job = [&](std::size_t k) {
+            const Slice slice = slice_of(total, k, n);
+            std::size_t first = 0;  // of the draw's instances
+            for (const EffectDraw& draw : draws) {
+                const std::size_t count = draw.particles.size();
+                const std::size_t begin = std::max(slice.begin, first);
+                const std::size_t end = std::min(slice.end, first + count);
+                if (begin < end) {
+                    const std::array<float, 2> sheet = sheet_of(draw);
+                    for (std::size_t i = begin; i < end; ++i) {
+                        instances[i] = instance_of(draw.particles[i - first], sheet);
+                    }
                 }
+                first += count;
             }
-            first += count;
+        };
+        if (n == 1) {
+            job(0);
+        } else {
+            threads.pool.run(job);
         }
-    };
-    threads.pool.run(job);
+        return n;
+    });
 }
 
 std::uint64_t grown_instance_capacity(std::uint64_t capacity, std::uint64_t needed_bytes) {

@@ -65,6 +65,7 @@ std::map<std::string, std::vector<Particle>> run(const LayeredEffect& effect, st
     system.register_effect("fx", effect);
     ParticleThreads workers(threads);
     workers.parallel_from = 0;
+    workers.adaptive = false;
     const std::uint64_t moving = system.spawn("fx", {1.0f, 0.0f, 0.0f});
     system.spawn("fx", {-1.0f, 0.0f, 0.0f});
     for (int step = 0; step < 40; ++step) {
@@ -270,6 +271,7 @@ TEST(LayeredSystem, CollectGivesOneGroupPerLayerInLayerOrder) {
         ParticleSystem system;
         ParticleThreads workers(threads);
         workers.parallel_from = 0;
+        workers.adaptive = false;
         system.register_effect("fx", effect);
         system.spawn("fx", {});
         for (int k = 0; k < 10; ++k) {

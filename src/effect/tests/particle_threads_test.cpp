@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -18,6 +20,7 @@
 
 #include "src/effect/particle_kernels.h"
 #include "src/effect/particle_system.h"
+#include "src/effect/split_choice.h"
 #include "src/effect/worker_pool.h"
 
 namespace brinmote {
@@ -406,6 +409,7 @@ TEST(ThreadedSimulation, EveryStepMatchesOneThreadBitForBit) {
             scenario.start(threaded);
             ParticleThreads workers(threads);
             workers.parallel_from = 0;  // split even the smallest frames
+            workers.adaptive = false;
             std::vector<EffectDraw> single_draws;
             std::vector<EffectDraw> threaded_draws;
             std::size_t most = 0;
@@ -428,6 +432,60 @@ TEST(ThreadedSimulation, EveryStepMatchesOneThreadBitForBit) {
             EXPECT_GT(most, 0u);
         }
     }
+}
+
+// A clock whose every reading is a random time after the last: the timed comparisons then
+// come out either way, and the path each size keeps changes back and forth during a run.
+std::uint64_t jitter_state = 1;
+std::chrono::nanoseconds jittery_clock() {
+    static std::int64_t now = 0;
+    jitter_state ^= jitter_state << 13;
+    jitter_state ^= jitter_state >> 7;
+    jitter_state ^= jitter_state << 17;
+    now += 1 + static_cast<std::int64_t>(jitter_state % 1'000'000);
+    return std::chrono::nanoseconds{now};
+}
+
+TEST(ThreadedSimulation, SwitchingBetweenOneThreadAndThePoolMidRunChangesNoBit) {
+    jitter_state = 1;
+    bool pool_taken = false;  // some size changed from one thread to the pool ...
+    bool pool_left = false;   // ... and some size back
+    for (const Scenario& scenario : scenarios()) {
+        for (const std::size_t threads : {2u, 3u}) {
+            SCOPED_TRACE(scenario.name + ", threads " + std::to_string(threads));
+            ParticleSystem single;
+            ParticleSystem adaptive;
+            scenario.start(single);
+            scenario.start(adaptive);
+            ParticleThreads workers(threads);
+            workers.parallel_from = 0;
+            // Compared every frame, the paths alternate frame by frame.
+            workers.tuning = {.probe_every = std::chrono::nanoseconds{0}, .probe_frames = 1};
+            workers.clock = jittery_clock;
+            std::vector<EffectDraw> single_draws;
+            std::vector<EffectDraw> adaptive_draws;
+            for (int step = 0; step < scenario.steps; ++step) {
+                SCOPED_TRACE(step);
+                scenario.before_step(single, step);
+                scenario.before_step(adaptive, step);
+                single.update(scenario.dt);
+                const SplitChoices before = workers.update_choices;
+                adaptive.update(scenario.dt, workers);
+                for (std::size_t size = 0; size < before.size(); ++size) {
+                    const SplitPath was = before[size].kept;
+                    const SplitPath now = workers.update_choices[size].kept;
+                    pool_taken = pool_taken || (was == SplitPath::single && now != was);
+                    pool_left = pool_left || (was == SplitPath::threaded && now != was);
+                }
+                ASSERT_NO_FATAL_FAILURE(expect_same_state(adaptive, single));
+                single.collect_into(single_draws);
+                adaptive.collect_into(adaptive_draws, workers);
+                ASSERT_NO_FATAL_FAILURE(expect_same_draws(adaptive_draws, single_draws));
+            }
+        }
+    }
+    EXPECT_TRUE(pool_taken);
+    EXPECT_TRUE(pool_left);
 }
 
 TEST(ThreadedSimulation, CrossingTheThresholdEitherWayChangesNoBit) {
@@ -478,6 +536,7 @@ TEST(ThreadedSimulation, WritersFillOneBufferInGroupOrderForEveryThreadCount) {
             scenario.start(system);
             ParticleThreads workers(threads);
             workers.parallel_from = 0;
+            workers.adaptive = false;
             for (int step = 0; step < scenario.steps; ++step) {
                 scenario.before_step(system, step);
                 system.update(scenario.dt, workers);
@@ -530,6 +589,7 @@ TEST(ThreadedSimulation, CollectReplacesWhatTheListsHeldBefore) {
     }
     ParticleThreads workers(3);
     workers.parallel_from = 0;
+    workers.adaptive = false;
     // Leftovers of a busier frame: more groups, longer lists, other settings.
     std::vector<EffectDraw> draws(5);
     for (EffectDraw& draw : draws) {

@@ -117,8 +117,16 @@ TEST(SimulationAllocations, ThreadedSteadyStateAllocatesNothing) {
     for (const std::size_t count : {2u, 3u, 8u}) {
         ParticleThreads threads(count);
         threads.parallel_from = 0;  // every frame split, whatever the machine
+        threads.adaptive = false;
         EXPECT_EQ(steady_state_allocations(&threads), 0) << count << " threads";
     }
+}
+
+TEST(SimulationAllocations, ChoosingThePathFrameByFrameAllocatesNothing) {
+    ParticleThreads threads(2);
+    threads.parallel_from = 0;
+    threads.tuning.probe_every = std::chrono::nanoseconds{0};  // the paths alternate
+    EXPECT_EQ(steady_state_allocations(&threads), 0);
 }
 
 // Many effects (or layers) make many draw groups; finding a particle's group must not allocate
@@ -128,6 +136,7 @@ TEST(SimulationAllocations, ManyDrawGroupsAllocateNothing) {
         EXPECT_EQ(steady_state_allocations(nullptr, extra), 0) << extra + 2 << " groups";
         ParticleThreads threads(2);
         threads.parallel_from = 0;
+        threads.adaptive = false;
         EXPECT_EQ(steady_state_allocations(&threads, extra), 0) << extra + 2 << " groups, threaded";
     }
 }

@@ -139,6 +139,7 @@ TEST(BuildBatches, ThreadsWriteTheSameInstancesAndBatches) {
         SCOPED_TRACE(threads);
         ParticleThreads workers(threads);
         workers.parallel_from = 0;
+        workers.adaptive = false;
         std::vector<InstanceRaw> instances(1000,
                                            InstanceRaw{{9, 9, 9}, 9, {9, 9, 9, 9}, 9, 9, {9, 9}});
         std::vector<Batch> batches(7, Batch{.texture = "stale", .start = 3, .count = 4});

@@ -635,6 +635,7 @@ TEST_F(ParticleRendererTest, PreparingStraightFromTheSystemWritesTheSameInstance
         ParticleSystem system = mixed_system();
         ParticleThreads workers(threads);
         workers.parallel_from = 0;
+        workers.adaptive = false;
         ParticleRenderer expected = make_renderer();
         ParticleRenderer fused = make_renderer();
         std::vector<EffectDraw> draws;
