@@ -4,4 +4,6 @@ mote_add_bench(simulation_bench SOURCES simulation_bench.cpp LIBS brinmote)
 # One layer of N particles against eight layers of N/8, stepped in turn in one run.
 mote_add_bench(layers_bench SOURCES layers_bench.cpp LIBS brinmote)
 # One thread, the pool and the adaptive choice between them, quiet and beside two busy processes.
-mote_add_bench(thread_choice_bench SOURCES thread_choice_bench.cpp LIBS brinmote)
+# Its smoke run takes the smallest size only: the others keep three large systems, twice.
+mote_add_bench(thread_choice_bench SOURCES thread_choice_bench.cpp LIBS brinmote
+               SMOKE_FILTER "live:10000/")
