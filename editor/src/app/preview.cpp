@@ -76,18 +76,39 @@ void Preview::judge_resolution(const Editor& editor, float frame_time,
 }
 
 void Preview::frame(Editor& editor, const PreviewInput& input) {
-    advance(editor, input);
+    PreviewInput taken = held_input(state_.held_input, input);
+    const CadenceTurn turn = take_cadence_turn(state_.cadence, input.frame_time, input.busy);
+    if (!turn.draw) {
+        // The image of the last preview frame stays; what the camera was asked meanwhile waits
+        // for the next one.
+        state_.held_input = taken;
+        add_frame(state_.figures,
+                  {.frame_time = input.frame_time, .running = !editor.playback.paused});
+        return;
+    }
+    state_.held_input.reset();
+    taken.frame_time = turn.elapsed;
+    const auto start = state_.clock();
+    advance(editor, taken);
+    // The readout compares the step with what the frames asked for before each was capped.
+    state_.sample.intended = frame_sample(editor.playback, {}, turn.real).intended;
     const auto render_start = state_.clock();
     render(editor, input.size);
-    state_.sample.render += seconds_between(render_start, state_.clock());
+    const auto end = state_.clock();
+    state_.sample.render += seconds_between(render_start, end);
+    preview_drawn(state_.cadence, seconds_between(start, end));
     state_.sample.frame_time = input.frame_time;
     add_frame(state_.figures, state_.sample);
 }
 
 void Preview::advance(Editor& editor, const PreviewInput& input) {
     PreviewState& state = state_;
-    const PlaybackFrame play = take_playback(editor.playback, input.frame_time);
-    const float dt = play.dt;
+    // The real time since the last preview frame, in steps no longer than one frame may take.
+    const CatchUp steps = catch_up(input.frame_time);
+    const PlaybackFrame play = take_playback(editor.playback, steps.each);
+    const int step_count =
+        play.advance && !play.restart && !editor.playback.paused ? steps.steps : 1;
+    const float dt = play.dt * static_cast<float>(step_count);
 
     MotionState motion{state.phase, state.follow_position};
     const EmitterPose pose = advance_motion(motion, editor, dt, input.hover, input.size);
@@ -111,10 +132,13 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
     };
     const auto simulation_start = state.clock();
     within_memory([&] {
-        play_frame(state.system, state.threads, state.emitter, editor.playback, play,
-                   pose.position);
+        for (int i = 0; i < step_count; ++i) {
+            play_frame(state.system, state.threads, state.emitter, editor.playback, play,
+                       pose.position);
+        }
     });
     state.sample = frame_sample(editor.playback, play, input.frame_time);
+    state.sample.simulated *= static_cast<float>(step_count);
     state.sample.simulation = seconds_between(simulation_start, state.clock());
 
     WGPUQueue queue = state.queue.get();
@@ -210,7 +234,9 @@ void Preview::render(const Editor& editor, PixelSize size) {
 }
 
 PreviewFigures Preview::figures(const Editor& editor) const {
-    return preview_figures(state_.system, state_.figures, editor, scale(editor));
+    PreviewFigures figures = preview_figures(state_.system, state_.figures, editor, scale(editor));
+    figures.preview_every = state_.cadence.every;
+    return figures;
 }
 
 float Preview::scale(const Editor& editor) const {
