@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/src/app/live_sizes.h"
+#include "editor/src/app/playback.h"
 #include "editor/src/app/played_layers.h"
 #include "editor/src/app/preview_overlays.h"
 #include "editor/src/app/preview_playback.h"
@@ -20,6 +21,19 @@
 namespace brinmote_editor {
 
 namespace {
+
+// What a frame adds to the readout's step figures: the step it stands for and what it asked
+// for, whether the preview is drawn in it or catches up with it later.
+FrameSample frame_share(const Playback& playback, float frame_time) {
+    if (playback.paused) {
+        return {.frame_time = frame_time};
+    }
+    return {
+        .frame_time = frame_time,
+        .simulated = playback_step(playback, frame_time),
+        .intended = frame_time * std::clamp(playback.time_scale, min_time_scale, max_time_scale),
+        .running = true};
+}
 
 Vector to_vector(const std::array<float, 3>& value) {
     return {value[0], value[1], value[2]};
@@ -72,6 +86,12 @@ void Preview::start() {
 
 void Preview::judge_resolution(const Editor& editor, float frame_time,
                                std::chrono::steady_clock::time_point frame_start) {
+    // With Auto, a pass that makes frames slow is answered by the resolution; otherwise the time
+    // after it was submitted counts for the cadence.
+    if (state_.preview_submitted && editor.resolution != PreviewResolution::Auto &&
+        state_.auto_resolution == AutoResolution{}) {
+        preview_finished(state_.cadence, seconds_between(*state_.preview_submitted, frame_start));
+    }
     brinmote_editor::judge_resolution(state_, editor, frame_time, frame_start);
 }
 
@@ -82,16 +102,19 @@ void Preview::frame(Editor& editor, const PreviewInput& input) {
         // The image of the last preview frame stays; what the camera was asked meanwhile waits
         // for the next one.
         state_.held_input = taken;
-        add_frame(state_.figures,
-                  {.frame_time = input.frame_time, .running = !editor.playback.paused});
+        add_frame(state_.figures, frame_share(editor.playback, input.frame_time));
         return;
     }
     state_.held_input.reset();
     taken.frame_time = turn.elapsed;
     const auto start = state_.clock();
     advance(editor, taken);
-    // The readout compares the step with what the frames asked for before each was capped.
-    state_.sample.intended = frame_sample(editor.playback, {}, turn.real).intended;
+    if (!editor.playback.paused) {
+        // The frames before took their shares of the step already.
+        const FrameSample share = frame_share(editor.playback, input.frame_time);
+        state_.sample.simulated = share.simulated;
+        state_.sample.intended = share.intended;
+    }
     const auto render_start = state_.clock();
     render(editor, input.size);
     const auto end = state_.clock();

@@ -53,13 +53,18 @@ float preview_cost(const PreviewCadence& cadence) {
     // Beside its own work, what frames with the preview take beyond frames without it: the GPU's
     // share, which a software GPU may spend after the preview's calls returned.
     if (cadence.ui_frame <= 0.0f) {
-        return cadence.own;
+        return std::max(cadence.own, cadence.own_and_after);
     }
     return std::max(cadence.own, cadence.preview_frame - cadence.ui_frame);
 }
 
 void preview_drawn(PreviewCadence& cadence, float own) {
-    cadence.own = blended(cadence.own, std::isfinite(own) ? std::max(own, 0.0f) : 0.0f);
+    cadence.last_own = std::isfinite(own) ? std::max(own, 0.0f) : 0.0f;
+    cadence.last_after = 0.0f;
+}
+
+void preview_finished(PreviewCadence& cadence, float after) {
+    cadence.last_after = std::isfinite(after) ? std::max(after, 0.0f) : 0.0f;
 }
 
 CadenceTurn take_cadence_turn(PreviewCadence& cadence, float frame_time, bool input) {
@@ -70,6 +75,9 @@ CadenceTurn take_cadence_turn(PreviewCadence& cadence, float frame_time, bool in
     cadence.real += measured;
     // The frame that ended tells the length of a frame with or without the preview.
     if (cadence.last_drew) {
+        cadence.own = blended(cadence.own, cadence.last_own);
+        cadence.own_and_after =
+            blended(cadence.own_and_after, cadence.last_own + cadence.last_after);
         cadence.preview_frame = blended(cadence.preview_frame, measured);
         const int most = std::max(cadence.most_every, 1);
         cadence.every = chosen_every(std::min(cadence.every, most), preview_cost(cadence), most);

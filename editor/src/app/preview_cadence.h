@@ -30,12 +30,17 @@ inline constexpr float k_cadence_room = 0.8f;
 inline constexpr float k_cost_weight = 0.5f;
 
 struct PreviewCadence {
-    int every = 1;               // the preview is drawn every `every`th frame
-    int frames_since = 0;        // frames since the last preview frame
-    float elapsed = 0.0f;        // real time since the last preview frame, each frame capped
-    float real = 0.0f;           // the same, uncapped
-    bool last_drew = false;      // the frame before this one drew the preview
-    float own = 0.0f;            // running cost of the preview's own work (simulation and pass)
+    int every = 1;           // the preview is drawn every `every`th frame
+    int frames_since = 0;    // frames since the last preview frame
+    float elapsed = 0.0f;    // real time since the last preview frame, each frame capped
+    float real = 0.0f;       // the same, uncapped
+    bool last_drew = false;  // the frame before this one drew the preview
+    float own = 0.0f;        // running cost of the preview's own work (simulation and pass)
+    // The same with the rest of its frame after the pass was submitted, where a software GPU
+    // does the pass's work; and what the last preview frame measured of both so far.
+    float own_and_after = 0.0f;
+    float last_own = 0.0f;
+    float last_after = 0.0f;
     float preview_frame = 0.0f;  // running length of frames that drew the preview, seconds
     float ui_frame = 0.0f;       // running length of frames that did not (0: none seen yet)
     // The slowest cadence allowed; 1 draws the preview in every frame, as a baseline to compare.
@@ -58,9 +63,13 @@ CadenceTurn take_cadence_turn(PreviewCadence& cadence, float frame_time, bool in
 
 // After a frame that drew the preview: `own` seconds went into its simulation and pass.
 void preview_drawn(PreviewCadence& cadence, float own);
+// At the start of the frame after one that drew the preview: `after` seconds passed since its
+// pass was submitted.
+void preview_finished(PreviewCadence& cadence, float after);
 
-// What a preview frame costs, as measured so far: its own work, or when frames without the
-// preview were seen, what frames with it take longer if that is more.
+// What a preview frame costs, as measured so far: its own work with the rest of its frame, or
+// once frames without the preview were seen, what frames with it take longer, or its own work
+// if that is more.
 float preview_cost(const PreviewCadence& cadence);
 
 // The simulation steps that cover `elapsed` seconds: as many equal steps as it takes for none to
