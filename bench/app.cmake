@@ -1,3 +1,7 @@
 # One editor frame (GUI pass with the panel, simulation, prepare, preview pass) against the
 # simulation alone.
 mote_add_bench(editor_frame_bench SOURCES editor_frame_bench.cpp LIBS brinmote_editor editor_panels)
+# The time from a click on a checkbox to the frame that shows it, while a heavy preview plays,
+# with and without the preview's cadence.
+mote_add_bench(click_latency_bench SOURCES click_latency_bench.cpp
+               LIBS brinmote_editor editor_panels shell_key_queue)

@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_glfw.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -36,45 +37,51 @@ void read_pointer_without_focus(GLFWwindow* window, int width, int height) {
     }
 }
 
-// Keys, mouse buttons and text wait in the overlay's queue (the context's user data) for their
-// frame.
+// Keys, mouse buttons, pointer moves and text wait in the overlay's queue (the context's user
+// data) for their frame.
+std::deque<InputEvent>& pending_input() {
+    return *static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
+}
+
 void queue_key(GLFWwindow*, int key, int scancode, int action, int mods) {
     if (action == GLFW_REPEAT) {
         return;  // the toolkit repeats held keys itself
     }
-    auto* pending = static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
-    pending->push_back({.kind = InputEvent::Kind::key,
-                        .key = key,
-                        .scancode = scancode,
-                        .down = action == GLFW_PRESS,
-                        .mods = mods});
+    pending_input().push_back({.kind = InputEvent::Kind::key,
+                               .key = key,
+                               .scancode = scancode,
+                               .down = action == GLFW_PRESS,
+                               .mods = mods});
 }
 
 void queue_mouse_button(GLFWwindow*, int button, int action, int mods) {
-    auto* pending = static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
-    pending->push_back({.kind = InputEvent::Kind::mouse_button,
-                        .key = button,
-                        .down = action == GLFW_PRESS,
-                        .mods = mods});
+    pending_input().push_back({.kind = InputEvent::Kind::mouse_button,
+                               .key = button,
+                               .down = action == GLFW_PRESS,
+                               .mods = mods});
 }
 
 void queue_character(GLFWwindow*, unsigned codepoint) {
-    auto* pending = static_cast<std::deque<InputEvent>*>(ImGui::GetIO().UserData);
-    pending->push_back({.kind = InputEvent::Kind::character, .codepoint = codepoint});
+    pending_input().push_back({.kind = InputEvent::Kind::character, .codepoint = codepoint});
 }
 
-void deliver_frame_input(GuiOverlay& overlay, GLFWwindow* window) {
-    for (const InputEvent& event : take_frame_events(*overlay.pending_keys)) {
-        if (event.kind == InputEvent::Kind::mouse_button) {
-            if (event.key >= 0 && event.key < static_cast<int>(overlay.mouse_down.size())) {
-                overlay.mouse_down[static_cast<std::size_t>(event.key)] = event.down;
-            }
-        } else if (event.kind == InputEvent::Kind::key) {
-            ImGui_ImplGlfw_KeyCallback(window, event.key, event.scancode,
-                                       event.down ? GLFW_PRESS : GLFW_RELEASE, event.mods);
-        } else {
-            ImGui_ImplGlfw_CharCallback(window, event.codepoint);
-        }
+// Only the last of a run of moves matters; a run of moves between two frames is one event.
+void queue_pointer(float x, float y) {
+    std::deque<InputEvent>& pending = pending_input();
+    if (!pending.empty() && pending.back().kind == InputEvent::Kind::pointer) {
+        pending.pop_back();
+    }
+    pending.push_back({.kind = InputEvent::Kind::pointer, .x = x, .y = y});
+}
+
+void queue_cursor_position(GLFWwindow*, double x, double y) {
+    queue_pointer(static_cast<float>(x), static_cast<float>(y));
+}
+
+void queue_cursor_enter(GLFWwindow* window, int entered) {
+    ImGui_ImplGlfw_CursorEnterCallback(window, entered);
+    if (entered == 0) {
+        queue_pointer(-FLT_MAX, -FLT_MAX);
     }
 }
 
@@ -110,6 +117,8 @@ GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info) {
     glfwSetKeyCallback(info.window, queue_key);
     glfwSetCharCallback(info.window, queue_character);
     glfwSetMouseButtonCallback(info.window, queue_mouse_button);
+    glfwSetCursorPosCallback(info.window, queue_cursor_position);
+    glfwSetCursorEnterCallback(info.window, queue_cursor_enter);
 
     overlay.gui_renderer =
         create_gui_renderer({.device = info.device,
@@ -130,12 +139,16 @@ void begin_gui_frame(GuiOverlay& overlay, GLFWwindow* window) {
         upload_fonts(overlay.gui_renderer, *io.Fonts);
     }
 
-    deliver_frame_input(overlay, window);
+    deliver_frame_events(io, take_frame_events(*overlay.pending_keys, overlay.taking),
+                         overlay.mouse);
     ImGui_ImplGlfw_NewFrame();
-    // The integration reads the buttons as they are now; the GUI sees them as the frame's
-    // events left them.
-    for (std::size_t i = 0; i < overlay.mouse_down.size(); ++i) {
-        io.MouseDown[i] = overlay.mouse_down[i];
+    // The integration reads the buttons and the pointer as they are now; the GUI sees them as
+    // the frame's events left them.
+    for (std::size_t i = 0; i < overlay.mouse.down.size(); ++i) {
+        io.MouseDown[i] = overlay.mouse.down[i];
+    }
+    if (overlay.mouse.pointer) {
+        io.MousePos = *overlay.mouse.pointer;
     }
     io.MouseDoubleClickTime = overlay.double_click_time.take(
         std::max(0.0f, io.DeltaTime - std::exchange(overlay.rested_seconds, 0.0f)));

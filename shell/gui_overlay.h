@@ -22,12 +22,14 @@ struct GuiContextDeleter {
 using GuiContext = std::unique_ptr<ImGuiContext, GuiContextDeleter>;
 
 struct GuiOverlay {
-    // Keyboard and mouse button input waiting for its frame; outlives the context, whose
+    // Keyboard, mouse and text input waiting for its frame; outlives the context, whose
     // callbacks fill it.
     std::unique_ptr<std::deque<InputEvent>> pending_keys =
         std::make_unique<std::deque<InputEvent>>();
-    // The mouse buttons as the delivered events left them, which is what the GUI sees.
-    std::array<bool, 5> mouse_down{};
+    // The mouse buttons and pointer as the delivered events left them, which is what the GUI
+    // sees.
+    QueuedMouse mouse;
+    FrameTaking taking;
     DoubleClickTime double_click_time;
     // Seconds the loop rested, waiting for events, since the last frame: no frame time, so no
     // part of the double-click time.
@@ -47,7 +49,7 @@ struct GuiOverlayInitInfo {
 
 // Creates the context, dresses it for the desktop's theme, loads the fonts for the window's
 // content scale and installs the GLFW integration's input callbacks (mouse, keys, text, focus);
-// keys, mouse buttons and text reach the GUI through the overlay's queue.
+// keys, mouse buttons, pointer moves and text reach the GUI through the overlay's queue.
 GuiOverlay create_gui_overlay(const GuiOverlayInitInfo& info);
 
 // Starts a GUI frame: collects the input since the last frame and sizes the GUI in points

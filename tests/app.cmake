@@ -4,6 +4,7 @@ mote_add_test(editor_test SOURCES editor/src/app/tests/editor_test.cpp LIBS brin
 mote_add_test(history_test SOURCES editor/src/app/tests/history_test.cpp LIBS brinmote_editor)
 mote_add_test(preview_math_test SOURCES editor/src/app/tests/preview_math_test.cpp LIBS brinmote_editor)
 mote_add_test(preview_budget_test SOURCES editor/src/app/tests/preview_budget_test.cpp LIBS brinmote_editor)
+mote_add_test(preview_cadence_test SOURCES editor/src/app/tests/preview_cadence_test.cpp LIBS brinmote_editor)
 mote_add_test(editor_app_test SOURCES editor/src/app/tests/editor_app_test.cpp LIBS brinmote_editor gui editor_panels
               LABELS gpu)
 # Replaces the global operator new, so it gets an executable of its own.

@@ -6,6 +6,9 @@ mote_add_test(gui_renderer_test SOURCES gui/tests/gui_renderer_test.cpp LIBS gui
 mote_add_test(gui_geometry_test SOURCES gui/tests/gui_geometry_test.cpp LIBS gui LABELS gui)
 # The shell's key and text queue (header only).
 mote_add_test(key_queue_test SOURCES shell/tests/key_queue_test.cpp LIBS shell_key_queue LABELS gui)
+# The same queue delivering a slow frame's input to the real parameter section.
+mote_add_test(frame_input_test SOURCES shell/tests/frame_input_test.cpp
+              LIBS shell_key_queue brinmote_editor editor_panels LABELS gui)
 
 # The executable itself on a private X server (skipped where Xvfb is missing).
 find_program(MOTE_XVFB_PROGRAM Xvfb)

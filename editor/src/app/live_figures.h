@@ -72,6 +72,7 @@ struct PreviewFigures {
     TimingFigures timing;
     float time_scale = 1.0f;
     float resolution_scale = 1.0f;  // of the preview's render target against its pixels
+    int preview_every = 1;          // the preview is drawn every this many frames
     bool paused = false;
     bool ended = false;               // a non-looping effect finished while paused
     std::vector<LayerFigure> layers;  // each layer's, when there is more than one

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/src/app/live_sizes.h"
+#include "editor/src/app/playback.h"
 #include "editor/src/app/played_layers.h"
 #include "editor/src/app/preview_overlays.h"
 #include "editor/src/app/preview_playback.h"
@@ -20,6 +21,19 @@
 namespace brinmote_editor {
 
 namespace {
+
+// What a frame adds to the readout's step figures: the step it stands for and what it asked
+// for, whether the preview is drawn in it or catches up with it later.
+FrameSample frame_share(const Playback& playback, float frame_time) {
+    if (playback.paused) {
+        return {.frame_time = frame_time};
+    }
+    return {
+        .frame_time = frame_time,
+        .simulated = playback_step(playback, frame_time),
+        .intended = frame_time * std::clamp(playback.time_scale, min_time_scale, max_time_scale),
+        .running = true};
+}
 
 Vector to_vector(const std::array<float, 3>& value) {
     return {value[0], value[1], value[2]};
@@ -72,22 +86,52 @@ void Preview::start() {
 
 void Preview::judge_resolution(const Editor& editor, float frame_time,
                                std::chrono::steady_clock::time_point frame_start) {
+    // With Auto, a pass that makes frames slow is answered by the resolution; otherwise the time
+    // after it was submitted counts for the cadence.
+    if (state_.preview_submitted && editor.resolution != PreviewResolution::Auto &&
+        state_.auto_resolution == AutoResolution{}) {
+        preview_finished(state_.cadence, seconds_between(*state_.preview_submitted, frame_start));
+    }
     brinmote_editor::judge_resolution(state_, editor, frame_time, frame_start);
 }
 
 void Preview::frame(Editor& editor, const PreviewInput& input) {
-    advance(editor, input);
+    PreviewInput taken = held_input(state_.held_input, input);
+    const CadenceTurn turn = take_cadence_turn(state_.cadence, input.frame_time, input.busy);
+    if (!turn.draw) {
+        // The image of the last preview frame stays; what the camera was asked meanwhile waits
+        // for the next one.
+        state_.held_input = taken;
+        add_frame(state_.figures, frame_share(editor.playback, input.frame_time));
+        return;
+    }
+    state_.held_input.reset();
+    taken.frame_time = turn.elapsed;
+    const auto start = state_.clock();
+    advance(editor, taken);
+    if (!editor.playback.paused) {
+        // The frames before took their shares of the step already.
+        const FrameSample share = frame_share(editor.playback, input.frame_time);
+        state_.sample.simulated = share.simulated;
+        state_.sample.intended = share.intended;
+    }
     const auto render_start = state_.clock();
     render(editor, input.size);
-    state_.sample.render += seconds_between(render_start, state_.clock());
+    const auto end = state_.clock();
+    state_.sample.render += seconds_between(render_start, end);
+    preview_drawn(state_.cadence, seconds_between(start, end));
     state_.sample.frame_time = input.frame_time;
     add_frame(state_.figures, state_.sample);
 }
 
 void Preview::advance(Editor& editor, const PreviewInput& input) {
     PreviewState& state = state_;
-    const PlaybackFrame play = take_playback(editor.playback, input.frame_time);
-    const float dt = play.dt;
+    // The real time since the last preview frame, in steps no longer than one frame may take.
+    const CatchUp steps = catch_up(input.frame_time);
+    const PlaybackFrame play = take_playback(editor.playback, steps.each);
+    const int step_count =
+        play.advance && !play.restart && !editor.playback.paused ? steps.steps : 1;
+    const float dt = play.dt * static_cast<float>(step_count);
 
     MotionState motion{state.phase, state.follow_position};
     const EmitterPose pose = advance_motion(motion, editor, dt, input.hover, input.size);
@@ -111,10 +155,13 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
     };
     const auto simulation_start = state.clock();
     within_memory([&] {
-        play_frame(state.system, state.threads, state.emitter, editor.playback, play,
-                   pose.position);
+        for (int i = 0; i < step_count; ++i) {
+            play_frame(state.system, state.threads, state.emitter, editor.playback, play,
+                       pose.position);
+        }
     });
     state.sample = frame_sample(editor.playback, play, input.frame_time);
+    state.sample.simulated *= static_cast<float>(step_count);
     state.sample.simulation = seconds_between(simulation_start, state.clock());
 
     WGPUQueue queue = state.queue.get();
@@ -210,7 +257,9 @@ void Preview::render(const Editor& editor, PixelSize size) {
 }
 
 PreviewFigures Preview::figures(const Editor& editor) const {
-    return preview_figures(state_.system, state_.figures, editor, scale(editor));
+    PreviewFigures figures = preview_figures(state_.system, state_.figures, editor, scale(editor));
+    figures.preview_every = state_.cadence.every;
+    return figures;
 }
 
 float Preview::scale(const Editor& editor) const {

@@ -30,6 +30,8 @@ struct PreviewInput {
     float wheel = 0.0f;                         // wheel notches over the preview
     std::optional<std::array<float, 2>> hover;  // cursor, physical pixels from the top-left
     float frame_time = 0.0f;                    // seconds since the previous frame
+    // The user presses, types or holds a control outside the preview: a slow preview waits.
+    bool busy = false;
 };
 
 // The pixel size of a region of `width` x `height` points: each side rounded, at least 1 and

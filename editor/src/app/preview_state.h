@@ -17,6 +17,7 @@
 #include "editor/src/app/live_figures.h"
 #include "editor/src/app/pass_reuse.h"
 #include "editor/src/app/preview_budget.h"
+#include "editor/src/app/preview_cadence.h"
 #include "editor/src/app/preview_math.h"
 #include "editor/src/app/preview_resolution.h"
 #include "editor/src/axes/axis_renderer.h"
@@ -75,6 +76,9 @@ struct PreviewState {
     // show (empty: the image still shows it, so the pass is skipped).
     std::optional<PassView> shown_pass;
     std::optional<PassView> next_pass;
+    // How often the preview is drawn, and the camera input of the frames that skipped it since.
+    PreviewCadence cadence;
+    std::optional<PreviewInput> held_input;
     // The last preview frame's step and costs, and their averages for the readout.
     FrameSample sample;
     FigureAverager figures;

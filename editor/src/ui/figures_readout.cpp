@@ -40,6 +40,18 @@ std::string ratio(float value) {
     return decimals(value, value < 0.095f ? 2 : 1);
 }
 
+// "4th" ("4." in German): the language's ordinal of a whole number, by the English endings.
+std::string ordinal(int n) {
+    const int last = n % 10;
+    const bool teen = n % 100 >= 11 && n % 100 <= 13;
+    const std::string_view key = teen        ? "ordinal_other"
+                                 : last == 1 ? "ordinal_one"
+                                 : last == 2 ? "ordinal_two"
+                                 : last == 3 ? "ordinal_few"
+                                             : "ordinal_other";
+    return filled(key, {std::to_string(n)});
+}
+
 }  // namespace
 
 std::vector<std::string> figure_lines(const PreviewFigures& figures) {
@@ -67,6 +79,9 @@ std::vector<std::string> figure_lines(const PreviewFigures& figures) {
         char scale[32];  // halves: "0.5", "0.125"
         std::snprintf(scale, sizeof scale, "%g", static_cast<double>(figures.resolution_scale));
         lines.push_back(filled("figures_scale", {scale}));
+    }
+    if (figures.preview_every > 1) {
+        lines.push_back(filled("figures_preview_every", {ordinal(figures.preview_every)}));
     }
     if (timing.slow && !figures.paused) {
         lines.push_back(filled("figures_slow", {ratio(*timing.slow)}));

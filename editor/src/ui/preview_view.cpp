@@ -38,6 +38,18 @@ std::optional<ScreenRect> preview_view(Preview& preview, Editor& editor, float f
     if (ImGui::IsItemHovered()) {
         input.wheel = io.MouseWheel;
     }
+    // A press, a release, a held control or text on its way, anywhere but on the preview: the
+    // frames answering it do not wait for a slow preview.
+    const bool on_preview = ImGui::IsItemActive() || ImGui::IsItemHovered();
+    bool pressing = false;
+    for (int button = 0; button < IM_ARRAYSIZE(io.MouseDown); ++button) {
+        pressing = pressing || io.MouseDown[button] || io.MouseReleased[button];
+    }
+    for (int key = 0; key < IM_ARRAYSIZE(io.KeysDown); ++key) {
+        pressing = pressing || io.KeysDown[key];
+    }
+    input.busy =
+        (!on_preview && (pressing || ImGui::IsAnyItemActive())) || io.InputQueueCharacters.Size > 0;
     if (ImGui::IsItemHovered() && ImGui::IsMousePosValid()) {
         input.hover =
             std::array<float, 2>{(io.MousePos.x - min.x) * scale, (io.MousePos.y - min.y) * scale};

@@ -232,6 +232,41 @@ int drawn_pixels(const gpu::Rgba8Image& image, uint32_t x0, uint32_t y0, uint32_
     return count;
 }
 
+TEST_F(EditorAppTest, ASlowPreviewIsDrawnEveryNthFrameAndCatchesUpWhenItIs) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    app.editor().show_controls = false;
+    // Every reading of the clock comes 20 ms after the one before: the preview's own work, which
+    // reads it several times, takes well over the budget.
+    std::chrono::steady_clock::time_point now{};
+    app.preview().set_clock([&now] { return now += 20ms; });
+    app.seam().last_frame = now;
+    for (int i = 0; i < 10; ++i) {
+        window.frame(-1.0f);
+    }
+    const PreviewState& preview = app.seam().preview;
+    ASSERT_GT(preview.cadence.every, 1);
+    int drawn = 0;
+    for (int i = 0; i < 30; ++i) {
+        const float time = preview.system.emitters.at(0).emitter.time;
+        const float waiting = preview.cadence.elapsed;
+        window.frame(-1.0f);
+        const float stepped = preview.system.emitters.at(0).emitter.time - time;
+        if (preview.cadence.last_drew) {
+            ++drawn;
+            // The frames since the last preview frame, and this one.
+            EXPECT_GT(stepped, waiting);
+        } else {
+            EXPECT_EQ(stepped, 0.0f);
+        }
+        // Every frame shows the preview's image, drawn or kept.
+        EXPECT_EQ(EditorWindow::paint_callbacks().size(), 1u);
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(drawn, 30 / preview.cadence.every + 1);
+    EXPECT_EQ(app.preview().figures(app.editor()).preview_every, preview.cadence.every);
+}
+
 TEST_F(EditorAppTest, NewEditorPlaysTheDefaultEffectFromOneEmitterAtTheOrigin) {
     EditorWindow window;
     const EditorApp& app = window.app;

@@ -212,4 +212,38 @@ TEST(FigureLines, ShowTheFiguresInTheInterfaceLanguage) {
     brinmote_editor::set(Language::English);
 }
 
+TEST(FigureLines, SayHowOftenASlowPreviewIsDrawn) {
+    struct Case {
+        int every;
+        Language language;
+        const char* line;  // none when the preview is drawn every frame
+    };
+    const Case cases[] = {
+        {1, Language::English, nullptr},
+        {2, Language::English, "preview every 2nd frame"},
+        {3, Language::English, "preview every 3rd frame"},
+        {4, Language::English, "preview every 4th frame"},
+        {11, Language::English, "preview every 11th frame"},
+        {21, Language::English, "preview every 21st frame"},
+        {4, Language::German, "Vorschau jedes 4. Bild"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.every);
+        brinmote_editor::set(c.language);
+        brinmote_editor::PreviewFigures figures;
+        figures.live = 1;
+        figures.max_particles = 5;
+        const std::vector<std::string> without = brinmote_editor::figure_lines(figures);
+        figures.preview_every = c.every;
+        const std::vector<std::string> lines = brinmote_editor::figure_lines(figures);
+        if (c.line == nullptr) {
+            EXPECT_EQ(lines, without);
+        } else {
+            ASSERT_EQ(lines.size(), without.size() + 1);
+            EXPECT_EQ(lines.back(), c.line);
+        }
+    }
+    brinmote_editor::set(Language::English);
+}
+
 }  // namespace
