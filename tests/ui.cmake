@@ -43,3 +43,6 @@ mote_add_test(gradient_strip_test SOURCES editor/src/ui/tests/gradient_strip_tes
               LIBS brinmote_editor editor_panels gui LABELS gui gpu)
 mote_add_test(playback_controls_test SOURCES editor/src/ui/tests/playback_controls_test.cpp
               LIBS brinmote_editor editor_panels LABELS gui)
+# The built-in file dialog, driven through its window.
+mote_add_test(file_dialog_test SOURCES editor/src/ui/tests/file_dialog_test.cpp LIBS brinmote_editor editor_panels
+              LABELS gui)

@@ -11,6 +11,7 @@
 
 #include "document_state/document.h"
 #include "document_state/recovery.h"
+#include "editor/src/app/drop_areas.h"
 #include "editor/src/app/file_chooser.h"
 #include "editor/src/app/history.h"
 #include "editor/src/app/layer_list_state.h"
@@ -143,6 +144,8 @@ struct Editor {
     FileChooser chooser;
     // The files opened or saved last, newest first, as the File menu lists them.
     RecentFiles recent;
+    // Where the texture field and the preview were laid out in the last frame, for drops.
+    DropAreas drop_areas;
     // Quit was chosen: the shell closes the window as if the user had, keeping unsaved changes.
     bool quit_requested = false;
     // Normalised ages and sizes of a few live particles of the preview, for the size graph.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/src/app/drop.h"
 #include "editor/src/app/file_commands.h"
 #include "editor/src/app/layer_ops.h"
 #include "editor/src/app/played_layers.h"
@@ -82,6 +83,14 @@ void EditorApp::controls_built(bool edited) {
     // Hands the text to the recovery writer when a copy is due; never waits for the disk.
     keep_recovery(recovery_, editor_);
     keep_recent(editor_, recorded_file_, recent_list_);
+}
+
+void EditorApp::open_recent(const std::filesystem::path& file) {
+    brinmote_editor::open_recent(recovery_, editor_, file, recent_list_);
+}
+
+void EditorApp::dropped(const std::vector<std::filesystem::path>& files, float x, float y) {
+    take_drop(recovery_, editor_, files, drop_place(editor_.drop_areas, x, y));
 }
 
 void EditorApp::take_chooser_answer() {

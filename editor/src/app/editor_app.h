@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/src/app/editor.h"
 #include "editor/src/app/live_sizes.h"
@@ -34,6 +35,9 @@ class EditorApp {
     // from the next frame on.
     void new_effect();
     void open_file(const std::filesystem::path& typed);
+    void open_recent(const std::filesystem::path& file);
+    // Files dropped on the window with the pointer at (x, y) in points (see drop.h).
+    void dropped(const std::vector<std::filesystem::path>& files, float x, float y);
     // Quit: the shell closes the window as on a close, keeping unsaved changes.
     void quit() { editor_.quit_requested = true; }
     // Acts on the file chooser's answer once it has one (opens, saves or imports the path).

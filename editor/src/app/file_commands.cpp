@@ -107,6 +107,19 @@ void open_from_command_line(RecoverySession& session, Editor& editor,
     }
 }
 
+void open_recent(RecoverySession& session, Editor& editor, const std::filesystem::path& file,
+                 const std::filesystem::path& list_file) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+        open_effect(session, editor, file);
+        return;
+    }
+    editor.recent = read_recent(list_file);
+    remove_recent(editor.recent, file);
+    // Only the list's tidiness is at stake: a failure shows the entry again next time.
+    (void)write_recent(list_file, editor.recent);
+}
+
 bool save_effect(Editor& editor) {
     if (untitled(editor)) {
         return false;

@@ -41,6 +41,11 @@ void open_effect(RecoverySession& session, Editor& editor, const std::filesystem
 void open_from_command_line(RecoverySession& session, Editor& editor,
                             const std::filesystem::path& path);
 
+// An Open Recent entry chosen: the file opens; a file that is gone leaves the list, on disk too
+// (kept in `list_file`).
+void open_recent(RecoverySession& session, Editor& editor, const std::filesystem::path& file,
+                 const std::filesystem::path& list_file);
+
 // Save: false, with nothing written, when the effect is untitled and needs a path first.
 bool save_effect(Editor& editor);
 

@@ -61,6 +61,7 @@ void enter_folder(FileDialogState& dialog, const std::filesystem::path& folder) 
     dialog.entries.clear();
     dialog.listing_error.clear();
     dialog.name_error.clear();
+    dialog.focus_name = true;
     std::error_code error;
     std::filesystem::directory_iterator it(target, error);
     if (error) {
@@ -127,6 +128,7 @@ void pick_entry(FileDialogState& dialog, const FileDialogEntry& entry) {
     }
     dialog.name = entry.name;
     dialog.name_error.clear();
+    dialog.focus_name = true;
 }
 
 void accept_dialog(FileDialogState& dialog) {
@@ -168,6 +170,7 @@ void confirm_replace(FileDialogState& dialog) {
 
 void cancel_replace(FileDialogState& dialog) {
     dialog.replace_asked.reset();
+    dialog.focus_name = true;  // back to the name, to be changed
 }
 
 void cancel_dialog(FileDialogState& dialog) {

@@ -47,6 +47,9 @@ struct FileDialogState {
     // Open: why the typed name cannot be opened ("not found"); empty otherwise.
     std::string name_error;
     std::optional<ChooserAnswer> answer;
+    // The file-name field is to take the keyboard (on opening, and after a folder or a file was
+    // picked), so that typing filters and Enter answers.
+    bool focus_name = false;
 };
 
 // Opens the dialog for `request` in its folder (the working directory when it has none).

@@ -11,6 +11,7 @@ namespace brinmote_editor {
 void build_editor_frame(EditorApp& app) {
     app.take_outside_changes();
     app.take_live_sizes();
+    app.editor().drop_areas = {};  // laid out again below
     file_menu(app);
     // Also takes the shortcuts and records the frame's finished gesture as an undo step.
     app.controls_built(build_ui(app.editor()));
@@ -18,9 +19,14 @@ void build_editor_frame(EditorApp& app) {
     app.take_chooser_answer();
     app.follow_texture_file();
     const float frame_time = app.advance_clock();
+    const std::optional<ScreenRect> shown =
+        preview_view(app.preview(), app.editor(), frame_time, app.frame_start());
+    // Where a dropped image becomes the texture, besides the texture field.
+    app.editor().drop_areas.preview =
+        shown ? std::optional(DropArea{shown->min.x, shown->min.y, shown->max.x, shown->max.y})
+              : std::nullopt;
     // The window draws no background of its own; the preview's image covers its part.
-    paint_background_around(
-        preview_view(app.preview(), app.editor(), frame_time, app.frame_start()));
+    paint_background_around(shown);
 }
 
 }  // namespace brinmote_editor

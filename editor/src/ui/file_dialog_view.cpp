@@ -1,6 +1,7 @@
 #include "editor/src/ui/file_dialog_view.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <chrono>
@@ -50,7 +51,7 @@ void parent_buttons(FileDialogState& dialog) {
 }
 
 void entry_list(FileDialogState& dialog, float height) {
-    ImGui::BeginChild("##entries", ImVec2(0.0f, height), true);
+    ImGui::BeginChild(ImGui::GetID("##entries"), ImVec2(0.0f, height), true);
     if (!dialog.listing_error.empty()) {
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(status_text("dialog_unreadable", dialog.listing_error).c_str());
@@ -62,13 +63,14 @@ void entry_list(FileDialogState& dialog, float height) {
     std::optional<FileDialogEntry> picked;
     bool open_it = false;
     for (const FileDialogEntry& entry : shown) {
-        const std::string label = entry.folder ? entry.name + "/" : entry.name;
+        const std::string label = (entry.folder ? entry.name + "/" : entry.name) + "###entry";
         const bool selected = !entry.folder && entry.name == dialog.name;
-        if (ImGui::Selectable((label + "##" + entry.name).c_str(), selected,
-                              ImGuiSelectableFlags_AllowDoubleClick)) {
+        ImGui::PushID(entry.name.c_str());
+        if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
             picked = entry;
             open_it = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
         }
+        ImGui::PopID();
         ImGui::SameLine(time_column);
         ImGui::TextDisabled("%s", modified_text(entry.modified).c_str());
     }
@@ -110,9 +112,10 @@ void file_dialog_window(FileDialogState& dialog) {
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
     // Over everything, with the keyboard, for as long as it is open.
-    if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
+    if (ImGui::IsWindowAppearing()) {
         ImGui::SetWindowFocus();
     }
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     parent_buttons(dialog);
     const float footer =
         ImGui::GetFrameHeightWithSpacing() * 3.0f + ImGui::GetTextLineHeightWithSpacing();
@@ -127,8 +130,9 @@ void file_dialog_window(FileDialogState& dialog) {
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);
     // The field has the keyboard, so typing filters the list at once and Enter is OK.
-    if (!ImGui::IsAnyItemActive()) {
+    if (dialog.focus_name) {
         ImGui::SetKeyboardFocusHere();
+        dialog.focus_name = false;
     }
     const bool entered =
         ImGui::InputText("##file_name", &dialog.name, ImGuiInputTextFlags_EnterReturnsTrue);

@@ -40,7 +40,6 @@ void recent_menu(EditorApp& app) {
         return;
     }
     std::optional<std::filesystem::path> chosen;
-    std::optional<std::filesystem::path> removed;
     for (const std::filesystem::path& path : editor.recent.paths) {
         std::error_code error;
         const bool there = std::filesystem::exists(path, error);
@@ -48,7 +47,7 @@ void recent_menu(EditorApp& app) {
             ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         }
         if (ImGui::MenuItem(path.string().c_str())) {
-            (there ? chosen : removed) = path;
+            chosen = path;
         }
         if (!there) {
             ImGui::PopStyleColor();
@@ -58,13 +57,8 @@ void recent_menu(EditorApp& app) {
         }
     }
     ImGui::EndMenu();
-    if (removed) {
-        remove_recent(editor.recent, *removed);
-        // Kept off the list on disk too; a failure only means it shows again next time.
-        (void)write_recent(recent_files_path(), editor.recent);
-    }
     if (chosen) {
-        app.open_file(*chosen);
+        app.open_recent(*chosen);  // a file that is gone leaves the list
     }
 }
 

@@ -249,5 +249,30 @@ TEST_F(FileCommandsTest, ACommandLinePathWithoutAFileStartsANewEffectThatSaveCre
     EXPECT_TRUE(editor.status.starts_with("Load failed: ")) << editor.status;
 }
 
+// The list follows what was opened and saved, newest first; a gone file chosen from it leaves it.
+TEST_F(FileCommandsTest, RecentFilesFollowOpenedAndSavedFilesAndLoseGoneOnes) {
+    const std::filesystem::path list = workdir.state_home() / "motestudio" / "recent";
+    std::optional<std::filesystem::path> recorded;
+    open_effect(session, editor, first);
+    keep_recent(editor, recorded, list);
+    open_effect(session, editor, second);
+    keep_recent(editor, recorded, list);
+    keep_recent(editor, recorded, list);  // nothing new: the list stays as it is
+    save_effect_as(editor, workdir.work() / "third.particle");
+    keep_recent(editor, recorded, list);
+    const RecentFiles expected{{workdir.work() / "third.particle", second, first}};
+    EXPECT_EQ(editor.recent, expected);
+    EXPECT_EQ(read_recent(list), expected);
+
+    std::filesystem::remove(second);
+    open_recent(session, editor, second, list);
+    EXPECT_EQ(editor.document.path(), workdir.work() / "third.particle") << "nothing opened";
+    const RecentFiles left{{workdir.work() / "third.particle", first}};
+    EXPECT_EQ(editor.recent, left);
+    EXPECT_EQ(read_recent(list), left);
+    open_recent(session, editor, first, list);
+    EXPECT_EQ(editor.document.path(), first);
+}
+
 }  // namespace
 }  // namespace brinmote_editor
