@@ -11,9 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace motestudio {
 namespace {
@@ -35,6 +37,20 @@ void on_framebuffer_size(GLFWwindow* window, int width, int height) {
 void on_close(GLFWwindow* window) {
     Loop& l = loop_of(window);
     l.app->window_event(*l.loop, {WindowEventKind::close_requested});
+}
+
+// Files dropped on the window (XDND on X11): handed to the editor with where the pointer is;
+// the editor decides what each one does.
+void on_drop(GLFWwindow* window, int count, const char** paths) {
+    Loop& l = loop_of(window);
+    if (!l.app->state || !l.app->state->editor || count <= 0) {
+        return;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    l.app->state->editor->dropped(std::vector<std::filesystem::path>(paths, paths + count),
+                                  float(x), float(y));
 }
 
 std::string glfw_error_text() {
@@ -232,6 +248,10 @@ void App::window_event(EventLoop& loop, const WindowEvent& event) {
             } else {
                 loop.quiet_frames = 0;
             }
+            // Quit from the File menu closes the window as the user would.
+            if (state->editor && state->editor->editor().quit_requested) {
+                window_event(loop, {WindowEventKind::close_requested});
+            }
             break;
     }
 }
@@ -271,6 +291,7 @@ int run(int argc, char** argv) {
         glfwSetWindowUserPointer(window, &binding);
         glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
         glfwSetWindowCloseCallback(window, on_close);
+        glfwSetDropCallback(window, on_drop);
     }
     if (app.state && app.state->editor) {
         app.state->editor->wake_with(wake_through(door));

@@ -1,6 +1,9 @@
 # Editor application: the editor record, the preview arithmetic and (on the headless device) the
 # editor with its preview.
 mote_add_test(editor_test SOURCES editor/src/app/tests/editor_test.cpp LIBS brinmote_editor)
+mote_add_test(file_commands_test SOURCES editor/src/app/tests/file_commands_test.cpp LIBS brinmote_editor)
+mote_add_test(recent_files_test SOURCES editor/src/app/tests/recent_files_test.cpp LIBS brinmote_editor)
+mote_add_test(drop_test SOURCES editor/src/app/tests/drop_test.cpp LIBS brinmote_editor)
 mote_add_test(history_test SOURCES editor/src/app/tests/history_test.cpp LIBS brinmote_editor)
 mote_add_test(preview_math_test SOURCES editor/src/app/tests/preview_math_test.cpp LIBS brinmote_editor)
 mote_add_test(preview_budget_test SOURCES editor/src/app/tests/preview_budget_test.cpp LIBS brinmote_editor)

@@ -1,8 +1,8 @@
 #pragma once
 
 // For the editor application's tests: a temporary folder that is the working directory and the
-// per-user data folder (where backups go) while the fixture lives, so saves never touch the real
-// home folder or the source tree.
+// per-user data and state folders (where backups and the recent files go) while the fixture lives,
+// so saves never touch the real home folder or the source tree.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -27,6 +27,10 @@ class TempWorkdir {
             previous_data_home_ = old;
         }
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        if (const char* old = getenv("XDG_STATE_HOME")) {
+            previous_state_home_ = old;
+        }
+        setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
     }
     ~TempWorkdir() {
         std::filesystem::current_path(previous_dir_);
@@ -34,6 +38,11 @@ class TempWorkdir {
             setenv("XDG_DATA_HOME", previous_data_home_->c_str(), 1);
         } else {
             unsetenv("XDG_DATA_HOME");
+        }
+        if (previous_state_home_) {
+            setenv("XDG_STATE_HOME", previous_state_home_->c_str(), 1);
+        } else {
+            unsetenv("XDG_STATE_HOME");
         }
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
@@ -44,11 +53,13 @@ class TempWorkdir {
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path work() const { return root_ / "work"; }
     std::filesystem::path data_home() const { return root_ / "data"; }
+    std::filesystem::path state_home() const { return root_ / "state"; }
 
   private:
     std::filesystem::path root_;
     std::filesystem::path previous_dir_;
     std::optional<std::string> previous_data_home_;
+    std::optional<std::string> previous_state_home_;
 };
 
 using test_files::read_text;

@@ -53,3 +53,6 @@ mote_add_test(playback_controls_test SOURCES editor/src/ui/tests/playback_contro
 # When the editor lets the frame loop rest: real editor frames in a window-less GUI.
 mote_add_test(frame_demand_test SOURCES editor/src/ui/tests/frame_demand_test.cpp
               LIBS brinmote_editor editor_panels LABELS gpu)
+# The built-in file dialog, driven through its window.
+mote_add_test(file_dialog_test SOURCES editor/src/ui/tests/file_dialog_test.cpp LIBS brinmote_editor editor_panels
+              LABELS gui)

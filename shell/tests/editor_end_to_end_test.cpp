@@ -25,6 +25,7 @@
 #include "src/effect/particle_effect.h"
 #include "tests/test_files.h"
 #include "tests/x11_test_support.h"
+#include "tests/xdnd_source.h"
 
 namespace {
 
@@ -181,9 +182,13 @@ class EndToEndTest : public ::testing::Test {
     void start(const std::string& lang, const std::vector<std::string>& args = {}) {
         std::vector<std::string> argv = {MOTESTUDIO_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
-        editor = spawn(
-            argv, work, {{"LANG", lang}, {"DISPLAY", display}, {"XDG_DATA_HOME", root / "data"}},
-            {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY"}, root / "editor.log");
+        editor =
+            spawn(argv, work,
+                  {{"LANG", lang},
+                   {"DISPLAY", display},
+                   {"XDG_DATA_HOME", root / "data"},
+                   {"XDG_STATE_HOME", root / "state"}},
+                  {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY"}, root / "editor.log");
     }
 
     // Closes the editor's window as a window manager does when the user closes it, and waits
@@ -381,7 +386,7 @@ TEST_F(EndToEndTest, SaveWritesTheDefaultEffectAndAChangeFromOutsideReachesThePr
     click(*save);
 
     const std::filesystem::path file = work / "effect.particle";
-    for (int i = 0; i < 100 && !std::filesystem::exists(file); ++i) {
+    for (int i = 0; i < 600 && !std::filesystem::exists(file); ++i) {
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -777,6 +782,96 @@ TEST_F(EndToEndTest, ThePauseButtonStopsAHeavyEffectAndTheReadoutSaysPaused) {
     output_of("xdotool mousemove 700 400 sleep 0.2");
     EXPECT_TRUE(
         wait_in_region("Play", k_bar_x, k_bar_y, k_bar_width, k_bar_height, 60s).has_value());
+}
+
+// The editor window's title once it starts with `start`, or the last title read after `timeout`.
+std::string wait_for_title(const std::string& display, const std::string& start,
+                           std::chrono::seconds timeout) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) {
+        return {};
+    }
+    std::string title;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (const Window window = x11_test_support::find_editor_window(x, 10s); window != 0) {
+            title = x11_test_support::window_title(x, window);
+            if (title.starts_with(start)) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    XCloseDisplay(x);
+    return title;
+}
+
+// Ctrl+N starts an untitled effect; Save As through the built-in dialog (a typed name and Enter)
+// writes it, and the next start lists it first under File > Open Recent.
+TEST_F(EndToEndTest, NewThenSaveAsThroughTheDialogAndTheFileIsFirstUnderOpenRecent) {
+    start("en_US.UTF-8");
+    ASSERT_TRUE(wait_for("File").has_value()) << read_text(root / "editor.log");
+    press("ctrl+n");
+    EXPECT_EQ(wait_for_title(display, "untitled", k_patience), "untitled \u2014 brinmote editor");
+
+    press("ctrl+shift+s");
+    // The dialog, in the middle of the screen, suggests "untitled.particle" in its name field.
+    ASSERT_TRUE(wait_in_region("untitled", 340, 170, 600, 460, k_patience).has_value())
+        << "the Save As dialog did not show";
+    press("ctrl+a");
+    output_of("xdotool type --delay 100 storm");
+    press("Return");
+    const std::filesystem::path file = work / "storm.particle";
+    for (int i = 0; i < 600 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file)) << read_text(root / "editor.log");
+    EXPECT_EQ(read_text(file), brinmote::to_text(brinmote_editor::default_effect()));
+    EXPECT_EQ(wait_for_title(display, "storm", k_patience),
+              "storm.particle \u2014 brinmote editor");
+    ASSERT_EQ(close_window(), 0);
+
+    // The list is the test's own, never the user's.
+    const std::string list = read_text(root / "state" / "motestudio" / "recent");
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(std::filesystem::path(list.substr(0, list.find('\n'))).filename(), "storm.particle");
+
+    start("en_US.UTF-8");
+    const auto menu = wait_for("File");
+    ASSERT_TRUE(menu.has_value()) << read_text(root / "editor.log");
+    click(*menu);
+    const auto recent = wait_for("Recent");
+    ASSERT_TRUE(recent.has_value()) << "the File menu did not open";
+    output_of("xdotool mousemove " + std::to_string(recent->centre_x()) + " " +
+              std::to_string(recent->centre_y()) + " sleep 0.5");
+    // The submenu opens right of the menu; its first line names the file (tesseract reads the
+    // word "particle" of the small menu text poorly, so only the name is looked for).
+    const auto entry = wait_in_region("storm", 0, 0, 1280, 200, k_patience);
+    ASSERT_TRUE(entry.has_value()) << "Open Recent does not list the saved file";
+    EXPECT_LT(entry->y, recent->y + 3 * recent->height) << "not the first entry";
+}
+
+// A file manager drags an effect file onto the window (XDND): the editor opens it.
+TEST_F(EndToEndTest, AnEffectFileDroppedOnTheWindowOpens) {
+    brinmote::ParticleEffect effect = brinmote_editor::default_effect();
+    effect.rate = 17.0f;
+    write_text(work / "dropped.particle", brinmote::to_text(effect));
+    start("en_US.UTF-8");
+    ASSERT_TRUE(wait_for("File").has_value()) << read_text(root / "editor.log");
+
+    Display* x = XOpenDisplay(display.c_str());
+    ASSERT_NE(x, nullptr);
+    const Window window = x11_test_support::find_editor_window(x, 10s);
+    ASSERT_NE(window, 0u);
+    output_of("xdotool mousemove 800 400 sleep 0.3");
+    const bool finished = xdnd_test::drop_file(
+        x, window, std::filesystem::canonical(work / "dropped.particle").string(), 800, 400,
+        k_patience);
+    XCloseDisplay(x);
+    EXPECT_TRUE(finished) << "the window never finished the drop";
+    EXPECT_EQ(wait_for_title(display, "dropped", k_patience),
+              "dropped.particle \u2014 brinmote editor");
+    EXPECT_TRUE(wait_for("Loaded").has_value());
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ class ShellTest : public ::testing::Test {
 
     void start(const std::vector<std::string>& args = {}, std::vector<std::string> env = {}) {
         env.push_back("DISPLAY=" + display_name);
+        // The files it opens go to a recent list of the test's own, never the user's.
+        env.push_back("XDG_STATE_HOME=" + (folder / "state").string());
         std::vector<std::string> argv = {MOTESTUDIO_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
         editor = spawn(argv, env, log_path, -1, folder);
@@ -316,11 +318,11 @@ void expect_default_frame(const Shot& shot) {
     EXPECT_GE(warm_near_centre, 30)
         << "too few orange sparks near the preview's centre: " << warm_near_centre;
 
-    // The preview's left side, below the playback bar in its top-left corner and in its
-    // bottom-left corner (the live figures take the bottom-right), lies outside the effect and
-    // the axes.
+    // The preview's left side, below the File menu's bar and the playback bar in its top-left
+    // corner and in its bottom-left corner (the live figures take the bottom-right), lies outside
+    // the effect and the axes.
     for (const auto& [corner_x, corner_y] :
-         {std::pair{k_panel_width + 20, 70}, std::pair{k_panel_width + 20, shot.height - 30}}) {
+         {std::pair{k_panel_width + 20, 100}, std::pair{k_panel_width + 20, shot.height - 30}}) {
         for (int y = corner_y; y < corner_y + 20; ++y) {
             for (int x = corner_x; x < corner_x + 20; ++x) {
                 const std::array<int, 3>& pixel = shot.at(x, y);

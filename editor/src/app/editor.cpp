@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "document_state/file_io.h"
+#include "editor/src/app/file_commands.h"
 #include "editor/src/locale/locale.h"
 #include "src/effect/particle_lint.h"
 
@@ -135,7 +136,7 @@ std::string window_title(const Editor& editor) {
     constexpr std::string_view unsaved_mark = "\xE2\x80\xA2";  // U+2022 BULLET
     constexpr std::string_view app_name = "brinmote editor";
     const std::filesystem::path file = editor.document.path().value_or(editor.path);
-    std::string title = file.filename().string();
+    std::string title = untitled(editor) ? std::string(t("untitled")) : file.filename().string();
     if (unsaved(editor)) {
         title += title.empty() ? "" : " ";
         title += unsaved_mark;
@@ -250,7 +251,8 @@ void show_step(Editor& editor, std::optional<std::string_view> text, std::size_t
 // Saves the document to the path and reports it on the status line; the shared step of Save
 // and of its "Overwrite" answer.
 void write_document(Editor& editor) {
-    auto saved = editor.document.save_as(std::filesystem::path(editor.path));
+    const std::filesystem::path file = resolve_typed(editor, editor.path);
+    auto saved = editor.document.save_as(file);
     if (!saved) {
         say(editor, "status_save_failed", saved.error().text());
         return;
@@ -258,7 +260,7 @@ void write_document(Editor& editor) {
     editor.changed_on_disk = false;
     if (const auto place = std::ranges::find(editor.places, editor.document_id, &DocumentPlace::id);
         place != editor.places.end()) {
-        *place = {editor.document_id, editor.path, true};
+        *place = {editor.document_id, file.string(), true};
     }
     say(editor,
         [path = editor.path, no_backup = saved->no_backup, not_flushed = saved->not_flushed] {
@@ -290,7 +292,7 @@ void Editor::start(EffectDocument opened, const std::string& file) {
 }
 
 void Editor::load() {
-    auto opened = EffectDocument::open(std::filesystem::path(path));
+    auto opened = EffectDocument::open(resolve_typed(*this, path));
     if (!opened) {
         say(*this, "status_load_failed", opened.error().text());
         return;
@@ -302,7 +304,7 @@ void Editor::load() {
 
 void Editor::save() {
     overwrite_asked.clear();
-    if (const auto bytes = document_state::read_file(path);
+    if (const auto bytes = document_state::read_file(resolve_typed(*this, path));
         bytes && brinmote::not_an_effect(*bytes)) {
         overwrite_asked = path;
         show_controls = true;  // the question is in the panel: never pass it by unseen

@@ -11,11 +11,14 @@
 
 #include "document_state/document.h"
 #include "document_state/recovery.h"
+#include "editor/src/app/drop_areas.h"
+#include "editor/src/app/file_chooser.h"
 #include "editor/src/app/history.h"
 #include "editor/src/app/layer_list_state.h"
 #include "editor/src/app/list_edit_state.h"
 #include "editor/src/app/playback.h"
 #include "editor/src/app/preview_resolution.h"
+#include "editor/src/app/recent_files.h"
 #include "editor/src/app/texture_field_state.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/scene/preview_scene.h"
@@ -82,9 +85,11 @@ struct Editor {
     EffectDocument document = EffectDocument::create(default_effect());
     // Kept here rather than in the document, so that a Load or a reload is a step like any edit.
     History history = start_history(effect_text(document.value()));
-    std::string path = "effect.particle";  // relative to the working directory
-    std::string status;                    // empty: no status shown
-    StatusSource status_source;            // how to say `status` again in another language
+    // Where Save writes and Load reads: relative to the open file's folder, or to the working
+    // directory while no file is open; empty for an untitled effect.
+    std::string path = "effect.particle";
+    std::string status;          // empty: no status shown
+    StatusSource status_source;  // how to say `status` again in another language
     // The document shown and the documents of the history's steps (see `DocumentPlace`).
     std::uint64_t document_id = 0;
     std::uint64_t next_document_id = 1;
@@ -135,6 +140,14 @@ struct Editor {
     bool texture_loading = false;
     ListEditState list_edits;  // the size and colour lists' held rows, selection and drag
     LayerListState layer_list;
+    // The file dialog asked for (Open..., Save As..., Import layers...), until it answers.
+    FileChooser chooser;
+    // The files opened or saved last, newest first, as the File menu lists them.
+    RecentFiles recent;
+    // Where the texture field and the preview were laid out in the last frame, for drops.
+    DropAreas drop_areas;
+    // Quit was chosen: the shell closes the window as if the user had, keeping unsaved changes.
+    bool quit_requested = false;
     // Normalised ages and sizes of a few live particles of the preview, for the size graph.
     std::vector<brinmote::CurveKey> live_sizes;
 
@@ -215,7 +228,7 @@ void restate_status(Editor& editor);
 bool unsaved(const Editor& editor);
 
 // "<file name> • — brinmote editor" while there are unsaved changes, otherwise without the "•".
-// The name is the bound file's, or the path field's while no file is bound.
+// The name is the bound file's, or the path field's while no file is bound, or "untitled".
 std::string window_title(const Editor& editor);
 
 }  // namespace brinmote_editor

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "editor/src/app/drop.h"
+#include "editor/src/app/file_commands.h"
+#include "editor/src/app/layer_ops.h"
 #include "editor/src/app/played_layers.h"
 #include "editor/src/app/texture_status.h"
 #include "editor/src/locale/locale.h"
@@ -12,7 +15,8 @@
 namespace brinmote_editor {
 
 EditorApp::EditorApp(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format)
-    : preview_(device, queue, format) {
+    : preview_(device, queue, format), recent_list_(recent_files_path()) {
+    editor_.recent = read_recent(recent_list_);
     register_effect();
     preview_.start();
     last_frame_ = preview_.now();
@@ -25,19 +29,18 @@ void EditorApp::register_effect() {
 }
 
 void EditorApp::open(const std::filesystem::path& path) {
-    auto opened = EffectDocument::open(path);
-    editor_.path = path.string();
-    look_for_recovery(recovery_, path);
-    if (!opened && !recovery_.pending) {
-        say(editor_, "status_load_failed", opened.error().text());
-        return;
+    open_from_command_line(recovery_, editor_, path);
+    if (editor_.effect_changed) {
+        register_effect();
     }
-    // Changes kept for a file that is gone are restored over the default effect. The file is
-    // where the session starts: there is nothing before it to undo.
-    editor_.start(opened ? std::move(*opened) : EffectDocument::create(default_effect()),
-                  path.string());
-    editor_.effect_changed = true;
-    register_effect();
+}
+
+void EditorApp::new_effect() {
+    brinmote_editor::new_effect(recovery_, editor_);
+}
+
+void EditorApp::open_file(const std::filesystem::path& typed) {
+    open_effect(recovery_, editor_, typed);
 }
 
 std::expected<void, std::string> EditorApp::close() {
@@ -105,6 +108,34 @@ void EditorApp::controls_built(bool edited) {
     }
     // Hands the text to the recovery writer when a copy is due; never waits for the disk.
     keep_recovery(recovery_, editor_);
+    keep_recent(editor_, recorded_file_, recent_list_);
+}
+
+void EditorApp::open_recent(const std::filesystem::path& file) {
+    brinmote_editor::open_recent(recovery_, editor_, file, recent_list_);
+}
+
+void EditorApp::dropped(const std::vector<std::filesystem::path>& files, float x, float y) {
+    take_drop(recovery_, editor_, files, drop_place(editor_.drop_areas, x, y));
+}
+
+void EditorApp::take_chooser_answer() {
+    auto result = poll_chooser(editor_.chooser);
+    if (!result || !result->answer.path) {
+        return;
+    }
+    const std::filesystem::path& path = *result->answer.path;
+    switch (result->purpose) {
+        case ChooserPurpose::open:
+            open_file(path);
+            break;
+        case ChooserPurpose::save_as:
+            save_effect_as(editor_, path);
+            break;
+        case ChooserPurpose::import_layers:
+            import_layers(editor_, path);
+            break;
+    }
 }
 
 // The image files the layers' textures name, each loaded (off this thread) when its name or the

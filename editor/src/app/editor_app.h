@@ -3,7 +3,9 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "document_state/wake.h"
 #include "editor/src/app/editor.h"
@@ -24,10 +26,23 @@ class EditorApp {
     EditorApp(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat format);
 
     // Opens a file chosen outside the user interface (the command line). The path field shows
-    // `path` whatever the outcome; a failure is reported on the status line and keeps the
+    // `path` whatever the outcome; a path without a file starts the default effect to be saved
+    // there ("New file: <path>"); another failure is reported on the status line and keeps the
     // current document. The opened file starts a fresh undo history; unsaved changes an earlier
     // run left for the file (also for a missing file) are restored over it in the next frame.
     void open(const std::filesystem::path& path);
+
+    // The File commands on the document (see file_commands.h); the preview plays the result
+    // from the next frame on.
+    void new_effect();
+    void open_file(const std::filesystem::path& typed);
+    void open_recent(const std::filesystem::path& file);
+    // Files dropped on the window with the pointer at (x, y) in points (see drop.h).
+    void dropped(const std::vector<std::filesystem::path>& files, float x, float y);
+    // Quit: the shell closes the window as on a close, keeping unsaved changes.
+    void quit() { editor_.quit_requested = true; }
+    // Acts on the file chooser's answer once it has one (opens, saves or imports the path).
+    void take_chooser_answer();
 
     // The window is closing: unsaved changes are kept as a recovery copy, written before this
     // returns. The error says which copy could not be written and why.
@@ -97,6 +112,9 @@ class EditorApp {
     // What the status line was last told about the texture's file (cleared once the file
     // loads, if the line still says it).
     std::string texture_status_;
+    // The recent-files list on disk, and the file last recorded in it.
+    std::filesystem::path recent_list_;
+    std::optional<std::filesystem::path> recorded_file_;
     // What finding the live particles for the size graph costs; too much turns them off.
     LiveSizesCost live_sizes_cost_;
     // Whom the threads wake; given to each document the editor comes to show.

@@ -73,7 +73,16 @@ void follow_document(RecoverySession& session, Editor& editor) {
 
 std::filesystem::path recovery_key(const Editor& editor) {
     const auto& file = editor.document.path();
-    return file ? *file : std::filesystem::path(editor.path);
+    if (file) {
+        return *file;
+    }
+    if (editor.path.empty()) {
+        // An untitled effect's changes are kept in the working directory's name, where a first
+        // Save would have suggested putting them.
+        std::error_code error;
+        return std::filesystem::current_path(error) / "untitled.particle";
+    }
+    return std::filesystem::path(editor.path);
 }
 
 void look_for_recovery(RecoverySession& session, const std::filesystem::path& file) {
@@ -197,6 +206,34 @@ std::expected<void, std::string> close_recovery(RecoverySession& session, Editor
             finished.error().message());
     }
     return {};
+}
+
+std::expected<std::optional<std::filesystem::path>, std::string> let_go_recovery(
+    RecoverySession& session, Editor& editor) {
+    keep_left(session, editor);
+    if (editor.restored_copy) {
+        document_state::adopt_recovery(session.keeper, std::move(*editor.restored_copy));
+        editor.restored_copy.reset();
+    }
+    const std::filesystem::path key = recovery_key(editor);
+    const std::string text = Format::store(editor.document.value());
+    const std::string& disk_text = editor.document.disk_text();
+    const std::filesystem::path copy =
+        document_state::recovery_path(key, session.keeper.owner.id());
+    if (auto left = document_state::leave_recovery(session.keeper, key, text, disk_text); !left) {
+        return std::unexpected(copy.string() + ": " + left.error().message());
+    }
+    if (session.marked) {
+        document_state::unmark_open(*session.marked, session.keeper.owner.id());
+        session.marked.reset();
+    }
+    // A copy found for the document that goes is no longer to be restored over the next one.
+    session.pending.reset();
+    session.pending_shown = false;
+    if (text == disk_text) {
+        return std::optional<std::filesystem::path>();
+    }
+    return std::optional<std::filesystem::path>(copy);
 }
 
 std::string local_time_text(std::chrono::system_clock::time_point time) {

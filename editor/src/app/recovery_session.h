@@ -66,6 +66,12 @@ void keep_recovery(RecoverySession& session, Editor& editor);
 // this session's copy when there are none. The error names the copy and the reason.
 std::expected<void, std::string> close_recovery(RecoverySession& session, Editor& editor);
 
+// Called when another document is to replace the shown one: as on a close, but the copy stays for
+// the document's file, to be restored when it is opened again. Returns the copy written (none
+// when there were no unsaved changes), or the copy that could not be written and why.
+std::expected<std::optional<std::filesystem::path>, std::string> let_go_recovery(
+    RecoverySession& session, Editor& editor);
+
 // "YYYY-MM-DD HH:MM:SS" in local time.
 std::string local_time_text(std::chrono::system_clock::time_point time);
 

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "editor/src/app/file_commands.h"
 #include "editor/src/ui/widgets.h"
 
 namespace brinmote_editor {
@@ -34,7 +35,11 @@ void shortcuts(Editor& editor) {
         return;
     }
     if (pressed(key_code_s, false)) {
-        editor.save();
+        if (io.KeyShift) {
+            ask_for_file(editor, ChooserPurpose::save_as);
+        } else {
+            save_or_ask(editor);  // an untitled effect asks where first
+        }
     }
     if (!between_gestures()) {
         return;

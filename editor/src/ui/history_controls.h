@@ -15,9 +15,10 @@ inline constexpr int key_code_s = 'S';
 bool between_gestures();
 
 // Ctrl+S saves, wherever the keyboard focus is (no text field uses it, and a save mid-gesture
-// writes the value as it stands). Between gestures only, Ctrl+Z undoes and Ctrl+Shift+Z or
-// Ctrl+Y redoes; a text field being typed into keeps its own text undo. Call before the panel is
-// laid out, so that it shows the result in the same frame.
+// writes the value as it stands); an untitled effect and Ctrl+Shift+S ask for a path first. Between
+// gestures only, Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes; a text field being typed into
+// keeps its own text undo. Call before the panel is laid out, so that it shows the result in the
+// same frame.
 void shortcuts(Editor& editor);
 
 // A row with the "Undo" and "Redo" buttons, each greyed out while there is no step to go to.

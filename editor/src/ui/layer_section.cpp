@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "editor/src/app/file_commands.h"
 #include "editor/src/app/layer_ops.h"
 #include "editor/src/locale/locale.h"
 #include "editor/src/ui/widgets.h"
@@ -166,7 +167,7 @@ void layer_buttons(Editor& editor) {
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputText("##import_path", &state.import_path);
     if (button("import")) {
-        import_layers(editor, state.import_path);
+        import_layers(editor, resolve_typed(editor, state.import_path));
         state.import_open = false;
     }
     ImGui::SameLine();

@@ -163,6 +163,9 @@ bool texture_row(Editor& editor, ParticleEffect& effect) {
     changed |= texture_combo(editor, effect);
     ImGui::SameLine();
     changed |= texture_path_field(editor.texture_field, effect);
+    const ImVec2 field_min = ImGui::GetItemRectMin();
+    const ImVec2 field_max = ImGui::GetItemRectMax();
+    editor.drop_areas.texture_field = DropArea{field_min.x, field_min.y, field_max.x, field_max.y};
     if (editor.texture_loading) {
         ImGui::TextDisabled("%s", std::string(t("texture_loading")).c_str());
     }

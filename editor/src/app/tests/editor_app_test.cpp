@@ -26,6 +26,7 @@
 #include "editor/src/locale/locale.h"
 #include "editor/src/scene/orbit_camera.h"
 #include "editor/src/ui/figures_readout.h"
+#include "editor/src/ui/file_menu.h"
 #include "editor/src/ui/history_controls.h"
 #include "editor/src/ui/playback_controls.h"
 #include "editor_panels/fonts.h"
@@ -97,8 +98,11 @@ class EditorWindow {
                                         std::chrono::duration<double>(dt));
         }
         ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(io.DisplaySize);
+        // The File menu's bar is the region's first row; unless a test looks at it, it sits just
+        // above the display, so that the preview's geometry is the display's.
+        const float bar = menu_in_view ? 0.0f : ImGui::GetFrameHeight();
+        ImGui::SetNextWindowPos(ImVec2(0, -bar));
+        ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, io.DisplaySize.y + bar));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -187,6 +191,7 @@ class EditorWindow {
 
   public:
     EditorApp app;
+    bool menu_in_view = false;
 };
 
 class EditorAppTest : public ::testing::Test {
@@ -284,14 +289,13 @@ TEST_F(EditorAppTest, NewEditorPlaysTheDefaultEffectFromOneEmitterAtTheOrigin) {
     EXPECT_EQ(app.editor().status, "");
 }
 
-TEST_F(EditorAppTest, OpeningAMissingFileShowsTheNewPathAndTheErrorAndKeepsTheDocument) {
+TEST_F(EditorAppTest, OpeningAMissingFileStartsANewEffectForThatPath) {
     EditorWindow window;
     EditorApp& app = window.app;
     app.open("fresh.particle");
     EXPECT_EQ(app.editor().path, "fresh.particle");
-    EXPECT_EQ(app.editor().status, "Load failed: could not read file: No such file or directory");
+    EXPECT_EQ(app.editor().status, "New file: fresh.particle");
     EXPECT_EQ(app.editor().document.value(), default_effect());
-    EXPECT_FALSE(app.editor().effect_changed);
 
     // A following save writes to the new path.
     app.editor().save();
@@ -552,6 +556,70 @@ TEST_F(EditorAppTest, CtrlSSavesWithThePointerOverThePreview) {
     io.KeyCtrl = false;
     EXPECT_EQ(app.editor().status, "Saved: effect.particle");
     EXPECT_EQ(read_text(workdir.work() / "effect.particle"), effect_with_rate(12.0f));
+}
+
+// One frame with Ctrl (and Shift when `shift`) held and the key `code` pressed; all let go after.
+void press_ctrl(EditorWindow& window, int code, bool shift = false) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    io.KeyShift = shift;
+    io.KeysDown[code] = true;
+    window.frame();
+    io.KeysDown[code] = false;
+    io.KeyCtrl = false;
+    io.KeyShift = false;
+    window.frame();
+}
+
+// The File shortcuts through the whole frame: Ctrl+N keeps the edits and starts an untitled
+// effect, whose Ctrl+S asks where (typing a name and Enter saves there, and the file becomes the
+// newest recent one); Ctrl+Shift+S asks again; Ctrl+Q asks the shell to close.
+TEST_F(EditorAppTest, TheFileShortcutsRunTheCommandsThroughTheFrame) {
+    EditorWindow window(ImVec2(800, 500));
+    EditorApp& app = window.app;
+    write_text(workdir.work() / "first.particle", effect_with_rate(5.0f));
+    app.open(workdir.work() / "first.particle");
+    window.frame();
+    selected_emitter_mut(app.editor()).rate = 44.0f;
+    window.frame();
+
+    press_ctrl(window, key_code_n);
+    EXPECT_EQ(window_title(app.editor()), "untitled \xE2\x80\x94 brinmote editor");
+    EXPECT_TRUE(app.editor().status.starts_with("Unsaved changes kept in: "))
+        << app.editor().status;
+    EXPECT_EQ(selected_emitter(app.editor()).rate, default_effect().rate);
+    EXPECT_EQ(app.seam().preview.system.effects.at("preview").layers[0].emitter.rate,
+              default_effect().rate);
+
+    press_ctrl(window, key_code_s);
+    ASSERT_EQ(app.editor().chooser.purpose, ChooserPurpose::save_as);
+    EXPECT_EQ(app.editor().chooser.dialog.folder, workdir.work());
+    window.frame();
+    app.editor().chooser.dialog.name.clear();
+    window.frame();
+    for (const char c : std::string("named")) {
+        ImGui::GetIO().AddInputCharacter(c);
+    }
+    window.frame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = 257;
+    io.KeysDown[257] = true;
+    window.frame();
+    io.KeysDown[257] = false;
+    window.frame();
+    EXPECT_FALSE(app.editor().chooser.purpose.has_value());
+    EXPECT_EQ(read_text(workdir.work() / "named.particle"),
+              effect_with_rate(default_effect().rate));
+    EXPECT_EQ(window_title(app.editor()), "named.particle \xE2\x80\x94 brinmote editor");
+    const RecentFiles recent = read_recent(workdir.state_home() / "motestudio" / "recent");
+    ASSERT_FALSE(recent.paths.empty());
+    EXPECT_EQ(recent.paths.front(), workdir.work() / "named.particle");
+
+    press_ctrl(window, key_code_s, true);
+    EXPECT_EQ(app.editor().chooser.purpose, ChooserPurpose::save_as);
+    EXPECT_FALSE(app.editor().quit_requested);
+    press_ctrl(window, key_code_q);
+    EXPECT_TRUE(app.editor().quit_requested);
 }
 
 TEST_F(EditorAppTest, AnOpenedFileDrawnWithThePanelIsNotUnsavedUntilItIsEdited) {

@@ -441,7 +441,8 @@ TEST_F(EditorTest, TheWindowTitleNamesTheFileAndMarksUnsavedChanges) {
              e.undo();
          },
          "fountain.particle \u2014 brinmote editor"},
-        {"no name at all", [](Editor& e) { e.path = ""; }, "brinmote editor"},
+        {"untitled", [](Editor& e) { e.path = ""; }, "untitled \u2014 brinmote editor"},
+        {"no name at all", [](Editor& e) { e.path = "fx/"; }, "brinmote editor"},
     };
     for (const Case& c : cases) {
         Editor editor;
