@@ -252,7 +252,9 @@ class EndToEndTest : public ::testing::Test {
 
     // Types `text` into the focused field.
     static void type(const std::string& text) {
-        output_of("xdotool type --delay 100 '" + text + "' sleep 0.2");
+        // `type` takes every argument after it as text, so the pause is not chained to it.
+        output_of("xdotool type --delay 100 '" + text + "'");
+        std::this_thread::sleep_for(200ms);
     }
 
     // Mean red and green of the middle of the preview, where the particles fly.
