@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/src/ui/editor_frame.h"
+#include "file_portal/session_bus.h"
 #include "gpu/clear_pass.h"
 #include "gpu/gpu.h"
 #include "gpu/surface.h"
@@ -91,6 +92,10 @@ std::expected<State, std::string> build_state(const std::optional<std::string>& 
 
     // The editor, drawing with the surface's format, then the file named on the command line.
     state.editor.emplace(state.gpu.device.get(), state.gpu.queue.get(), state.config.format);
+    // Files are chosen in the desktop's own dialog where the session bus offers one.
+    if (file_portal::PortalBus bus = file_portal::session_bus(); !bus.address.empty()) {
+        state.editor->editor().chooser.portal_bus = std::move(bus);
+    }
     if (path) {
         state.editor->open(*path);
     }

@@ -2,6 +2,12 @@
 # editor with its preview.
 mote_add_test(editor_test SOURCES editor/src/app/tests/editor_test.cpp LIBS brinmote_editor)
 mote_add_test(file_commands_test SOURCES editor/src/app/tests/file_commands_test.cpp LIBS brinmote_editor)
+# The file chooser: the desktop's dialog (a fake portal on a bus of the test's own) and the
+# built-in dialog in its place.
+mote_add_test(file_chooser_test
+              SOURCES editor/src/app/tests/file_chooser_test.cpp file_portal/tests/fake_portal.cpp
+                      file_portal/tests/private_bus.cpp
+              LIBS brinmote_editor file_portal_internals PkgConfig::GIO LABELS dbus)
 mote_add_test(recent_files_test SOURCES editor/src/app/tests/recent_files_test.cpp LIBS brinmote_editor)
 mote_add_test(drop_test SOURCES editor/src/app/tests/drop_test.cpp LIBS brinmote_editor)
 mote_add_test(history_test SOURCES editor/src/app/tests/history_test.cpp LIBS brinmote_editor)

@@ -25,7 +25,10 @@ if(NOT MOTE_XVFB_PROGRAM)
   set(MOTE_XVFB_PROGRAM "")
 endif()
 find_package(X11 REQUIRED)
-mote_add_test(editor_end_to_end_test SOURCES shell/tests/editor_end_to_end_test.cpp LIBS brinmote_editor X11::X11
+mote_add_test(editor_end_to_end_test
+              SOURCES shell/tests/editor_end_to_end_test.cpp file_portal/tests/fake_portal.cpp
+                      file_portal/tests/private_bus.cpp
+              LIBS brinmote_editor file_portal_internals X11::X11 PkgConfig::GIO
               LABELS xvfb)
 add_dependencies(editor_end_to_end_test motestudio)
 target_compile_definitions(editor_end_to_end_test PRIVATE

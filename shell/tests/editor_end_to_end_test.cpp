@@ -1,5 +1,6 @@
 // The editor as a person uses it: motestudio on a private X server in a fresh folder, clicked
 // with xdotool and read back from the screen with tesseract.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,6 +23,8 @@
 #include "document_state/recovery.h"
 #include "editor/src/app/editor.h"
 #include "editor/src/app/playback.h"
+#include "file_portal/tests/fake_portal.h"
+#include "file_portal/tests/private_bus.h"
 #include "src/effect/particle_effect.h"
 #include "tests/test_files.h"
 #include "tests/x11_test_support.h"
@@ -179,16 +182,24 @@ class EndToEndTest : public ::testing::Test {
         }
     }
 
-    void start(const std::string& lang, const std::vector<std::string>& args = {}) {
+    // Starts the editor; `session_bus` is the D-Bus session bus it may ask for the desktop's
+    // file dialog (none: no bus, so the built-in dialog is the one used).
+    void start(const std::string& lang, const std::vector<std::string>& args = {},
+               const std::string& session_bus = {}) {
         std::vector<std::string> argv = {MOTESTUDIO_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
-        editor =
-            spawn(argv, work,
-                  {{"LANG", lang},
-                   {"DISPLAY", display},
-                   {"XDG_DATA_HOME", root / "data"},
-                   {"XDG_STATE_HOME", root / "state"}},
-                  {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY"}, root / "editor.log");
+        std::vector<std::pair<std::string, std::string>> set = {{"LANG", lang},
+                                                                {"DISPLAY", display},
+                                                                {"XDG_DATA_HOME", root / "data"},
+                                                                {"XDG_STATE_HOME", root / "state"}};
+        std::vector<std::string> unset = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY",
+                                          "XDG_RUNTIME_DIR"};
+        if (session_bus.empty()) {
+            unset.push_back("DBUS_SESSION_BUS_ADDRESS");
+        } else {
+            set.emplace_back("DBUS_SESSION_BUS_ADDRESS", session_bus);
+        }
+        editor = spawn(argv, work, set, unset, root / "editor.log");
     }
 
     // Closes the editor's window as a window manager does when the user closes it, and waits
@@ -851,6 +862,37 @@ TEST_F(EndToEndTest, NewThenSaveAsThroughTheDialogAndTheFileIsFirstUnderOpenRece
     const auto entry = wait_in_region("storm", 0, 0, 1280, 200, k_patience);
     ASSERT_TRUE(entry.has_value()) << "Open Recent does not list the saved file";
     EXPECT_LT(entry->y, recent->y + 3 * recent->height) << "not the first entry";
+}
+
+// Where the desktop offers its file-chooser portal on the session bus, Save As asks it (here a
+// fake portal on a bus of the test's own) and saves where the user chose there.
+TEST_F(EndToEndTest, SaveAsAsksTheDesktopsFileDialogWhereTheSessionBusOffersOne) {
+    file_portal_test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << bus.error();
+    const std::filesystem::path file = work / "chosen on the desktop.particle";
+    gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    ASSERT_NE(uri, nullptr);
+    file_portal_test::FakePortal portal(bus.address(), file_portal_test::FakeBehaviour::respond, 0,
+                                        {uri});
+    g_free(uri);
+    ASSERT_EQ(portal.error(), "");
+
+    start("en_US.UTF-8", {}, bus.address());
+    ASSERT_TRUE(wait_for("File").has_value()) << read_text(root / "editor.log");
+    press("ctrl+n");
+    EXPECT_EQ(wait_for_title(display, "untitled", k_patience), "untitled \u2014 brinmote editor");
+    press("ctrl+shift+s");
+    for (int i = 0; i < 600 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file)) << read_text(root / "editor.log");
+    EXPECT_EQ(read_text(file), brinmote::to_text(brinmote_editor::default_effect()));
+    const std::vector<file_portal_test::FakeCall> calls = portal.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "SaveFile");
+    EXPECT_EQ(calls[0].current_name, "untitled.particle");
+    // The built-in dialog never opened.
+    EXPECT_FALSE(wait_in_region("Cancel", 340, 170, 600, 460, 2s).has_value());
 }
 
 // A file manager drags an effect file onto the window (XDND): the editor opens it.

@@ -44,6 +44,8 @@ void EditorApp::open_file(const std::filesystem::path& typed) {
 }
 
 std::expected<void, std::string> EditorApp::close() {
+    // A file bound in the last frame (a Save As just before the window closed) is listed too.
+    keep_recent(editor_, recorded_file_, recent_list_);
     return close_recovery(recovery_, editor_);
 }
 
@@ -79,6 +81,12 @@ std::optional<std::chrono::steady_clock::time_point> EditorApp::next_timed_frame
     std::optional<std::chrono::steady_clock::time_point> first = recovery_.keeper.due;
     if (const auto grace = preview_.next_timed_frame(); grace && (!first || *grace < *first)) {
         first = grace;
+    }
+    if (waits_for_portal(editor_.chooser)) {
+        const auto look = preview_.now() + portal_poll_interval;
+        if (!first || look < *first) {
+            first = look;
+        }
     }
     return first;
 }

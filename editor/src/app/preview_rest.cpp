@@ -28,6 +28,11 @@ bool Preview::wants_frames(const Editor& editor) const {
     if (state_.preview_submitted) {
         return true;
     }
+    // A slow preview skipped the last frame: whatever changed meanwhile is drawn at its turn,
+    // which only a frame can bring.
+    if (state_.cadence.frames_since > 0 && !state_.cadence.last_drew) {
+        return true;
+    }
     return decoded_and_waiting(state_.image_texture) ||
            std::ranges::any_of(state_.layer_textures,
                                [](const auto& entry) { return decoded_and_waiting(entry.second); });

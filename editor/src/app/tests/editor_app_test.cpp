@@ -1,4 +1,5 @@
 #include "editor/src/app/editor_app.h"
+#include "editor/src/app/file_commands.h"
 #include "editor/src/ui/editor_frame.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,10 @@ class EditorWindow {
                                              .target_format = format,
                                              .target_is_srgb = motestudio::is_srgb_format(format)});
         motestudio::upload_fonts(gui_, *io.Fonts);
+        // The preview's cadence times its work by the machine's clock: on a loaded machine a
+        // frame here may pass the budget, and frames a test expects the preview in would skip
+        // it. Tests of the cadence turn it back on with a clock of their own.
+        app.seam().preview.cadence.most_every = 1;
     }
     ~EditorWindow() { ImGui::DestroyContext(imgui_); }
     EditorWindow(const EditorWindow&) = delete;
@@ -245,6 +250,7 @@ TEST_F(EditorAppTest, ASlowPreviewIsDrawnEveryNthFrameAndCatchesUpWhenItIs) {
     // reads it several times, takes well over the budget.
     std::chrono::steady_clock::time_point now{};
     app.preview().set_clock([&now] { return now += 20ms; });
+    app.seam().preview.cadence.most_every = k_most_frames_per_preview;
     app.seam().last_frame = now;
     for (int i = 0; i < 10; ++i) {
         window.frame(-1.0f);
@@ -569,6 +575,20 @@ void press_ctrl(EditorWindow& window, int code, bool shift = false) {
     io.KeyCtrl = false;
     io.KeyShift = false;
     window.frame();
+}
+
+// A Save As answered in the frame the window closes in (no frame after it) still puts the file
+// first in the recent list, as the next start shows it.
+TEST_F(EditorAppTest, AFileSavedJustBeforeClosingIsFirstInTheRecentList) {
+    EditorWindow window;
+    EditorApp& app = window.app;
+    window.frame();
+    save_effect_as(app.editor(), workdir.work() / "last.particle");
+    ASSERT_TRUE(std::filesystem::exists(workdir.work() / "last.particle")) << app.editor().status;
+    ASSERT_TRUE(app.close().has_value());
+    const RecentFiles recent = read_recent(workdir.state_home() / "motestudio" / "recent");
+    ASSERT_FALSE(recent.paths.empty());
+    EXPECT_EQ(recent.paths.front(), workdir.work() / "last.particle");
 }
 
 // The File shortcuts through the whole frame: Ctrl+N keeps the edits and starts an untitled

@@ -155,6 +155,18 @@ TEST_F(FrameDemandTest, WhatKeepsFramesComingAndWhatLetsTheLoopRest) {
              f.frame();
          },
          true},
+        // A slow preview is drawn every Nth frame only: until its turn comes, the frames that
+        // skip it owe the change its pass.
+        {"a slow preview skipped this frame, a change waiting for its turn",
+         [](EditorFrames& f) {
+             PreviewCadence& cadence = f.app.seam().preview.cadence;
+             cadence.every = 3;
+             cadence.frames_since = 0;
+             cadence.last_drew = false;
+             f.app.editor().background = {0.5f, 0.2f, 0.1f};
+             f.frame();
+         },
+         true},
         {"the pointer moved",
          [](EditorFrames& f) {
              f.move_to(k_over_preview);
