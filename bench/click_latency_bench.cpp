@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "bench/bench_support.h"
+#include "bench/headless_gpu.h"
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/ui/editor_frame.h"
@@ -39,15 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 gpu::GpuContext& context() {
-    static gpu::GpuContext shared = [] {
-        auto created = gpu::create_headless_context();
-        if (!created) {
-            std::fprintf(stderr, "no headless GPU: %s\n", created.error().c_str());
-            std::exit(1);
-        }
-        return std::move(*created);
-    }();
-    return shared;
+    return bench_support::headless_gpu();
 }
 
 double seconds(Clock::duration d) {

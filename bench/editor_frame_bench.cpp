@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/headless_gpu.h"
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview.h"
 #include "editor/src/ui/editor_frame.h"
@@ -38,15 +39,7 @@ namespace {
 constexpr float frame_dt = 1.0f / 60.0f;
 
 gpu::GpuContext& context() {
-    static gpu::GpuContext shared = [] {
-        auto created = gpu::create_headless_context();
-        if (!created) {
-            std::fprintf(stderr, "no headless GPU: %s\n", created.error().c_str());
-            std::exit(1);
-        }
-        return std::move(*created);
-    }();
-    return shared;
+    return bench_support::headless_gpu();
 }
 
 // The editor's cone with a rate that keeps `live` particles alive (mean lifetime 1 s).

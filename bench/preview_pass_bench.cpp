@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_gpu.h"
 #include "editor/src/app/editor.h"
 #include "editor/src/app/editor_app.h"
 #include "editor/src/app/preview.h"
@@ -47,15 +48,7 @@ constexpr PixelSize k_preview{1000, 800};
 constexpr WGPUTextureFormat k_format = WGPUTextureFormat_RGBA8UnormSrgb;
 
 gpu::GpuContext& context() {
-    static gpu::GpuContext shared = [] {
-        auto created = gpu::create_headless_context();
-        if (!created) {
-            std::fprintf(stderr, "no headless GPU: %s\n", created.error().c_str());
-            std::exit(1);
-        }
-        return std::move(*created);
-    }();
-    return shared;
+    return bench_support::headless_gpu();
 }
 
 // The default effect at about `live` particles: its rate raised so that its mean lifetime of

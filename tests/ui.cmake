@@ -36,7 +36,7 @@ target_compile_definitions(editor_end_to_end_test PRIVATE
 # The editor at rest with its preview paused: its CPU time from /proc, and how soon a key or a
 # change of its file is answered.
 mote_add_test(editor_rest_test SOURCES shell/tests/editor_rest_test.cpp LIBS brinmote_editor X11::X11
-              LABELS xvfb)
+              LABELS xvfb SERIAL)
 add_dependencies(editor_rest_test motestudio)
 target_compile_definitions(editor_rest_test PRIVATE
   MOTESTUDIO_EXE="$<TARGET_FILE:motestudio>" MOTE_XVFB="${MOTE_XVFB_PROGRAM}")

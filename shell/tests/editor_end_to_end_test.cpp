@@ -345,6 +345,9 @@ class EndToEndTest : public ::testing::Test {
         edit.saved = brinmote::to_text(brinmote_editor::default_effect());
         write_text(edit.file, edit.saved);
         edit.folder = recovery_folder(name);
+        // The pointer may still rest where an earlier case clicked Looping: hovered, the box
+        // would not show the fill that tells it is ticked.
+        output_of("xdotool mousemove 1270 790");
         start("en_US.UTF-8", {name});
         ASSERT_NO_FATAL_FAILURE(untick_looping());
     }
