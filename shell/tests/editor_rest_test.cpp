@@ -151,8 +151,10 @@ class EditorRestTest : public ::testing::Test {
     void start_on_file(const std::vector<std::string>& env = {}) {
         file = root / "fountain.particle";
         write_text(file, brinmote::to_text(brinmote_editor::default_effect()));
+        // Its recent list, backups and recovery copies are the test's own, never the user's.
         std::vector<std::string> environment = {"DISPLAY=" + display_name, "LANG=en_US.UTF-8",
-                                                "XDG_DATA_HOME=" + (root / "data").string()};
+                                                "XDG_DATA_HOME=" + (root / "data").string(),
+                                                "XDG_STATE_HOME=" + (root / "state").string()};
         environment.insert(environment.end(), env.begin(), env.end());
         editor = spawn({MOTESTUDIO_EXE, file.filename().string()}, root, environment,
                        root / "editor.log");

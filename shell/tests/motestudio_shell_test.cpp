@@ -171,8 +171,10 @@ class ShellTest : public ::testing::Test {
 
     void start(const std::vector<std::string>& args = {}, std::vector<std::string> env = {}) {
         env.push_back("DISPLAY=" + display_name);
-        // The files it opens go to a recent list of the test's own, never the user's.
+        // The files it opens go to a recent list of the test's own, and its backups and
+        // recovery copies to a data folder of the test's own, never the user's.
         env.push_back("XDG_STATE_HOME=" + (folder / "state").string());
+        env.push_back("XDG_DATA_HOME=" + (folder / "data").string());
         std::vector<std::string> argv = {MOTESTUDIO_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
         editor = spawn(argv, env, log_path, -1, folder);
