@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,8 @@ using test_files::write_text;
 constexpr std::chrono::seconds k_patience = 60s;
 // The middle of the preview, where the particles fly, in screen pixels.
 constexpr int k_preview_x = 530, k_preview_y = 120, k_preview_width = 500, k_preview_height = 450;
+// Pixels of a colour that show sparks of that colour in the preview: a few sparks' worth.
+constexpr std::size_t k_enough_pixels = 200;
 // At rest the editor may use this share of one core.
 constexpr double k_most_cpu_at_rest = 0.02;
 constexpr auto k_measured = 10s;
@@ -107,6 +110,27 @@ std::optional<std::int64_t> cpu_ticks(pid_t pid) {
         return std::nullopt;
     }
     return user + system;
+}
+
+// Pixels of the screen (0xRRGGBB) that belong to a spark of the default effect or of its green
+// variant, never to the background or the grid.
+int channel(unsigned long pixel, int shift) {
+    return int((pixel >> shift) & 0xff);
+}
+
+// The default sparks are a warm white at their hearts and orange at their rims, over a bluish
+// background.
+bool is_orange(unsigned long pixel) {
+    return channel(pixel, 16) >= channel(pixel, 0) + 40;
+}
+
+bool is_green(unsigned long pixel) {
+    const int red = channel(pixel, 16), green = channel(pixel, 8), blue = channel(pixel, 0);
+    return green >= red + 40 && green >= blue + 40;
+}
+
+std::size_t count_pixels(const std::vector<unsigned long>& pixels, bool (*wanted)(unsigned long)) {
+    return std::size_t(std::ranges::count_if(pixels, wanted));
 }
 
 class EditorRestTest : public ::testing::Test {
@@ -180,20 +204,21 @@ class EditorRestTest : public ::testing::Test {
         return pixels;
     }
 
-    // Pauses the preview with the space key and waits until its image holds still.
+    // Pauses the preview with the space key once sparks fly, and waits until its image holds
+    // still.
     void pause_preview() {
-        // The particles fly while it plays: the image changes from one moment to the next.
+        // The window's first frame changes the screen too, and a preview paused then holds next
+        // to no sparks, whose colour could not show a reload: it must hold plenty first.
         const auto end = std::chrono::steady_clock::now() + k_patience;
-        std::vector<unsigned long> before = preview_pixels();
-        bool moving = false;
-        while (!moving && std::chrono::steady_clock::now() < end) {
+        bool flying = false;
+        while (!flying && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(300ms);
-            moving = preview_pixels() != before;
+            flying = count_pixels(preview_pixels(), is_orange) >= k_enough_pixels;
         }
-        ASSERT_TRUE(moving) << "the preview does not play";
+        ASSERT_TRUE(flying) << "the preview shows no sparks";
         ASSERT_EQ(std::system("xdotool key space"), 0);
         bool still = false;
-        before = preview_pixels();
+        std::vector<unsigned long> before = preview_pixels();
         while (!still && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(1s);
             std::vector<unsigned long> now = preview_pixels();
@@ -236,7 +261,7 @@ TEST_F(EditorRestTest, AFileChangeAndAKeyWakeTheRestingEditorAtOnce) {
     std::this_thread::sleep_for(2s);
 
     // Another program turns the sparks green: the reloaded effect shows in the paused preview.
-    const std::vector<unsigned long> orange = preview_pixels();
+    ASSERT_LT(count_pixels(preview_pixels(), is_green), k_enough_pixels);
     brinmote::ParticleEffect green = brinmote_editor::default_effect();
     green.color = brinmote::Gradient::linear({0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
     write_text(file, brinmote::to_text(green));
@@ -244,7 +269,7 @@ TEST_F(EditorRestTest, AFileChangeAndAKeyWakeTheRestingEditorAtOnce) {
     bool shown = false;
     while (!shown && std::chrono::steady_clock::now() < changed + k_prompt) {
         std::this_thread::sleep_for(100ms);
-        shown = preview_pixels() != orange;
+        shown = count_pixels(preview_pixels(), is_green) >= k_enough_pixels;
     }
     EXPECT_TRUE(shown) << "the reload did not show";
 

@@ -39,6 +39,47 @@ Vector to_vector(const std::array<float, 3>& value) {
     return {value[0], value[1], value[2]};
 }
 
+// What a pass drawn now for `editor`, into a preview of `size`, with the emitter at `emitter`,
+// would show besides the particles.
+PassView pass_view(const PreviewState& state, const Editor& editor, PixelSize size,
+                   Vector emitter) {
+    const Vector eye =
+        camera_eye(editor.motion, editor.yaw, editor.pitch, editor.distance, editor.target);
+    const Vector look_at = camera_look_at(editor.motion, editor.target);
+    const float scale = preview_scale(state, editor);
+    return {.target = scaled_size(size, scale),
+            .scale = scale,
+            .view_projection = preview_view_projection(eye, size, look_at),
+            .background = editor.background,
+            .wind = editor.wind,
+            .wind_offset = state.wind_offset,
+            .emitter = emitter,
+            .grid = editor.show_grid,
+            .outline = editor.show_outline,
+            .axes = editor.show_axes,
+            .effect = played_effect(editor.document.value(), editor.soloed),
+            .layer = editor.layer};
+}
+
+// Whether a frame that skipped a slow preview leaves it something to draw at its next turn: the
+// particles move, the camera was asked to, the pointer moved over it (it may lead the emitter),
+// or what the last pass showed is no longer what a pass would show. A paused preview with none
+// of these needs no more frames, and the loop may rest.
+bool owes_pass(const PreviewState& state, const Editor& editor, const PreviewInput& held) {
+    const Playback& playback = editor.playback;
+    if (!playback.paused || playback.step || playback.restart) {
+        return true;
+    }
+    if (held.drag || held.pan || held.wheel != 0.0f || held.hover != state.drawn_hover) {
+        return true;
+    }
+    if (!state.shown_pass) {
+        return true;
+    }
+    return needs_new_pass(state.shown_pass,
+                          pass_view(state, editor, held.size, state.shown_pass->emitter), false);
+}
+
 }  // namespace
 
 PreviewState::PreviewState(WGPUDevice device_, WGPUQueue queue_, WGPUTextureFormat format_)
@@ -101,10 +142,13 @@ void Preview::frame(Editor& editor, const PreviewInput& input) {
     if (!turn.draw) {
         // The image of the last preview frame stays; what the camera was asked meanwhile waits
         // for the next one.
+        state_.turn_owed = owes_pass(state_, editor, taken);
         state_.held_input = taken;
         add_frame(state_.figures, frame_share(editor.playback, input.frame_time));
         return;
     }
+    state_.turn_owed = false;
+    state_.drawn_hover = taken.hover;
     state_.held_input.reset();
     taken.frame_time = turn.elapsed;
     const auto start = state_.clock();
@@ -180,19 +224,7 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
     state.wind_renderer.set_state(queue, state.wind_offset, aspect,
                                   wind_indicator_opacity(wind_view), wind_view);
 
-    const float scale = preview_scale(state, editor);
-    const PassView view{.target = scaled_size(input.size, scale),
-                        .scale = scale,
-                        .view_projection = view_projection,
-                        .background = editor.background,
-                        .wind = editor.wind,
-                        .wind_offset = state.wind_offset,
-                        .emitter = pose.position,
-                        .grid = editor.show_grid,
-                        .outline = editor.show_outline,
-                        .axes = editor.show_axes,
-                        .effect = played_effect(editor.document.value(), editor.soloed),
-                        .layer = editor.layer};
+    const PassView view = pass_view(state, editor, input.size, pose.position);
     state.next_pass.reset();
     if (!needs_new_pass(state.shown_pass, view, play.advance || play.restart)) {
         return;  // the last pass's image still shows all of it

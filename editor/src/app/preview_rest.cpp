@@ -30,7 +30,7 @@ bool Preview::wants_frames(const Editor& editor) const {
     }
     // A slow preview skipped the last frame: whatever changed meanwhile is drawn at its turn,
     // which only a frame can bring.
-    if (state_.cadence.frames_since > 0 && !state_.cadence.last_drew) {
+    if (state_.cadence.frames_since > 0 && !state_.cadence.last_drew && state_.turn_owed) {
         return true;
     }
     return decoded_and_waiting(state_.image_texture) ||

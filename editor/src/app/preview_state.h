@@ -79,6 +79,10 @@ struct PreviewState {
     // How often the preview is drawn, and the camera input of the frames that skipped it since.
     PreviewCadence cadence;
     std::optional<PreviewInput> held_input;
+    // A frame skipped the preview while something waited for its pass; where the pointer was
+    // over the preview when it was last drawn.
+    bool turn_owed = false;
+    std::optional<std::array<float, 2>> drawn_hover;
     // The last preview frame's step and costs, and their averages for the readout.
     FrameSample sample;
     FigureAverager figures;

@@ -167,6 +167,29 @@ TEST_F(FrameDemandTest, WhatKeepsFramesComingAndWhatLetsTheLoopRest) {
              f.frame();
          },
          true},
+        // A paused preview whose last pass still shows everything owes nothing: frames kept
+        // coming only until its turn would be a busy loop's worth at a slow cadence.
+        {"a slow preview skipped this frame with nothing waiting for its turn",
+         [](EditorFrames& f) {
+             PreviewCadence& cadence = f.app.seam().preview.cadence;
+             cadence.every = 3;
+             cadence.frames_since = 0;
+             cadence.last_drew = false;
+             f.frame();
+         },
+         false},
+        {"a slow preview skipped this frame, the camera asked to turn",
+         [](EditorFrames& f) {
+             PreviewCadence& cadence = f.app.seam().preview.cadence;
+             cadence.every = 3;
+             cadence.frames_since = 0;
+             cadence.last_drew = false;
+             PreviewInput turned;
+             turned.drag = std::array{4.0f, 0.0f};
+             f.app.seam().preview.held_input = turned;
+             f.frame();
+         },
+         true},
         {"the pointer moved",
          [](EditorFrames& f) {
              f.move_to(k_over_preview);
