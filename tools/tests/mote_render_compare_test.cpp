@@ -1,6 +1,7 @@
 // `mote render --compare`: the rendered image held against a golden one, run on real files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -143,6 +144,8 @@ TEST_F(MoteRenderCompare, AGoldenImageThatCannotBeUsedIsAnError) {
     image_fixtures::write_bytes(folder / "cut.png", Bytes(golden.begin(), golden.begin() + 60));
     test_files::write_text(folder / "text.png", "not an image\n");
     fs::create_symlink("golden.png", folder / "link.png");
+    ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder.png");
     struct Case {
         std::string args;
         std::string message;
@@ -151,6 +154,11 @@ TEST_F(MoteRenderCompare, AGoldenImageThatCannotBeUsedIsAnError) {
     const std::vector<Case> cases = {
         {"--out frame.png --compare missing.png", "golden image not found: missing.png"},
         {"--out frame.png --compare text.png", "golden file is not an image: text.png"},
+        // Nothing waits for a writer that never comes.
+        {"--out frame.png --compare fifo.png",
+         "golden image not readable: fifo.png (not a regular file)"},
+        {"--out frame.png --compare folder.png",
+         "golden image not readable: folder.png (Is a directory)"},
         {"--out frame.png --compare cut.png", "golden image truncated: cut.png"},
         {"--out frame.png --compare golden.png",
          "golden image golden.png is 16x16, the image rendered 512x512 (--size gives its size)"},
