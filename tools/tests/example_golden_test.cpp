@@ -64,11 +64,19 @@ Result render_compared(const fs::path& effect, const fs::path& golden, const fs:
             test_files::read_text(err)};
 }
 
+// A temporary folder for the rendered images, removed after the test however it ends.
+struct TemporaryFolder {
+    fs::path path = test_files::make_temp_folder("example_golden_test");
+    TemporaryFolder() = default;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() { fs::remove_all(path); }
+};
+
 class ExampleLooks : public ::testing::TestWithParam<std::string> {
   protected:
-    void SetUp() override { folder = test_files::make_temp_folder("example_golden_test"); }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
+    TemporaryFolder temporary;
+    const fs::path& folder = temporary.path;
 };
 
 TEST_P(ExampleLooks, MatchTheirGoldenImage) {
@@ -88,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleLooks, ::testing::ValuesIn(example_nam
 // saying where and how much, and the picture of the differences beside the output. The copy
 // unchanged passes, so it is the change that is caught.
 TEST(ExampleGolden, AChangedEffectFailsWithAPictureOfTheDifferences) {
-    const fs::path folder = test_files::make_temp_folder("example_golden_test");
+    const TemporaryFolder temporary;
+    const fs::path& folder = temporary.path;
     for (const fs::directory_entry& entry : fs::directory_iterator(examples_dir)) {
         fs::copy(entry.path(), folder / entry.path().filename());
     }
@@ -116,7 +125,6 @@ TEST(ExampleGolden, AChangedEffectFailsWithAPictureOfTheDifferences) {
     EXPECT_TRUE(fs::exists(folder / "frame.diff.png")) << run.out;
     // The image is written as usual, so it can be looked at or taken as the new golden.
     EXPECT_TRUE(fs::exists(frame));
-    fs::remove_all(folder);
 }
 
 }  // namespace
