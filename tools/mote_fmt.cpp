@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "src/effect/particle_lint.h"
-#include "src/effect_documents/particle_file_format.h"
+#include "tools/canonical_form.h"
 #include "tools/file_arguments.h"
 #include "tools/file_text.h"
 #include "tools/subcommands.h"
@@ -35,11 +35,6 @@ constexpr std::string_view fmt_usage =
     "processed, and the exit status is 2.\n";
 
 enum class Mode { Print, InPlace, Check };
-
-std::string canonical_text(std::string_view bytes) {
-    using Format = document_state::FileFormat<brinmote::LayeredEffect>;
-    return Format::store(*Format::load(bytes, {}));
-}
 
 // Rewrites `file` with `text`; reports problems on standard error. False when it failed.
 bool rewrite(const std::string& file, std::string_view bytes, const std::string& text, bool force) {

@@ -16,6 +16,7 @@
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
 #include "text/utf8.h"
+#include "tools/canonical_form.h"
 #include "tools/file_arguments.h"
 #include "tools/subcommands.h"
 
@@ -23,7 +24,7 @@ namespace mote_tool {
 namespace {
 
 constexpr std::string_view lint_usage =
-    "usage: mote lint FILE...\n"
+    "usage: mote lint [--strict] FILE...\n"
     "\n"
     "Reports, as FILE:LINE: message, every line that the .particle reader ignores\n"
     "or whose value falls back: unknown sections and keys, top-level keys after a\n"
@@ -35,6 +36,9 @@ constexpr std::string_view lint_usage =
     "the first layer header, layers without a name or with a taken one, negative\n"
     "delays and layers past the 64th; findings inside a layer name it. After 1,000\n"
     "findings in one file, one line says how many more there are.\n"
+    "\n"
+    "  --strict     also report a file that is not in canonical form (one that\n"
+    "               'mote fmt' would change), on the first line that differs\n"
     "\n"
     "Exit status: 0 when clean, 1 when anything was reported, 2 when a file could\n"
     "not be read (the other files are still checked).\n";
@@ -80,14 +84,19 @@ constexpr std::size_t k_shown_findings = 1000;
 }  // namespace
 
 int run_lint(std::span<char* const> args) {
-    const FileArguments arguments = parse_file_arguments(args, "mote lint", lint_usage, nullptr);
+    bool strict = false;
+    const FileArguments arguments =
+        parse_file_arguments(args, "mote lint", lint_usage, [&strict](std::string_view arg) {
+            strict = strict || arg == "--strict";
+            return arg == "--strict" ? OptionOutcome::Accepted : OptionOutcome::Unknown;
+        });
     if (arguments.exit_status) {
         return *arguments.exit_status;
     }
 
     bool reported = false;
     const bool io_error = for_each_file_text(
-        arguments.files, [&reported](const std::string& file, const std::string& bytes) {
+        arguments.files, [&reported, strict](const std::string& file, const std::string& bytes) {
             if (!text::is_valid_utf8(bytes)) {
                 // The document layer reads such a file as the default effect.
                 std::printf("%s:1: not valid UTF-8, the whole file is ignored\n", file.c_str());
@@ -110,6 +119,11 @@ int run_lint(std::span<char* const> args) {
             }
             if (report.more > 0) {
                 std::printf("%s: \xE2\x80\xA6 and %zu more\n", file.c_str(), report.more);
+            }
+            if (const std::size_t line = strict ? first_non_canonical_line(bytes) : 0) {
+                std::printf("%s:%zu: not in canonical form ('mote fmt -i' rewrites it)\n",
+                            file.c_str(), line);
+                reported = true;
             }
         });
     std::fflush(stdout);

@@ -23,6 +23,7 @@
 #include "src/render/particle_renderer.h"
 #include "tools/file_text.h"
 #include "tools/png_output.h"
+#include "tools/render_comparison.h"
 #include "tools/render_options.h"
 #include "tools/subcommands.h"
 
@@ -263,6 +264,15 @@ int render(const RenderOptions& options) {
             return 2;
         }
     }
+    std::optional<Golden> golden;
+    if (options.compare) {
+        auto prepared = prepare_comparison(options);
+        if (!prepared) {
+            report(prepared.error());
+            return 2;
+        }
+        golden = std::move(*prepared);
+    }
     auto writer = PngWriter::create(options.output);
     if (!writer) {
         report_file_error(writer.error().path, "write", writer.error().reason);
@@ -289,6 +299,7 @@ int render(const RenderOptions& options) {
     warm_up(simulation, options.dt);
 
     std::vector<std::vector<std::uint8_t>> sheet_frames;
+    std::vector<std::uint8_t> compared;  // the one image written, kept for --compare
     std::vector<brinmote::EffectDraw> draws;
     for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
         if (frame > 0) {
@@ -302,6 +313,9 @@ int render(const RenderOptions& options) {
         if (options.sheet) {
             sheet_frames.push_back(std::move(*pixels));
             continue;
+        }
+        if (golden) {
+            compared = *pixels;
         }
         auto staged = writer->stage(frame_path(options.output, frame), *pixels, options.width,
                                     options.height);
@@ -321,13 +335,26 @@ int render(const RenderOptions& options) {
             report_file_error(staged.error().path, "write", staged.error().reason);
             return 2;
         }
+        if (golden) {
+            compared = sheet;
+        }
+    }
+    std::optional<ImageComparison> comparison;
+    if (golden) {
+        auto compared_staged = compare_with_golden(*golden, compared, options.tolerance, *writer);
+        if (!compared_staged) {
+            report_file_error(compared_staged.error().path, "write",
+                              compared_staged.error().reason);
+            return 2;
+        }
+        comparison = std::move(*compared_staged);
     }
     auto committed = writer->commit();
     if (!committed) {
         report_file_error(committed.error().path, "write", committed.error().reason);
         return 2;
     }
-    return 0;
+    return golden ? finish_comparison(*golden, *comparison, options.tolerance) : 0;
 }
 
 }  // namespace

@@ -102,13 +102,27 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+// Why the comparison asked for cannot be made, if it cannot: one golden image is one output
+// image, a single frame or a sheet.
+std::optional<std::string> comparison_problem(const RenderOptions& options, bool tolerance_given) {
+    if (!options.compare) {
+        return tolerance_given ? std::optional<std::string>("--tolerance needs --compare GOLDEN")
+                               : std::nullopt;
+    }
+    if (!options.sheet && options.frames > 1) {
+        return "--compare needs one image: one frame or a --sheet, not " +
+               std::to_string(options.frames) + " frames";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const std::string_view k_render_usage =
     "usage: mote render FILE --out PATH [--frames N] [--dt S] [--size WxH]\n"
     "                   [--background R,G,B,A] [--sheet COLSxROWS] [--yaw RAD] [--pitch RAD]\n"
     "                   [--distance D] [--target X,Y,Z] [--frame-effect] [--grid] [--outline]\n"
-    "                   [--threads N]\n"
+    "                   [--threads N] [--compare GOLDEN [--tolerance N]]\n"
     "Renders a .particle effect headlessly as the editor's preview shows it (emitter at the\n"
     "origin, the editor's orbit camera) and writes PNG files with straight alpha.\n"
     "  --out PATH              PNG to write; with several frames PATH holds %d, replaced by\n"
@@ -136,6 +150,14 @@ const std::string_view k_render_usage =
     "                          one per core); each frame size is timed now and then on one\n"
     "                          thread and on N, and the faster is kept; every count draws the\n"
     "                          same frames\n"
+    "  --compare GOLDEN        compare the image written (one frame, or the --sheet) with the\n"
+    "                          PNG GOLDEN pixel by pixel; exit status 1 when a channel of any\n"
+    "                          pixel differs by more than the tolerance, with a summary on\n"
+    "                          standard output and an image of the differences (red) written\n"
+    "                          beside --out as <name>.diff.png; 2 when GOLDEN cannot be read or\n"
+    "                          its size is not the image's\n"
+    "  --tolerance N           with --compare: the difference allowed per channel, 0 to 255\n"
+    "                          (default 2)\n"
     "An image file named by the effect's texture is read relative to FILE's folder; one that\n"
     "cannot be used is reported on standard error and drawn as \"circle\".\n";
 
@@ -146,6 +168,7 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
     bool output_given = false;
     bool frame_given = false;
     bool camera_placed = false;  // --distance or --target
+    bool tolerance_given = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -251,6 +274,19 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
                 return std::unexpected(std::string(k_threads_rule) + ", not " + quoted(value));
             }
             options.threads = *threads;
+        } else if (arg == "--compare") {
+            if (value.empty()) {
+                return std::unexpected("--compare needs a file name");
+            }
+            options.compare = std::string(value);
+        } else if (arg == "--tolerance") {
+            std::optional<std::uint32_t> tolerance = parse_count(value);
+            if (!tolerance || *tolerance > 255) {
+                return std::unexpected("--tolerance must be a whole number from 0 to 255, not " +
+                                       quoted(value));
+            }
+            options.tolerance = static_cast<int>(*tolerance);
+            tolerance_given = true;
         } else {
             return std::unexpected("unknown option " + quoted(arg));
         }
@@ -268,6 +304,9 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
     }
     if (!output_given) {
         return std::unexpected(std::string("missing --out PATH"));
+    }
+    if (auto problem = comparison_problem(options, tolerance_given)) {
+        return std::unexpected(std::move(*problem));
     }
     if (options.sheet) {
         std::uint64_t cells = std::uint64_t{(*options.sheet)[0]} * (*options.sheet)[1];

@@ -32,6 +32,10 @@ struct RenderOptions {
     // default for --sheet unless --distance or --target is given.
     bool frame_effect = false;
     std::size_t threads = 0;  // sharing the particle work; 0: one per core
+    // A PNG the one rendered image must match, every channel of every pixel within `tolerance`
+    // (of 255).
+    std::optional<std::string> compare;
+    int tolerance = 2;
 };
 
 // Reads the arguments after the subcommand's name. The error is one line naming the problem.

@@ -355,6 +355,56 @@ TEST_F(MoteTool, LintReportsFileAndLine) {
     EXPECT_EQ(run.out, "");
 }
 
+// With --strict, a file that `mote fmt` would change is a finding too, on the first line that
+// differs; without it, lint is what it was.
+TEST_F(MoteTool, LintStrictAlsoWantsTheCanonicalForm) {
+    std::string spelled = canonical_of_messy;
+    spelled.replace(spelled.find("rate 5\n"), 7, "rate 5.0\n");
+    const std::string unfinished = canonical_of_messy.substr(0, canonical_of_messy.size() - 1);
+    const std::string with_finding = canonical_of_messy + "speed fast\n";
+    const std::string not_utf8 = "rate \xff\n";
+    const std::string strict_line = ": not in canonical form ('mote fmt -i' rewrites it)\n";
+    struct Case {
+        std::string text;
+        std::string options;
+        int status;
+        std::string out;  // each "@" stands for the file's path
+    };
+    const std::vector<Case> cases = {
+        {canonical_of_messy, "", 0, ""},
+        {canonical_of_messy, "--strict ", 0, ""},
+        {messy, "", 0, ""},
+        {messy, "--strict ", 1, "@:1" + strict_line},
+        {spelled, "", 0, ""},
+        {spelled, "--strict ", 1, "@:8" + strict_line},
+        {unfinished, "--strict ", 1, "@:24" + strict_line},
+        {canonical_of_messy + "\n", "--strict ", 1, "@:25" + strict_line},
+        {with_finding, "", 1, "@:25: unknown key 'speed' in section 'spin'\n"},
+        {with_finding, "--strict ", 1,
+         "@:25: unknown key 'speed' in section 'spin'\n@:25" + strict_line},
+        // Already reported as ignored whole: the canonical form adds nothing.
+        {not_utf8, "--strict ", 1, "@:1: not valid UTF-8, the whole file is ignored\n"},
+    };
+    const fs::path file = folder / "effect.particle";
+    for (const Case& c : cases) {
+        write_text(file, c.text);
+        const Result run = mote("lint " + c.options + file.string());
+        std::string out;
+        for (char ch : c.out) {
+            out += ch == '@' ? file.string() : std::string(1, ch);
+        }
+        EXPECT_EQ(run.status, c.status) << c.options << c.text;
+        EXPECT_EQ(run.out, out) << c.options << c.text;
+        EXPECT_EQ(run.err, "") << c.options << c.text;
+    }
+    // Of several files, only those not in canonical form are named; the others still pass.
+    const fs::path clean = write("clean.particle", canonical_of_messy);
+    const fs::path untidy = write("untidy.particle", messy);
+    const Result run = mote("lint --strict " + clean.string() + " " + untidy.string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, untidy.string() + ":1" + strict_line);
+}
+
 // A file of many bad lines is reported by its first thousand findings and one line for the
 // rest, so a large file costs memory of its own size, not gigabytes of messages.
 TEST_F(MoteTool, LintShowsAThousandFindingsAndCountsTheRest) {

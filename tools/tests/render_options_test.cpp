@@ -101,5 +101,61 @@ TEST(RenderOptions, BadCameraFlagsNameTheProblem) {
     }
 }
 
+TEST(RenderOptions, CompareTakesAGoldenImageAndATolerance) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::optional<std::string> compare;
+        int tolerance;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt, 2},
+        {{"--compare", "golden.png"}, "golden.png", 2},
+        {{"--compare", "golden.png", "--tolerance", "0"}, "golden.png", 0},
+        {{"--tolerance", "255", "--compare", "g.png"}, "g.png", 255},
+        // One image to compare: a sheet of several frames is one.
+        {{"--compare", "g.png", "--sheet", "2x2"}, "g.png", 2},
+        {{"--compare", "g.png", "--frames", "1"}, "g.png", 2},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (std::string_view arg : c.args) {
+            joined += " " + std::string(arg);
+        }
+        const auto parsed = parse(c.args);
+        ASSERT_TRUE(parsed.has_value()) << joined << ": " << parsed.error();
+        EXPECT_EQ((*parsed)->compare, c.compare) << joined;
+        EXPECT_EQ((*parsed)->tolerance, c.tolerance) << joined;
+    }
+}
+
+TEST(RenderOptions, BadCompareFlagsNameTheProblem) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string names;
+    };
+    const std::vector<Case> cases = {
+        {{"--compare"}, "--compare needs a value"},
+        {{"--compare", ""}, "--compare needs a file name"},
+        {{"--compare", "g.png", "--tolerance", "256"},
+         "--tolerance must be a whole number from 0 to 255, not \"256\""},
+        {{"--compare", "g.png", "--tolerance", "-1"}, "--tolerance must be"},
+        {{"--compare", "g.png", "--tolerance", "1.5"}, "--tolerance must be"},
+        {{"--compare", "g.png", "--tolerance", ""}, "--tolerance must be"},
+        {{"--tolerance", "3"}, "--tolerance needs --compare GOLDEN"},
+        {{"--compare", "g.png", "--frames", "2"},
+         "--compare needs one image: one frame or a --sheet, not 2 frames"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (std::string_view arg : c.args) {
+            joined += " " + std::string(arg);
+        }
+        const auto parsed = parse(c.args);
+        ASSERT_FALSE(parsed.has_value()) << joined;
+        EXPECT_NE(parsed.error().find(c.names), std::string::npos)
+            << joined << ": " << parsed.error();
+    }
+}
+
 }  // namespace
 }  // namespace mote_tool
