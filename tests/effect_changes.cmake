@@ -1,0 +1,3 @@
+# Effects compared and merged by key (the library under `mote diff` and `mote merge-driver`).
+mote_add_test(effect_diff_test SOURCES src/effect_changes/tests/effect_diff_test.cpp LIBS effect_changes)
+mote_add_test(effect_merge_test SOURCES src/effect_changes/tests/effect_merge_test.cpp LIBS effect_changes)
