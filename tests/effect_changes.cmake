@@ -4,3 +4,6 @@ mote_add_test(effect_merge_test SOURCES src/effect_changes/tests/effect_merge_te
 mote_add_test(mote_diff_test SOURCES tools/tests/mote_diff_test.cpp LIBS)
 target_compile_definitions(mote_diff_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
 add_dependencies(mote_diff_test mote)
+mote_add_test(mote_diff_frames_test SOURCES tools/tests/mote_diff_frames_test.cpp LIBS gpu LABELS gpu)
+target_compile_definitions(mote_diff_frames_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
+add_dependencies(mote_diff_frames_test mote)
