@@ -56,7 +56,8 @@ constexpr std::string_view diff_usage =
     "As git's external diff driver (git passes PATH OLD-FILE OLD-HEX OLD-MODE\n"
     "NEW-FILE NEW-HEX NEW-MODE, and for a rename NEW-PATH and a summary), it prints\n"
     "\"diff --mote a/PATH b/PATH\" and the differences, and exits 0 whether or not\n"
-    "they differ, as git asks of its drivers:\n"
+    "they differ, as git asks of its drivers (for an unmerged path, which git\n"
+    "names alone, \"* Unmerged path PATH\"):\n"
     "\n"
     "  .gitattributes:  *.particle diff=particle\n"
     "  git config diff.particle.command \"mote diff\"\n"
@@ -278,6 +279,11 @@ int run_diff(std::span<char* const> args) {
         return options.error();
     }
     const std::vector<std::string>& files = options->files;
+    // git names an unmerged path alone; it marks the runs of its drivers with these counters.
+    if (files.size() == 1 && std::getenv("GIT_DIFF_PATH_TOTAL") != nullptr) {
+        std::printf("* Unmerged path %s\n", files[0].c_str());
+        return 0;
+    }
     // git's external diff: PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE, with
     // NEW-PATH and a summary after them for a rename.
     const bool from_git = files.size() == 7 || files.size() == 9;

@@ -285,6 +285,14 @@ TEST_F(MoteDiff, GitMergeMergesEffectsByKey) {
                   .find("\n<<<<<<< ours\nrate 100\n=======\nrate 60\n>>>>>>> theirs\n"),
               std::string::npos)
         << read_text(repo / "fire.particle");
+    // While the conflict stands, git shows its combined diff; a driver that is handed an
+    // unmerged path alone (git's counters set) names it.
+    run = git(repo, "diff");
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = this->run("cd " + repo.string() + " && GIT_DIFF_PATH_COUNTER=1 GIT_DIFF_PATH_TOTAL=1 " +
+                    mote_path + " diff fire.particle");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "* Unmerged path fire.particle\n");
 }
 
 }  // namespace
