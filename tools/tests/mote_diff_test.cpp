@@ -247,6 +247,18 @@ TEST_F(MoteDiff, GitDiffAndLogShowTheDifferencesByMeaning) {
     EXPECT_EQ(run.out.find("radius 0.50"), std::string::npos) << run.out;
 }
 
+TEST_F(MoteDiff, GitDiffOfARenamedEffectNamesBothPaths) {
+    const fs::path repo = make_repository();
+    write_text(repo / "fire.particle", fire);
+    commit(repo, "fire");
+    ASSERT_EQ(git(repo, "mv fire.particle campfire.particle").status, 0);
+    write_text(repo / "campfire.particle", fire + "# layer smoke\n");
+    ASSERT_EQ(git(repo, "add -A").status, 0);
+    const Result run = git(repo, "diff --cached -M");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "diff --mote a/fire.particle b/campfire.particle\n+ layer smoke\n");
+}
+
 TEST_F(MoteDiff, GitMergeMergesEffectsByKey) {
     const fs::path repo = make_repository();
     write_text(repo / "fire.particle", fire);
