@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 #include "src/render/particle_renderer.h"
 #include "tools/file_text.h"
 #include "tools/png_output.h"
+#include "tools/render_at_times.h"
 #include "tools/render_comparison.h"
 #include "tools/render_options.h"
 #include "tools/subcommands.h"
@@ -371,6 +373,46 @@ int run_render(std::span<char* const> args) {
         return 0;
     }
     return render(**options);
+}
+
+std::expected<std::vector<std::vector<std::uint8_t>>, std::string> render_at_times(
+    const brinmote::LayeredEffect& effect, const std::string& input, const RenderOptions& options,
+    std::span<const float> times) {
+    auto renderer = create_renderer(options.width, options.height);
+    if (!renderer) {
+        return std::unexpected(renderer.error());
+    }
+    std::vector<std::string> loaded;
+    for (const brinmote::EffectLayer& layer : effect.layers) {
+        if (layer.enabled && std::ranges::find(loaded, layer.emitter.texture) == loaded.end()) {
+            load_texture_file(*renderer, input, layer.emitter.texture);
+            loaded.push_back(layer.emitter.texture);
+        }
+    }
+    const RenderCamera camera = render_camera(effect, options);
+    renderer->particles.set_camera(renderer->context.queue.get(), camera.view_projection);
+    add_overlays(*renderer, options, camera, effect.layers.front().emitter.shape);
+
+    // One run of the simulation, drawn at the times in increasing order.
+    Simulation simulation(effect, thread_count(options));
+    std::vector<std::size_t> order(times.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return times[i]; });
+    std::vector<std::vector<std::uint8_t>> images(times.size());
+    std::vector<brinmote::EffectDraw> draws;
+    long long steps_done = 0;
+    for (const std::size_t i : order) {
+        const long long steps = std::llround(static_cast<double>(times[i]) / options.dt);
+        for (; steps_done < steps; ++steps_done) {
+            simulation.step(options.dt);
+        }
+        auto pixels = render_frame(*renderer, simulation, draws, options.background);
+        if (!pixels) {
+            return std::unexpected(pixels.error());
+        }
+        images[i] = std::move(*pixels);
+    }
+    return images;
 }
 
 }  // namespace mote_tool

@@ -27,12 +27,16 @@ constexpr Subcommand subcommands[] = {
     {"render", "render an effect headless into PNG files", mote_tool::run_render},
     {"combine", "join effect files into one effect of layers", mote_tool::run_combine},
     {"split", "write each layer of an effect to a file of its own", mote_tool::run_split},
+    {"diff", "compare two effects by meaning, key by key (git's diff driver too)",
+     mote_tool::run_diff},
+    {"merge-driver", "merge two versions of an effect by key (git's merge driver)",
+     mote_tool::run_merge_driver},
 };
 
 void print_usage(std::FILE* out) {
     std::fputs("usage: mote <subcommand> [options] [FILE...]\n\nsubcommands:\n", out);
     for (const Subcommand& subcommand : subcommands) {
-        std::fprintf(out, "  %-8.*s %.*s\n", static_cast<int>(subcommand.name.size()),
+        std::fprintf(out, "  %-13.*s %.*s\n", static_cast<int>(subcommand.name.size()),
                      subcommand.name.data(), static_cast<int>(subcommand.summary.size()),
                      subcommand.summary.data());
     }

@@ -13,6 +13,8 @@ int run_sim(std::span<char* const> args);
 int run_render(std::span<char* const> args);
 int run_combine(std::span<char* const> args);
 int run_split(std::span<char* const> args);
+int run_diff(std::span<char* const> args);
+int run_merge_driver(std::span<char* const> args);
 
 // The whole tool: `args` as `main` receives them, the program name first. Whatever a
 // subcommand throws (running out of memory included) becomes one line on standard error and
