@@ -26,6 +26,7 @@
 #include "file_portal/tests/fake_portal.h"
 #include "file_portal/tests/private_bus.h"
 #include "src/effect/particle_effect.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
 #include "tests/x11_test_support.h"
 #include "tests/xdnd_source.h"
@@ -33,6 +34,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using child_process::stop;
 using test_files::read_text;
 using test_files::write_text;
 
@@ -95,53 +97,6 @@ bool have(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Starts `args` in `folder` with `set` added to and `unset` removed from the environment.
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& folder,
-            const std::vector<std::pair<std::string, std::string>>& set,
-            const std::vector<std::string>& unset, const std::filesystem::path& log) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : set) {
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        for (const std::string& name : unset) {
-            ::unsetenv(name.c_str());
-        }
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-            ::_exit(126);
-        }
-        if (std::freopen(log.c_str(), "w", stderr) == nullptr ||
-            std::freopen("/dev/null", "w", stdout) == nullptr) {
-            ::_exit(126);
-        }
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t& pid) {
-    if (pid <= 0) {
-        return;
-    }
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 40; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-}
-
 class EndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -153,23 +108,10 @@ class EndToEndTest : public ::testing::Test {
         work = root / "work";
         std::filesystem::create_directories(work);
 
-        // Xvfb picks a free display number itself and writes it to the pipe once it listens:
-        // tests run in parallel, and two that probed for a free number at the same moment would
-        // share one server and click into each other's editor.
-        int number_pipe[2];
-        ASSERT_EQ(::pipe(number_pipe), 0);
-        xvfb = spawn({MOTE_XVFB, "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
-                      "1280x800x24", "-nolisten", "tcp"},
-                     {}, {}, {}, root / "xvfb.log");
-        ::close(number_pipe[1]);
-        std::string number;
-        char digit = 0;
-        while (::read(number_pipe[0], &digit, 1) == 1 && digit != '\n') {
-            number += digit;
-        }
-        ::close(number_pipe[0]);
-        ASSERT_FALSE(number.empty()) << read_text(root / "xvfb.log");
-        display = ":" + number;
+        auto server = child_process::start_xvfb(MOTE_XVFB, root / "xvfb.log");
+        ASSERT_TRUE(server.has_value()) << server.error() << ": " << read_text(root / "xvfb.log");
+        xvfb = server->pid;
+        display = server->display;
         ::setenv("DISPLAY", display.c_str(), 1);
     }
 
@@ -188,18 +130,19 @@ class EndToEndTest : public ::testing::Test {
                const std::string& session_bus = {}) {
         std::vector<std::string> argv = {MOTESTUDIO_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::pair<std::string, std::string>> set = {{"LANG", lang},
-                                                                {"DISPLAY", display},
-                                                                {"XDG_DATA_HOME", root / "data"},
-                                                                {"XDG_STATE_HOME", root / "state"}};
-        std::vector<std::string> unset = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY",
-                                          "XDG_RUNTIME_DIR"};
+        child_process::ChildSetup setup;
+        setup.folder = work;
+        setup.set = {"LANG=" + lang, "DISPLAY=" + display,
+                     "XDG_DATA_HOME=" + (root / "data").string(),
+                     "XDG_STATE_HOME=" + (root / "state").string()};
+        setup.unset = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
         if (session_bus.empty()) {
-            unset.push_back("DBUS_SESSION_BUS_ADDRESS");
+            setup.unset.push_back("DBUS_SESSION_BUS_ADDRESS");
         } else {
-            set.emplace_back("DBUS_SESSION_BUS_ADDRESS", session_bus);
+            setup.set.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_bus);
         }
-        editor = spawn(argv, work, set, unset, root / "editor.log");
+        setup.log = root / "editor.log";
+        editor = child_process::spawn(argv, setup);
     }
 
     // Closes the editor's window as a window manager does when the user closes it, and waits

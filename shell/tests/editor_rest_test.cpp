@@ -24,12 +24,14 @@
 
 #include "editor/src/app/editor.h"
 #include "src/effect/particle_effect.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
 #include "tests/x11_test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using child_process::stop;
 using test_files::read_text;
 using test_files::write_text;
 
@@ -47,50 +49,6 @@ constexpr auto k_measured = 10s;
 // answer it accepts, so that a prompt answer can only come from the event waking the loop.
 constexpr int k_long_rest_seconds = 120;
 constexpr auto k_prompt = 20s;
-
-// Starts `args` in `folder` with `env` added to the environment; stderr goes to `log`.
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& folder,
-            const std::vector<std::string>& env, const std::filesystem::path& log,
-            int keep_fd = -1) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (const std::string& entry : env) {
-            ::putenv(const_cast<char*>(entry.c_str()));
-        }
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-            ::_exit(126);
-        }
-        if (std::freopen(log.c_str(), "w", stderr) == nullptr ||
-            std::freopen("/dev/null", "w", stdout) == nullptr) {
-            ::_exit(126);
-        }
-        for (int fd = 3; fd < 256; ++fd) {
-            if (fd != keep_fd) {
-                ::close(fd);
-            }
-        }
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t& pid) {
-    if (pid <= 0) {
-        return;
-    }
-    ::kill(pid, SIGTERM);
-    if (!x11_test_support::wait_exit(pid, 5s)) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
 
 // The CPU time the process has used so far, all its threads, in clock ticks.
 std::optional<std::int64_t> cpu_ticks(pid_t pid) {
@@ -140,20 +98,10 @@ class EditorRestTest : public ::testing::Test {
             GTEST_SKIP() << "needs Xvfb and xdotool";
         }
         root = test_files::make_temp_folder("editor-rest");
-        int number_pipe[2];
-        ASSERT_EQ(::pipe(number_pipe), 0);
-        xvfb = spawn({MOTE_XVFB, "-displayfd", std::to_string(number_pipe[1]), "-screen", "0",
-                      "1280x800x24", "-nolisten", "tcp"},
-                     {}, {}, root / "xvfb.log", number_pipe[1]);
-        ::close(number_pipe[1]);
-        std::string number;
-        char digit = 0;
-        while (::read(number_pipe[0], &digit, 1) == 1 && digit != '\n') {
-            number += digit;
-        }
-        ::close(number_pipe[0]);
-        ASSERT_FALSE(number.empty()) << read_text(root / "xvfb.log");
-        display_name = ":" + number;
+        auto server = child_process::start_xvfb(MOTE_XVFB, root / "xvfb.log");
+        ASSERT_TRUE(server.has_value()) << server.error() << ": " << read_text(root / "xvfb.log");
+        xvfb = server->pid;
+        display_name = server->display;
         ::setenv("DISPLAY", display_name.c_str(), 1);  // for xdotool
         display = XOpenDisplay(display_name.c_str());
         ASSERT_NE(display, nullptr);
@@ -180,8 +128,11 @@ class EditorRestTest : public ::testing::Test {
                                                 "XDG_DATA_HOME=" + (root / "data").string(),
                                                 "XDG_STATE_HOME=" + (root / "state").string()};
         environment.insert(environment.end(), env.begin(), env.end());
-        editor = spawn({MOTESTUDIO_EXE, file.filename().string()}, root, environment,
-                       root / "editor.log");
+        child_process::ChildSetup setup;
+        setup.folder = root;
+        setup.set = std::move(environment);
+        setup.log = root / "editor.log";
+        editor = child_process::spawn({MOTESTUDIO_EXE, file.filename().string()}, setup);
         window = x11_test_support::find_editor_window(display, k_patience);
         ASSERT_NE(window, 0u) << read_text(root / "editor.log");
     }

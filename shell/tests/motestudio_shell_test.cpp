@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/test_files.h"
 #include "tests/x11_test_support.h"
 
@@ -31,39 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using test_files::read_text;
 using x11_test_support::wait_exit;
-
-// Starts a child with `args` and extra environment entries in `folder` (or here when empty);
-// stderr goes to `stderr_path`.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::filesystem::path& stderr_path, int keep_fd = -1,
-            const std::filesystem::path& folder = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& entry : env) {
-            putenv(const_cast<char*>(entry.c_str()));
-        }
-        if (!folder.empty() && chdir(folder.c_str()) != 0) {
-            _exit(126);
-        }
-        const int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        for (int fd = 3; fd < 256; ++fd) {
-            if (fd != keep_fd) {
-                close(fd);
-            }
-        }
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 // A window's pixels as 8-bit RGB.
 struct Shot {
@@ -121,20 +89,10 @@ class ShellTest : public ::testing::Test {
         if (std::string(MOTE_XVFB).empty()) {
             return;
         }
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb_pid = spawn({MOTE_XVFB, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                          "1280x800x24", "-nolisten", "tcp", "-noreset"},
-                         {}, "/dev/null", fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_name = ":" + number;
+        auto server = child_process::start_xvfb(MOTE_XVFB, "/dev/null", {"-noreset"});
+        ASSERT_TRUE(server.has_value()) << server.error();
+        xvfb_pid = server->pid;
+        display_name = server->display;
         display = XOpenDisplay(display_name.c_str());
         ASSERT_NE(display, nullptr);
     }
@@ -143,11 +101,7 @@ class ShellTest : public ::testing::Test {
             XCloseDisplay(display);
             display = nullptr;
         }
-        if (xvfb_pid > 0) {
-            kill(xvfb_pid, SIGTERM);
-            wait_exit(xvfb_pid, 5s);
-            xvfb_pid = -1;
-        }
+        child_process::stop(xvfb_pid);
     }
     void SetUp() override {
         if (display == nullptr) {
@@ -177,7 +131,11 @@ class ShellTest : public ::testing::Test {
         env.push_back("XDG_DATA_HOME=" + (folder / "data").string());
         std::vector<std::string> argv = {MOTESTUDIO_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
-        editor = spawn(argv, env, log_path, -1, folder);
+        child_process::ChildSetup setup;
+        setup.folder = folder;
+        setup.set = std::move(env);
+        setup.log = log_path;
+        editor = child_process::spawn(argv, setup);
     }
 
     Window find_window(std::chrono::milliseconds timeout = 60s) {
@@ -284,7 +242,10 @@ TEST_F(ShellTest, AnUnavailableBackendIsOneStartUpLineAndStatusZero) {
 }
 
 TEST_F(ShellTest, NoDisplayIsAnEventLoopFailureWithStatusOne) {
-    const pid_t pid = spawn({MOTESTUDIO_EXE}, {"DISPLAY=:9999", "WAYLAND_DISPLAY="}, log_path);
+    child_process::ChildSetup setup;
+    setup.set = {"DISPLAY=:9999", "WAYLAND_DISPLAY="};
+    setup.log = log_path;
+    const pid_t pid = child_process::spawn({MOTESTUDIO_EXE}, setup);
     const auto status = wait_exit(pid, 30s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
