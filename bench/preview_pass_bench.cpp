@@ -217,15 +217,18 @@ void BM_PreviewPass(benchmark::State& state) {
             gpu::TextureView::adopt(wgpuTextureCreateView(texture.get(), nullptr));
 
         // Without wind, as here, the editor leaves the veil out.
+        PreviewOverlays bare;
+        bare.axes = &axes;
+        bare.pixel_scale = scale;
+        PreviewOverlays veiled = bare;
+        veiled.wind = &wind;
         const auto editor_pass = [&] {
             render_preview_pass(device, queue, view.get(), target, {0.04, 0.05, 0.08, 1.0},
-                                "bench_preview_pass", particles,
-                                {.axes = &axes, .pixel_scale = scale});
+                                "bench_preview_pass", particles, bare);
         };
         const auto veiled_pass = [&] {
             render_preview_pass(device, queue, view.get(), target, {0.04, 0.05, 0.08, 1.0},
-                                "bench_veiled_pass", particles,
-                                {.wind = &wind, .axes = &axes, .pixel_scale = scale});
+                                "bench_veiled_pass", particles, veiled);
         };
         const auto particles_pass = [&] {
             render_preview_pass(device, queue, view.get(), target, {0.04, 0.05, 0.08, 1.0},

@@ -150,7 +150,9 @@ TEST_F(PlaybackControlsTest, TheTimeScaleIsHeldInItsRange) {
 // total.
 TEST(FigureLines, EachLayerGetsALineBeforeTheTotal) {
     brinmote_editor::set(Language::English);
-    brinmote_editor::PreviewFigures figures{.live = 30, .max_particles = 500};
+    brinmote_editor::PreviewFigures figures;
+    figures.live = 30;
+    figures.max_particles = 500;
     figures.layers = {{"flames", 20}, {"smoke", 10}};
     std::vector<std::string> lines = brinmote_editor::figure_lines(figures);
     ASSERT_GE(lines.size(), 3u);
@@ -168,15 +170,14 @@ TEST(FigureLines, EachLayerGetsALineBeforeTheTotal) {
 }
 
 TEST(FigureLines, ShowTheFiguresInTheInterfaceLanguage) {
-    brinmote_editor::PreviewFigures figures{
-        .live = 1234,
-        .max_particles = 5000,
-        .timing = {.frame_ms = 16.66f,
-                   .fps = 60.04f,
-                   .simulation_ms = 0.42f,
-                   .render_ms = 3.05f,
-                   .slow = std::nullopt},
-    };
+    brinmote_editor::PreviewFigures figures;
+    figures.live = 1234;
+    figures.max_particles = 5000;
+    figures.timing = {.frame_ms = 16.66f,
+                      .fps = 60.04f,
+                      .simulation_ms = 0.42f,
+                      .render_ms = 3.05f,
+                      .slow = std::nullopt};
     brinmote_editor::set(Language::English);
     EXPECT_EQ(brinmote_editor::figure_lines(figures),
               (std::vector<std::string>{"1234 / 5000 particles", "16.7 ms \u00b7 60 fps",
