@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/shell_command.h"
 #include "tests/test_files.h"
 
 namespace example_golden_test {
@@ -45,23 +46,14 @@ std::string golden_options() {
     return {};
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = shell_command::Result;
 
 // Renders `effect` as the goldens were drawn, into `folder`/frame.png, compared with `golden`.
 Result render_compared(const fs::path& effect, const fs::path& golden, const fs::path& folder) {
-    const fs::path out = folder / "stdout.txt";
-    const fs::path err = folder / "stderr.txt";
-    const std::string command =
+    return shell_command::run(
         "timeout 120 '" MOTE_EXECUTABLE "' render '" + effect.string() + "' " + golden_options() +
-        " --out '" + (folder / "frame.png").string() + "' --compare '" + golden.string() + "' >'" +
-        out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_files::read_text(out),
-            test_files::read_text(err)};
+            " --out '" + (folder / "frame.png").string() + "' --compare '" + golden.string() + "'",
+        folder);
 }
 
 // A temporary folder for the rendered images, removed after the test however it ends.

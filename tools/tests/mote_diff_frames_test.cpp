@@ -13,6 +13,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "tests/shell_command.h"
 #include "tests/test_files.h"
 
 namespace mote_diff_frames_test {
@@ -20,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = shell_command::Result;
 
 struct Png {
     int width = 0;
@@ -65,16 +62,8 @@ class MoteDiffFrames : public ::testing::Test {
     }
 
     Result mote(const std::string& args) {
-        const fs::path out = folder / "stdout.txt";
-        const fs::path err = folder / "stderr.txt";
-        const std::string command = "timeout 300 " + std::string(MOTE_EXECUTABLE) + " " + args +
-                                    " >" + out.string() + " 2>" + err.string();
-        const int raw = std::system(command.c_str());
-        Result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_files::read_text(out),
-                   test_files::read_text(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return run;
+        return shell_command::run("timeout 300 " + std::string(MOTE_EXECUTABLE) + " " + args,
+                                  folder);
     }
 
     fs::path folder;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/shell_command.h"
 #include "tests/test_files.h"
 
 namespace mote_diff_test {
@@ -18,11 +19,7 @@ namespace fs = std::filesystem;
 using test_files::read_text;
 using test_files::write_text;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = shell_command::Result;
 
 const std::string mote_path = MOTE_EXECUTABLE;
 
@@ -58,7 +55,7 @@ class MoteDiff : public ::testing::Test {
     fs::path make_repository() {
         const fs::path repo = folder / "repo";
         fs::create_directories(repo);
-        for (const std::string setup :
+        for (const std::string& setup :
              {std::string("init -q -b main"), std::string("config user.name Tester"),
               std::string("config user.email tester@example.com"),
               "config diff.particle.command '" + mote_path + " diff'",
@@ -76,17 +73,7 @@ class MoteDiff : public ::testing::Test {
         ASSERT_EQ(committed.status, 0) << committed.err;
     }
 
-    Result run(const std::string& shell_command) {
-        const fs::path out = folder / "stdout.txt";
-        const fs::path err = folder / "stderr.txt";
-        const std::string command =
-            "(" + shell_command + ") >" + out.string() + " 2>" + err.string();
-        const int raw = std::system(command.c_str());
-        Result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return run;
-    }
+    Result run(const std::string& command) { return shell_command::run(command, folder); }
 
     fs::path folder;
 };
@@ -150,7 +137,7 @@ TEST_F(MoteDiff, AFileThatCannotBeReadIsStatusTwo) {
 
 TEST_F(MoteDiff, ArgumentsThatCannotBeUsedAreStatusTwo) {
     const fs::path a = write("a.particle", fire);
-    for (const std::string args :
+    for (const std::string& args :
          {"diff " + a.string(), "diff " + a.string() + " " + a.string() + " " + a.string(),
           "diff --frames 1,x " + a.string() + " " + a.string(),
           "diff --frames -1 " + a.string() + " " + a.string(),

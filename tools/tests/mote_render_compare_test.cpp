@@ -13,6 +13,7 @@
 #include <stb/stb_image.h>
 
 #include "tests/image_fixtures.h"
+#include "tests/shell_command.h"
 #include "tests/test_files.h"
 
 namespace mote_render_compare_test {
@@ -21,11 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using image_fixtures::Bytes;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = shell_command::Result;
 
 struct Image {
     int width = 0;
@@ -62,17 +59,10 @@ class MoteRenderCompare : public ::testing::Test {
 
     // `mote render effect.particle ARGS`, run in the test's folder.
     Result render(const std::string& args) {
-        const std::string command = "cd '" + folder.string() +
-                                    "' && timeout 120 '" MOTE_EXECUTABLE
-                                    "' render effect.particle " +
-                                    args + " >stdout.txt 2>stderr.txt";
-        const int raw = std::system(command.c_str());
-        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                      test_files::read_text(folder / "stdout.txt"),
-                      test_files::read_text(folder / "stderr.txt")};
-        fs::remove(folder / "stdout.txt");
-        fs::remove(folder / "stderr.txt");
-        return result;
+        return shell_command::run(
+            "cd '" + folder.string() +
+                "' && timeout 120 '" MOTE_EXECUTABLE "' render effect.particle " + args,
+            folder);
     }
 
     fs::path folder;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/image_fixtures.h"
+#include "tests/shell_command.h"
 #include "tests/test_files.h"
 
 namespace mote_tool_test {
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 using test_files::read_text;
 using test_files::write_text;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = shell_command::Result;
 
 class MoteTool : public ::testing::Test {
   protected:
@@ -58,16 +55,7 @@ class MoteTool : public ::testing::Test {
     }
 
     // Runs a shell command, collecting its output and status.
-    Result run(const std::string& shell_command) {
-        const fs::path out = folder / "stdout.txt";
-        const fs::path err = folder / "stderr.txt";
-        const std::string command = shell_command + " >" + out.string() + " 2>" + err.string();
-        const int raw = std::system(command.c_str());
-        Result run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return run;
-    }
+    Result run(const std::string& command) { return shell_command::run(command, folder); }
 
     fs::path folder;
 };
