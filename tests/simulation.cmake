@@ -14,6 +14,7 @@ add_dependencies(mote_sim_test mote)
 mote_add_test(particle_threads_test SOURCES src/effect/tests/particle_threads_test.cpp LIBS brinmote LABELS tsan)
 # Seeking to an exact moment through snapshots, against stepping from the start.
 mote_add_test(timeline_test SOURCES src/effect/tests/timeline_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(prewarm_test SOURCES src/effect/tests/prewarm_test.cpp LIBS brinmote_internals LABELS tsan)
 # The choice between one thread and the pool, on a fake clock.
 mote_add_test(split_choice_test SOURCES src/effect/tests/split_choice_test.cpp LIBS brinmote LABELS tsan)
 
@@ -22,4 +23,5 @@ mote_add_test(split_choice_test SOURCES src/effect/tests/split_choice_test.cpp L
 add_custom_target(tsan_tests)
 add_dependencies(tsan_tests spawn_test emitter_test particle_system_test layered_system_test
                  particle_kernels_test simulation_alloc_test particle_threads_test timeline_test
+                 prewarm_test
                  split_choice_test)
