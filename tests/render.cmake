@@ -15,6 +15,10 @@ target_compile_definitions(
   mote_render_layers_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>"
                               MOTE_EXAMPLES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/../examples")
 add_dependencies(mote_render_layers_test mote)
+# `mote render --time`, `--until-end` and `--loop`, and the framing of what the frames show.
+mote_add_test(mote_render_times_test SOURCES tools/tests/mote_render_times_test.cpp LIBS gpu LABELS gpu)
+target_compile_definitions(mote_render_times_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
+add_dependencies(mote_render_times_test mote)
 
 # Replaces the global operator new, so it gets an executable of its own.
 mote_add_test(mote_out_of_memory_test SOURCES tools/tests/mote_out_of_memory_test.cpp tests/refusing_allocator.cpp LIBS mote_tools
