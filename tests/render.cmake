@@ -28,5 +28,6 @@ mote_add_test(outline_geometry_test SOURCES editor/src/shape_outline/tests/outli
 mote_add_test(ground_grid_renderer_test SOURCES editor/src/ground_grid/tests/ground_grid_renderer_test.cpp LIBS preview_scene LABELS gpu)
 mote_add_test(shape_outline_renderer_test SOURCES editor/src/shape_outline/tests/shape_outline_renderer_test.cpp LIBS preview_scene LABELS gpu)
 mote_add_test(orbit_camera_test SOURCES editor/src/scene/tests/orbit_camera_test.cpp LIBS preview_scene)
+mote_add_test(projected_framing_test SOURCES editor/src/scene/tests/projected_framing_test.cpp LIBS preview_scene)
 mote_add_test(render_options_test SOURCES tools/tests/render_options_test.cpp LIBS mote_tools)
 mote_add_test(instance_writer_test SOURCES src/render/tests/instance_writer_test.cpp LIBS brinmote_render_internals)
