@@ -7,3 +7,7 @@ mote_add_bench(layers_bench SOURCES layers_bench.cpp LIBS brinmote)
 # Its smoke run takes the smallest size only: the others keep three large systems, twice.
 mote_add_bench(thread_choice_bench SOURCES thread_choice_bench.cpp LIBS brinmote
                SMOKE_FILTER "live:10000/")
+# A seek to a random moment of the first 10 s, snapshot restore included, against plain steps.
+# Its smoke run takes the smaller effect only: the larger one's first ten seconds are slow to
+# simulate in the sanitizer build.
+mote_add_bench(seek_bench SOURCES seek_bench.cpp LIBS brinmote SMOKE_FILTER "BM_SeekAgainstSteps/10000")

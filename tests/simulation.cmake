@@ -12,6 +12,9 @@ target_compile_definitions(mote_sim_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:
 add_dependencies(mote_sim_test mote)
 # The threaded update and collect against the single-threaded ones, bit for bit.
 mote_add_test(particle_threads_test SOURCES src/effect/tests/particle_threads_test.cpp LIBS brinmote LABELS tsan)
+# Seeking to an exact moment through snapshots, against stepping from the start.
+mote_add_test(timeline_test SOURCES src/effect/tests/timeline_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(prewarm_test SOURCES src/effect/tests/prewarm_test.cpp LIBS brinmote_internals LABELS tsan)
 # The choice between one thread and the pool, on a fake clock.
 mote_add_test(split_choice_test SOURCES src/effect/tests/split_choice_test.cpp LIBS brinmote LABELS tsan)
 
@@ -19,5 +22,6 @@ mote_add_test(split_choice_test SOURCES src/effect/tests/split_choice_test.cpp L
 # builds through this target and runs; the rest of the project stays out of that build.
 add_custom_target(tsan_tests)
 add_dependencies(tsan_tests spawn_test emitter_test particle_system_test layered_system_test
-                 particle_kernels_test simulation_alloc_test particle_threads_test
+                 particle_kernels_test simulation_alloc_test particle_threads_test timeline_test
+                 prewarm_test
                  split_choice_test)

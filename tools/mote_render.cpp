@@ -13,13 +13,16 @@
 
 #include "editor/src/scene/orbit_camera.h"
 #include "editor/src/scene/preview_scene.h"
+#include "editor/src/scene/projected_framing.h"
 #include "editor/src/textures/image_texture.h"
 #include "gpu/gpu.h"
 #include "image/image_error.h"
 #include "image/texture_path.h"
 #include "math/matrix4.h"
+#include "src/effect/fixed_step.h"
 #include "src/effect/particle_system.h"
 #include "src/effect/particle_threads.h"
+#include "src/effect/timeline.h"
 #include "src/effect_documents/particle_file_format.h"
 #include "src/render/particle_renderer.h"
 #include "tools/file_text.h"
@@ -27,6 +30,7 @@
 #include "tools/render_at_times.h"
 #include "tools/render_comparison.h"
 #include "tools/render_options.h"
+#include "tools/render_schedule.h"
 #include "tools/subcommands.h"
 
 namespace mote_tool {
@@ -69,12 +73,42 @@ std::size_t thread_count(const RenderOptions& options) {
     return options.threads == 0 ? brinmote::hardware_threads() : options.threads;
 }
 
-// Warms the simulation up for one second, so the first frame shows the effect running.
-void warm_up(Simulation& simulation, float dt) {
-    const int steps = std::max(1, static_cast<int>(std::ceil(1.0f / dt - 1e-4f)));
-    for (int i = 0; i < steps; ++i) {
-        simulation.step(dt);
+// Brings the simulation to the first frame's moment: exactly the fixed steps of `--time`, as
+// `mote sim` takes them (an effect that has ended by then is not started again before the frame).
+void warm_up(Simulation& simulation, const RenderOptions& options) {
+    const std::uint64_t steps = brinmote::steps_at(options.time);
+    for (std::uint64_t i = 0; i < steps; ++i) {
+        simulation.system.update(brinmote::k_fixed_step, simulation.threads);
     }
+}
+
+// The effect spawned once and brought to exact moments, for `--until-end` and `--loop`.
+struct ExactRun {
+    brinmote::ParticleSystem system;
+    brinmote::ParticleThreads threads;
+    brinmote::Timeline timeline;
+
+    ExactRun(const brinmote::LayeredEffect& effect, std::size_t thread_count)
+        : threads(thread_count) {
+        system.register_effect(brinmote_editor::preview_effect_name, effect);
+        brinmote_editor::start_preview_emitter(system, {});
+        timeline = brinmote::start_timeline(system);
+    }
+
+    void seek(std::uint64_t step) { brinmote::seek(timeline, system, threads, step); }
+};
+
+// Every moment a schedule draws, once each, in order.
+std::vector<std::uint64_t> drawn_steps(const FrameSchedule& schedule) {
+    std::vector<std::uint64_t> steps = schedule.steps;
+    for (std::size_t k = 0; k < schedule.fade.size(); ++k) {
+        if (schedule.fade[k] > 0.0f) {
+            steps.push_back(schedule.fade_steps[k]);
+        }
+    }
+    std::ranges::sort(steps);
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    return steps;
 }
 
 // The box of the enabled layers' emitter shapes, each at its offset from the origin.
@@ -91,25 +125,37 @@ brinmote_editor::Bounds shapes_bounds(const brinmote::LayeredEffect& effect) {
                   : brinmote_editor::shape_bounds(effect.layers.front().emitter.shape, {});
 }
 
-// The box of the effect's particles over every frame the render writes, all layers together:
+// The particles as the camera sees them over every frame the render draws, all layers together:
 // the same simulation run ahead once. The emitters' shapes when no particle is ever alive.
-brinmote_editor::Bounds effect_bounds(const brinmote::LayeredEffect& effect,
-                                      const RenderOptions& options) {
-    Simulation simulation(effect, thread_count(options));
-    warm_up(simulation, options.dt);
-    std::optional<brinmote_editor::Bounds> bounds;
+brinmote_editor::ProjectedExtents seen_extents(const brinmote::LayeredEffect& effect,
+                                               const RenderOptions& options,
+                                               const FrameSchedule* schedule) {
+    brinmote_editor::ProjectedExtents extents = brinmote_editor::projected_extents(
+        options.yaw, options.pitch,
+        static_cast<float>(options.width) / static_cast<float>(options.height));
     std::vector<brinmote::EffectDraw> draws;
-    for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
-        if (frame > 0) {
-            simulation.step(options.dt);
+    if (schedule != nullptr) {
+        ExactRun run(effect, thread_count(options));
+        for (const std::uint64_t step : drawn_steps(*schedule)) {
+            run.seek(step);
+            run.system.collect_into(draws, run.threads);
+            brinmote_editor::include_draws(extents, draws);
         }
-        simulation.system.collect_into(draws, simulation.threads);
-        if (const auto seen = brinmote_editor::particle_bounds(draws)) {
-            brinmote_editor::include(bounds, seen->min);
-            brinmote_editor::include(bounds, seen->max);
+    } else {
+        Simulation simulation(effect, thread_count(options));
+        warm_up(simulation, options);
+        for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+            if (frame > 0) {
+                simulation.step(options.dt);
+            }
+            simulation.system.collect_into(draws, simulation.threads);
+            brinmote_editor::include_draws(extents, draws);
         }
     }
-    return bounds ? *bounds : shapes_bounds(effect);
+    if (extents.empty()) {
+        brinmote_editor::include_box(extents, shapes_bounds(effect));
+    }
+    return extents;
 }
 
 // The camera the frames are drawn through, with where it stands and how far from its target.
@@ -119,16 +165,16 @@ struct RenderCamera {
     float distance = 0.0f;
 };
 
-// The editor's orbit camera as the options place it, or fitted to the effect.
-RenderCamera render_camera(const brinmote::LayeredEffect& effect, const RenderOptions& options) {
+// The editor's orbit camera as the options place it, or fitted to what the frames show.
+RenderCamera render_camera(const brinmote::LayeredEffect& effect, const RenderOptions& options,
+                           const FrameSchedule* schedule) {
     simple_vectors::Vector target{options.target[0], options.target[1], options.target[2]};
     float distance = options.distance;
     if (options.frame_effect) {
-        const brinmote_editor::Framing framing = brinmote_editor::frame_bounds(
-            effect_bounds(effect, options), options.yaw, options.pitch,
-            static_cast<float>(options.width) / static_cast<float>(options.height));
-        target = framing.target;
-        distance = framing.distance;
+        const std::optional<brinmote_editor::Framing> framing =
+            brinmote_editor::fit_projected(seen_extents(effect, options, schedule));
+        target = framing ? framing->target : brinmote_editor::camera_target;
+        distance = framing ? framing->distance : brinmote_editor::camera_distance;
     }
     const simple_vectors::Vector eye =
         brinmote_editor::orbit_eye(options.yaw, options.pitch, distance, target);
@@ -216,23 +262,24 @@ void load_texture_file(Renderer& renderer, const std::string& input, const std::
 
 // Draws the current particles over the background and reads the frame back with straight alpha.
 std::expected<std::vector<std::uint8_t>, std::string> render_frame(
-    Renderer& renderer, Simulation& simulation, std::vector<brinmote::EffectDraw>& draws,
-    const std::array<float, 4>& background) {
+    Renderer& renderer, const brinmote::ParticleSystem& system, brinmote::ParticleThreads& threads,
+    std::vector<brinmote::EffectDraw>& draws, const std::array<float, 4>& background) {
     WGPUDevice device = renderer.context.device.get();
     WGPUQueue queue = renderer.context.queue.get();
-    simulation.system.collect_into(draws, simulation.threads);
-    renderer.particles.prepare(device, queue, draws, simulation.threads);
+    system.collect_into(draws, threads);
+    renderer.particles.prepare(device, queue, draws, threads);
 
     // The target holds premultiplied colour; so must the clear value. Only the overlays asked
     // for: by default the frames show the effect alone.
     const float a = background[3];
+    brinmote_editor::PreviewOverlays overlays;
+    overlays.grid = renderer.grid ? &*renderer.grid : nullptr;
+    overlays.outline = renderer.outline ? &*renderer.outline : nullptr;
     brinmote_editor::render_preview_pass(
         device, queue, renderer.view.get(),
         {wgpuTextureGetWidth(renderer.target.get()), wgpuTextureGetHeight(renderer.target.get())},
         {background[0] * a, background[1] * a, background[2] * a, a}, "mote_render_pass",
-        renderer.particles,
-        {.grid = renderer.grid ? &*renderer.grid : nullptr,
-         .outline = renderer.outline ? &*renderer.outline : nullptr});
+        renderer.particles, overlays);
 
     auto image = gpu::read_rgba8(renderer.context, renderer.target.get());
     if (!image) {
@@ -256,6 +303,19 @@ int render(const RenderOptions& options) {
     // editor.
     const brinmote::LayeredEffect effect =
         *document_state::FileFormat<brinmote::LayeredEffect>::load(*text, options.input);
+
+    // The moments of an effect baked to its end or as a loop, found before anything is drawn.
+    std::optional<FrameSchedule> schedule;
+    if (options.until_end || options.loop > 0.0f) {
+        brinmote::ParticleThreads threads(thread_count(options));
+        auto planned = options.until_end ? until_end_schedule(effect, options.frames, threads)
+                                         : loop_schedule(effect, options.loop, options.frames);
+        if (!planned) {
+            report(options.input + ": " + planned.error());
+            return 2;
+        }
+        schedule = std::move(*planned);
+    }
 
     // A target that cannot take an image is found before any rendering.
     for (std::uint32_t frame = 0; frame < (options.sheet ? 1 : options.frames); ++frame) {
@@ -293,37 +353,77 @@ int render(const RenderOptions& options) {
             loaded.push_back(layer.emitter.texture);
         }
     }
-    const RenderCamera camera = render_camera(effect, options);
+    const RenderCamera camera = render_camera(effect, options, schedule ? &*schedule : nullptr);
     renderer->particles.set_camera(renderer->context.queue.get(), camera.view_projection);
     add_overlays(*renderer, options, camera, effect.layers.front().emitter.shape);
-
-    Simulation simulation(effect, thread_count(options));
-    warm_up(simulation, options.dt);
 
     std::vector<std::vector<std::uint8_t>> sheet_frames;
     std::vector<std::uint8_t> compared;  // the one image written, kept for --compare
     std::vector<brinmote::EffectDraw> draws;
-    for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
-        if (frame > 0) {
-            simulation.step(options.dt);
-        }
-        auto pixels = render_frame(*renderer, simulation, draws, options.background);
-        if (!pixels) {
-            report(pixels.error());
-            return 2;
-        }
+    // Hands a finished frame to the sheet or stages its file; false after reporting a failure.
+    const auto emit = [&](std::uint32_t frame, std::vector<std::uint8_t>&& pixels) {
         if (options.sheet) {
-            sheet_frames.push_back(std::move(*pixels));
-            continue;
+            sheet_frames.push_back(std::move(pixels));
+            return true;
         }
         if (golden) {
-            compared = *pixels;
+            compared = pixels;
         }
-        auto staged = writer->stage(frame_path(options.output, frame), *pixels, options.width,
-                                    options.height);
+        auto staged =
+            writer->stage(frame_path(options.output, frame), pixels, options.width, options.height);
         if (!staged) {
             report_file_error(staged.error().path, "write", staged.error().reason);
-            return 2;
+        }
+        return staged.has_value();
+    };
+    if (schedule) {
+        ExactRun run(effect, thread_count(options));
+        // The moments a loop's last frames fade with come first: they lie before its first frame.
+        std::vector<std::vector<std::uint8_t>> fades(options.frames);
+        for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+            if (schedule->fade[frame] > 0.0f) {
+                run.seek(schedule->fade_steps[frame]);
+                auto pixels =
+                    render_frame(*renderer, run.system, run.threads, draws, options.background);
+                if (!pixels) {
+                    report(pixels.error());
+                    return 2;
+                }
+                fades[frame] = std::move(*pixels);
+            }
+        }
+        for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+            run.seek(schedule->steps[frame]);
+            auto pixels =
+                render_frame(*renderer, run.system, run.threads, draws, options.background);
+            if (!pixels) {
+                report(pixels.error());
+                return 2;
+            }
+            if (schedule->fade[frame] > 0.0f) {
+                cross_fade(*pixels, fades[frame], schedule->fade[frame]);
+                fades[frame] = {};
+            }
+            if (!emit(frame, std::move(*pixels))) {
+                return 2;
+            }
+        }
+    } else {
+        Simulation simulation(effect, thread_count(options));
+        warm_up(simulation, options);
+        for (std::uint32_t frame = 0; frame < options.frames; ++frame) {
+            if (frame > 0) {
+                simulation.step(options.dt);
+            }
+            auto pixels = render_frame(*renderer, simulation.system, simulation.threads, draws,
+                                       options.background);
+            if (!pixels) {
+                report(pixels.error());
+                return 2;
+            }
+            if (!emit(frame, std::move(*pixels))) {
+                return 2;
+            }
         }
     }
 
@@ -389,24 +489,21 @@ std::expected<std::vector<std::vector<std::uint8_t>>, std::string> render_at_tim
             loaded.push_back(layer.emitter.texture);
         }
     }
-    const RenderCamera camera = render_camera(effect, options);
+    const RenderCamera camera = render_camera(effect, options, nullptr);
     renderer->particles.set_camera(renderer->context.queue.get(), camera.view_projection);
     add_overlays(*renderer, options, camera, effect.layers.front().emitter.shape);
 
-    // One run of the simulation, drawn at the times in increasing order.
-    Simulation simulation(effect, thread_count(options));
+    // One run of the simulation, drawn at the times in increasing order, each exactly: the
+    // state after round(T x 60) fixed steps, as --time draws it.
+    ExactRun run(effect, thread_count(options));
     std::vector<std::size_t> order(times.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::ranges::stable_sort(order, {}, [&](std::size_t i) { return times[i]; });
     std::vector<std::vector<std::uint8_t>> images(times.size());
     std::vector<brinmote::EffectDraw> draws;
-    long long steps_done = 0;
     for (const std::size_t i : order) {
-        const long long steps = std::llround(static_cast<double>(times[i]) / options.dt);
-        for (; steps_done < steps; ++steps_done) {
-            simulation.step(options.dt);
-        }
-        auto pixels = render_frame(*renderer, simulation, draws, options.background);
+        run.seek(brinmote::steps_at(times[i]));
+        auto pixels = render_frame(*renderer, run.system, run.threads, draws, options.background);
         if (!pixels) {
             return std::unexpected(pixels.error());
         }

@@ -19,6 +19,9 @@ constexpr std::uint32_t k_max_frames = 100000;
 constexpr float k_pitch_limit = 1.4f;
 constexpr float k_min_distance = 0.5f;
 constexpr float k_max_distance = 50.0f;
+// Exact times are counted in fixed steps from the spawn: an hour of them at most.
+constexpr double k_max_time = 3600.0;
+constexpr float k_max_loop = 600.0f;
 
 std::optional<std::uint32_t> parse_count(std::string_view text) {
     std::uint32_t value = 0;
@@ -31,6 +34,18 @@ std::optional<std::uint32_t> parse_count(std::string_view text) {
 
 std::optional<float> parse_float(std::string_view text) {
     float value = 0.0f;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A time in seconds, read in double precision: the fixed step it rounds to is then the one the
+// decimal text means.
+std::optional<double> parse_seconds(std::string_view text) {
+    double value = 0.0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || text.empty() ||
         !std::isfinite(value)) {
@@ -122,15 +137,25 @@ const std::string_view k_render_usage =
     "usage: mote render FILE --out PATH [--frames N] [--dt S] [--size WxH]\n"
     "                   [--background R,G,B,A] [--sheet COLSxROWS] [--yaw RAD] [--pitch RAD]\n"
     "                   [--distance D] [--target X,Y,Z] [--frame-effect] [--grid] [--outline]\n"
-    "                   [--threads N] [--compare GOLDEN [--tolerance N]]\n"
+    "                   [--threads N] [--time T | --until-end | --loop SECONDS]\n"
+    "                   [--compare GOLDEN [--tolerance N]]\n"
     "Renders a .particle effect headlessly as the editor's preview shows it (emitter at the\n"
     "origin, the editor's orbit camera) and writes PNG files with straight alpha.\n"
     "  --out PATH              PNG to write; with several frames PATH holds %d, replaced by\n"
     "                          the frame number (0, 1, ...)\n"
     "  --frames N              frames to write, one simulation step apart (default 1; with\n"
     "                          --sheet, COLS x ROWS)\n"
-    "  --dt S                  simulation step in seconds, 0.0001 to 10 (default 1/60); the\n"
-    "                          first frame shows the effect after one second\n"
+    "  --dt S                  simulation step in seconds, 0.0001 to 10 (default 1/60)\n"
+    "                          between frames after the first\n"
+    "  --time T                the first frame shows the effect exactly T seconds after it\n"
+    "                          started: after round(T x 60) steps of 1/60 s, as 'mote sim'\n"
+    "                          counts them (default 1, at most 3600)\n"
+    "  --until-end             for an effect that ends: frames spread evenly from the first\n"
+    "                          particle's birth to the last particle's death\n"
+    "  --loop SECONDS          for a looping effect: frames of one period of SECONDS (at most\n"
+    "                          600) after the effect has settled, the last quarter cross-faded\n"
+    "                          with the frames one period earlier, so that the last frame\n"
+    "                          leads into the first\n"
     "  --size WxH              pixel size of one frame (default 512x512; at most 8192, or\n"
     "                          the GPU's own limit where that is lower)\n"
     "  --background R,G,B,A    clear colour in 0..1 (default 0.04,0.05,0.08,1); alpha 0 gives\n"
@@ -169,6 +194,8 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
     bool frame_given = false;
     bool camera_placed = false;  // --distance or --target
     bool tolerance_given = false;
+    bool time_given = false;
+    bool dt_given = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -195,6 +222,10 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
             options.outline = true;
             continue;
         }
+        if (arg == "--until-end") {
+            options.until_end = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             return std::unexpected(std::string(arg) + " needs a value");
         }
@@ -219,6 +250,7 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
                 return std::unexpected(std::string(k_step_rule) + ", not " + quoted(value));
             }
             options.dt = *dt;
+            dt_given = true;
         } else if (arg == "--size") {
             std::optional<std::array<std::uint32_t, 2>> size = parse_pair(value);
             if (!size || (*size)[0] > k_max_dimension || (*size)[1] > k_max_dimension) {
@@ -268,6 +300,21 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
             }
             options.target = *target;
             camera_placed = true;
+        } else if (arg == "--time") {
+            std::optional<double> time = parse_seconds(value);
+            if (!time || *time < 0.0f || *time > k_max_time) {
+                return std::unexpected("--time must be a number of seconds from 0 to 3600, not " +
+                                       quoted(value));
+            }
+            options.time = *time;
+            time_given = true;
+        } else if (arg == "--loop") {
+            std::optional<float> loop = parse_float(value);
+            if (!loop || *loop < 1.0f / 60.0f || *loop > k_max_loop) {
+                return std::unexpected("--loop must be a period of seconds from 1/60 to 600, not " +
+                                       quoted(value));
+            }
+            options.loop = *loop;
         } else if (arg == "--threads") {
             const std::optional<std::size_t> threads = read_threads(value);
             if (!threads) {
@@ -295,6 +342,14 @@ std::expected<std::optional<RenderOptions>, std::string> parse_render_options(
         return std::unexpected(
             std::string("--frame-effect chooses the distance and target: leave out --distance "
                         "and --target"));
+    }
+    if (int(time_given) + int(options.until_end) + int(options.loop > 0.0f) > 1) {
+        return std::unexpected(
+            std::string("--time, --until-end and --loop each choose the frames' times: give one"));
+    }
+    if (dt_given && (options.until_end || options.loop > 0.0f)) {
+        return std::unexpected(std::string(options.until_end ? "--until-end" : "--loop") +
+                               " spaces the frames itself: leave out --dt");
     }
     // A cropped flipbook is spoilt, so a sheet is framed unless the camera was placed by hand.
     options.frame_effect = frame_given || (options.sheet.has_value() && !camera_placed);

@@ -36,6 +36,12 @@ struct RenderOptions {
     // (of 255).
     std::optional<std::string> compare;
     int tolerance = 2;
+    // When the frames are: the first at `time` seconds, exactly (the state after round(time x
+    // 60) fixed steps), the others `dt` apart; or spread from the first particle's birth to the
+    // last one's death (`until_end`); or one seamless period of `loop` seconds.
+    double time = 1.0;
+    bool until_end = false;
+    float loop = 0.0f;  // 0: no loop
 };
 
 // Reads the arguments after the subcommand's name. The error is one line naming the problem.

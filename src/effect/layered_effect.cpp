@@ -46,6 +46,9 @@ void append_layer(std::string& out, const EffectLayer& layer) {
     if (!layer.enabled) {
         out += "enabled false\n";
     }
+    if (layer.prewarm) {
+        out += "prewarm true\n";
+    }
     if (layer.seed != layer_name_seed(layer.name)) {
         out += "seed " + std::to_string(layer.seed) + '\n';
     }
@@ -78,7 +81,7 @@ bool is_lone_layer(const LayeredEffect& effect) {
     }
     const EffectLayer& layer = effect.layers.front();
     return layer.name.empty() && is_origin(layer.offset) && layer.delay == 0.0f && layer.enabled &&
-           layer.seed == 0;
+           layer.seed == 0 && !layer.prewarm;
 }
 
 LayeredEffect normalised(LayeredEffect effect) {

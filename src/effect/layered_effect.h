@@ -21,6 +21,7 @@ struct EffectLayer {
     float delay = 0.0f;             // seconds after the effect starts before the layer starts
     bool enabled = true;            // a disabled layer is kept but neither run nor drawn
     std::uint32_t seed = 0;         // mixed into every spawn's seed; 0 takes the spawn's own
+    bool prewarm = false;           // starts in its steady state (see `prewarm_steps`)
     ParticleEffect emitter;
 
     friend bool operator==(const EffectLayer&, const EffectLayer&) = default;

@@ -180,7 +180,8 @@ bool is_top_level_key(std::string_view key) {
 }
 
 bool is_layer_key(std::string_view key) {
-    return key == "offset" || key == "delay" || key == "enabled" || key == "seed";
+    return key == "offset" || key == "delay" || key == "enabled" || key == "seed" ||
+           key == "prewarm";
 }
 
 // The name of a layer header ("# layer NAME", one "#"), or nothing for any other line. The
@@ -252,6 +253,11 @@ bool Reader::layer_key(std::string_view key, std::string_view value) {
         layer.enabled = value != "false";
         if (value != "true" && value != "false") {
             note("enabled value " + quoted(value) + " is neither true nor false, using true");
+        }
+    } else if (key == "prewarm") {
+        layer.prewarm = value == "true";
+        if (value != "true" && value != "false") {
+            note("prewarm value " + quoted(value) + " is neither true nor false, using false");
         }
     } else if (key == "seed") {
         if (const auto seed = read_u32(value)) {

@@ -8,6 +8,7 @@
 
 #include "src/effect/particle_kernels.h"
 #include "src/effect/particle_threads.h"
+#include "src/effect/prewarm.h"
 #include "src/effect/random.h"
 
 namespace brinmote {
@@ -114,7 +115,11 @@ std::uint64_t ParticleSystem::spawn_tinted(std::string_view name, Vector positio
             .velocity = {},
             .layer = k,
             .wait = layer.delay,
+            .prewarm = layer.prewarm,
         });
+        if (!(layer.delay > 0.0f)) {
+            finish_prewarm(emitters.back(), layer.emitter, wind);
+        }
     }
     return id;
 }
@@ -199,6 +204,7 @@ void ParticleSystem::update(float dt) {
         }
         float step = dt;
         if (!still_waiting(running, step)) {
+            finish_prewarm(running, *effect, wind);
             running.emitter.update(*effect, step, running.position, running.velocity, wind);
         }
         if (running.emitter.active || !running.emitter.particles.empty()) {
@@ -259,6 +265,7 @@ std::size_t update_shared(ParticleSystem& system, float dt, ParticleThreads& thr
                            .motion = {}};
         float step = dt;
         if (range.effect != nullptr && !still_waiting(running, step)) {
+            finish_prewarm(running, *range.effect, system.wind);
             range.motion = running.emitter.emit(*range.effect, step, running.position,
                                                 running.velocity, system.wind);
             range.count = running.emitter.particles.size();

@@ -27,6 +27,7 @@ struct ActiveEmitter {
     simple_vectors::Vector velocity;  // world units per second; only counts distance emission
     std::size_t layer = 0;            // the layer of the effect it runs
     float wait = 0.0f;                // seconds until the layer starts (its delay)
+    bool prewarm = false;             // to be advanced to its steady state when it starts
 };
 
 // What `collect` works out before it writes a record, kept between frames so that a steady

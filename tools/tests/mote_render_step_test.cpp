@@ -1,6 +1,6 @@
-// `mote render` and the editor's preview step the simulation alike: a `--dt` longer than the
-// preview's longest step is simulated as the preview's frames of at most that step would be,
-// emitters that end restarting in the same places.
+// `mote render` and the editor's preview step the simulation alike: the first frame's second is
+// sixty steps of 1/60 s, and a `--dt` longer than the preview's longest step is simulated as the
+// preview's frames of at most that step would be, emitters that end restarting in the same places.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -38,11 +38,12 @@ class RenderStepTest : public render_test::GpuTest {
 };
 
 TEST_F(RenderStepTest, ALongStepIsThePreviewsFramesOfItsLongestStep) {
-    // Short-lived, so that the emitter ends and restarts within the steps; falling and slowed,
-    // so that the split of a step shows in the particles' paths.
+    // Ending between 1.2 s and 1.4 s, after the first frame's second, so that the emitter ends
+    // and restarts within the steps after it; falling and slowed, so that the split of a step
+    // shows in the particles' paths.
     brinmote::ParticleEffect effect = default_effect();
     effect.looping = false;
-    effect.duration = 0.25f;
+    effect.duration = 0.9f;
     effect.rate = 60.0f;
     effect.burst = 5;
     effect.lifetime_min = 0.3f;
@@ -53,27 +54,34 @@ TEST_F(RenderStepTest, ALongStepIsThePreviewsFramesOfItsLongestStep) {
     const std::filesystem::path file = folder / "effect.particle";
     test_files::write_text(file, brinmote::to_text(effect));
 
-    // Three preview steps per `--dt`: one second of warming up (four steps), then one frame on.
+    // Three preview steps per `--dt`: one second of fixed steps, then two frames on.
     const float dt = 3.0f * max_step;
     const std::string command = std::string("'") + MOTE_EXECUTABLE + "' render '" + file.string() +
                                 "' --out '" + (folder / "frame%d.png").string() +
-                                "' --frames 2 --threads 1 --size 64x64 --dt " + std::to_string(dt) +
+                                "' --frames 3 --threads 1 --size 64x64 --dt " + std::to_string(dt) +
                                 " 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    const auto rendered = image_files::load_image_file(folder / "frame1.png");
+    const auto rendered = image_files::load_image_file(folder / "frame2.png");
     ASSERT_TRUE(rendered.has_value());
 
-    // The editor, playing the same file frame by frame at the longest step it takes.
+    // The editor, playing the same file: a second of 1/60 s frames, then frames of the longest
+    // step it takes.
     EditorApp app(device(), queue(), WGPUTextureFormat_RGBA8UnormSrgb);
     app.open(file);
     app.editor().show_axes = false;
     PreviewInput input;
     input.size = {k_side, k_side};
-    input.frame_time = max_step;
-    for (int frame = 0; frame < 15; ++frame) {
+    input.frame_time = 1.0f / 60.0f;
+    for (int frame = 0; frame < 60; ++frame) {
         app.preview().advance(app.editor(), input);
     }
+    ASSERT_EQ(app.seam().preview.emitter, 1u) << "ended within the first second";
+    input.frame_time = max_step;
+    for (int frame = 0; frame < 6; ++frame) {
+        app.preview().advance(app.editor(), input);
+    }
+    EXPECT_GT(app.seam().preview.emitter, 1u) << "did not start again";
     ASSERT_FALSE(app.seam().preview.system.emitters.empty());
     const render_test::Target target = render_test::make_target(device(), k_side, k_side);
     const std::array<float, 3>& background = app.editor().background;

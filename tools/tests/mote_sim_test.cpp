@@ -14,6 +14,7 @@
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_system.h"
 #include "src/effect/particle_threads.h"
+#include "src/effect/timeline.h"
 #include "tests/test_files.h"
 
 namespace brinmote {
@@ -260,6 +261,46 @@ TEST_F(MoteSim, LayersAreNamedInTheDumpAndCountedOnRequest) {
     const std::string plain = write("riser.particle", single_riser);
     EXPECT_EQ(sim(plain + " --steps 2 --dt 0.5 --dump --layers").out,
               "1 1 1\n2 1 1\n0 2 0 0 2 0 1 10 1 1\n");
+}
+
+// The moment T of the timeline is what `mote sim` prints after round(T x 60) steps: a seek
+// back through a snapshot, a prewarmed layer and a delayed one included.
+TEST_F(MoteSim, ASeekToAMomentIsTheDumpAfterItsSteps) {
+    const std::string text =
+        "# layer smoke\nprewarm true\n\n# emit\nrate 40\nshape sphere\nradius 0.3\n\n"
+        "# life\nlifetime 0.5 2\nspeed 0.2 1\ngravity 0 0.5 0\n\n"
+        "# layer sparks\ndelay 0.3\nloop false\nduration 0.5\n\n# emit\nrate 90\nburst 20\n"
+        "\n# life\nlifetime 0.2 0.9\nspeed 1 3\ngravity 0 -4 0\ndrag 0.5\n";
+    const std::string file = write("moment.particle", text);
+    const double moment = 1.29;  // 77.4 steps
+    const SimRun run = sim(file + " --steps 77 --dump --threads 3");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const LayeredEffect effect = LayeredEffect::parse(text);
+    ParticleSystem system;
+    system.register_effect("preview", effect);
+    system.spawn("preview", {});
+    ParticleThreads threads(2);
+    Timeline timeline = start_timeline(system);
+    seek(timeline, system, threads, 200);
+    seek(timeline, system, threads, steps_at(moment));
+    std::string dump;
+    for (const ActiveEmitter& running : system.emitters) {
+        for (const Particle& p : running.emitter.particles) {
+            const float values[] = {p.position.x, p.position.y, p.position.z, p.velocity.x,
+                                    p.velocity.y, p.velocity.z, p.age,        p.lifetime,
+                                    p.rotation,   p.spin};
+            std::string line = effect.layers[running.layer].name;
+            for (float value : values) {
+                line += " " + float_text(value);
+            }
+            dump += line + "\n";
+        }
+    }
+    ASSERT_GT(system.live_particles("preview", 1), 0u);
+    const std::size_t counts_end = run.out.find("\nsmoke ");
+    ASSERT_NE(counts_end, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(counts_end + 1), dump);
 }
 
 }  // namespace

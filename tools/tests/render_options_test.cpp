@@ -157,5 +157,46 @@ TEST(RenderOptions, BadCompareFlagsNameTheProblem) {
     }
 }
 
+// The frames' times: one second by default, an exact time, a one-shot's life or a loop; one
+// of them at a time.
+TEST(RenderOptions, TimingFlagsAreReadAndExcludeEachOther) {
+    const auto plain = parse({});
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ((*plain)->time, 1.0);
+    EXPECT_FALSE((*plain)->until_end);
+    EXPECT_EQ((*plain)->loop, 0.0f);
+    const auto at = parse({"--time", "2.35"});
+    ASSERT_TRUE(at.has_value()) << at.error();
+    EXPECT_EQ((*at)->time, 2.35);  // in double precision, as the text says
+    const auto end = parse({"--until-end", "--sheet", "4x3"});
+    ASSERT_TRUE(end.has_value()) << end.error();
+    EXPECT_TRUE((*end)->until_end);
+    EXPECT_EQ((*end)->frames, 12u);
+    const auto loop = parse({"--loop", "1.5"});
+    ASSERT_TRUE(loop.has_value()) << loop.error();
+    EXPECT_EQ((*loop)->loop, 1.5f);
+
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string names;
+    };
+    const std::vector<Case> cases = {
+        {{"--time", "-1"}, "--time must be a number of seconds from 0 to 3600, not \"-1\""},
+        {{"--time", "3601"}, "--time must be"},
+        {{"--time", "nan"}, "--time must be"},
+        {{"--loop", "0"}, "--loop must be a period of seconds from 1/60 to 600, not \"0\""},
+        {{"--loop", "601"}, "--loop must be"},
+        {{"--time", "2", "--until-end"}, "--time, --until-end and --loop each choose"},
+        {{"--until-end", "--loop", "1"}, "--time, --until-end and --loop each choose"},
+        {{"--until-end", "--dt", "0.1"}, "--until-end spaces the frames itself"},
+        {{"--dt", "0.1", "--loop", "1"}, "--loop spaces the frames itself"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse(c.args);
+        ASSERT_FALSE(parsed.has_value()) << c.names;
+        EXPECT_NE(parsed.error().find(c.names), std::string::npos) << parsed.error();
+    }
+}
+
 }  // namespace
 }  // namespace mote_tool
