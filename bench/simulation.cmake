@@ -7,3 +7,7 @@ mote_add_bench(layers_bench SOURCES layers_bench.cpp LIBS brinmote)
 # Its smoke run takes the smallest size only: the others keep three large systems, twice.
 mote_add_bench(thread_choice_bench SOURCES thread_choice_bench.cpp LIBS brinmote
                SMOKE_FILTER "live:10000/")
+# The update with the noise, forces and collision modules against the plain update, same run.
+# Its smoke run takes the smaller size only.
+mote_add_bench(field_modules_bench SOURCES field_modules_bench.cpp LIBS brinmote
+               SMOKE_FILTER "live:100000$")

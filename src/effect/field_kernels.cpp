@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "src/effect/emitter.h"
 #include "src/effect/particle_kernels.h"
@@ -18,16 +19,30 @@ namespace {
 using render_loop::fused;
 using simple_vectors::Vector;
 
+// The particles are stepped in blocks: each block's state is copied into one array per
+// component, every module runs over the arrays in loops without branches (selects instead),
+// which the compiler vectorises, and the results are copied back. Every lane computes what a
+// lone particle would, so the bits do not depend on the block or the vector width.
+constexpr std::size_t block_size = 64;
+
+struct Lanes {
+    float px[block_size], py[block_size], pz[block_size];
+    float vx[block_size], vy[block_size], vz[block_size];
+    float age[block_size], life[block_size];
+};
+
 // --- The noise -------------------------------------------------------------------------------
 
-// Whole noise cells below `v`. Coordinates beyond +-2^30 (and NaN) are taken as 0: there a
-// float has no fraction left to be smooth with, and the cast would overflow.
-[[gnu::always_inline]] inline std::int32_t cell_of(float& v) {
+// Coordinates beyond +-2^30 (and NaN) are taken as 0: there a float has no fraction left to be
+// smooth with, and the cast to whole cells would overflow.
+[[gnu::always_inline]] inline float in_noise_range(float v) {
     constexpr float limit = 1073741824.0f;
-    if (!(v > -limit && v < limit)) {
-        v = 0.0f;
-    }
-    auto i = static_cast<std::int32_t>(v);
+    return v > -limit && v < limit ? v : 0.0f;
+}
+
+// Whole cells below `v`, for `v` in range.
+[[gnu::always_inline]] inline std::int32_t cell_of(float v) {
+    const auto i = static_cast<std::int32_t>(v);
     return static_cast<float>(i) > v ? i - 1 : i;
 }
 
@@ -44,67 +59,72 @@ using simple_vectors::Vector;
     return h;
 }
 
-// One of the eight diagonal directions (+-1, +-1, +-1), by three bits of `h`.
-[[gnu::always_inline]] inline Vector corner_gradient(std::uint32_t h) {
-    return {(h & 1u) != 0 ? -1.0f : 1.0f, (h & 2u) != 0 ? -1.0f : 1.0f,
-            (h & 4u) != 0 ? -1.0f : 1.0f};
+// +1 or -1 by bit `bit` of `h`.
+[[gnu::always_inline]] inline float sign_bit(std::uint32_t h, int bit) {
+    return 1.0f - 2.0f * static_cast<float>((h >> bit) & 1u);
 }
 
-// Adds the gradients of two simplex-noise fields at `q` (one hash per corner serves both) to
-// `ga` and `gb`. Each corner adds (0.5 - d^2)^4 (g . d), which with the
-// radius 0.5 reaches no further than the corners' own simplices, so the fields are smooth.
-[[gnu::always_inline]] inline void add_simplex_gradients(Vector q, std::uint32_t seed, Vector& ga,
-                                                         Vector& gb) {
+// The cross product of the gradients of two simplex-noise fields at `q` (one hash per corner
+// serves both, each corner's gradient one of the eight diagonals), times `amplitude`, added to
+// `c`. Each corner adds (0.5 - d^2)^4 (g . d), which with the radius 0.5 reaches no further
+// than the corners' own simplices, so the fields are smooth.
+[[gnu::always_inline]] inline void add_octave(float qx, float qy, float qz, std::uint32_t seed,
+                                              float amplitude, float& cx, float& cy, float& cz) {
     constexpr float skew = 1.0f / 3.0f;
     constexpr float unskew = 1.0f / 6.0f;
-    const float s = (q.x + q.y + q.z) * skew;
-    float sx = q.x + s;
-    float sy = q.y + s;
-    float sz = q.z + s;
-    const std::int32_t i = cell_of(sx);
-    const std::int32_t j = cell_of(sy);
-    const std::int32_t k = cell_of(sz);
+    qx = in_noise_range(qx);
+    qy = in_noise_range(qy);
+    qz = in_noise_range(qz);
+    const float s = (qx + qy + qz) * skew;
+    const std::int32_t i = cell_of(in_noise_range(qx + s));
+    const std::int32_t j = cell_of(in_noise_range(qy + s));
+    const std::int32_t k = cell_of(in_noise_range(qz + s));
     const float fi = static_cast<float>(i);
     const float fj = static_cast<float>(j);
     const float fk = static_cast<float>(k);
     const float t = (fi + fj + fk) * unskew;
-    const Vector d0 = {q.x - (fi - t), q.y - (fj - t), q.z - (fk - t)};
+    const float x0 = qx - (fi - t);
+    const float y0 = qy - (fj - t);
+    const float z0 = qz - (fk - t);
     // The simplex of the four: walk from the cell's corner along the largest axis first.
-    const bool xy = d0.x >= d0.y;
-    const bool yz = d0.y >= d0.z;
-    const bool xz = d0.x >= d0.z;
+    const bool xy = x0 >= y0;
+    const bool yz = y0 >= z0;
+    const bool xz = x0 >= z0;
     const std::int32_t i1 = xy && xz ? 1 : 0;
     const std::int32_t j1 = !xy && yz ? 1 : 0;
     const std::int32_t k1 = !xz && !yz ? 1 : 0;
     const std::int32_t i2 = xy || xz ? 1 : 0;
     const std::int32_t j2 = !xy || yz ? 1 : 0;
     const std::int32_t k2 = !(xz && yz) ? 1 : 0;
-    const std::int32_t offsets[4][3] = {{0, 0, 0}, {i1, j1, k1}, {i2, j2, k2}, {1, 1, 1}};
-    for (int c = 0; c < 4; ++c) {
-        const float back = static_cast<float>(c) * unskew;
-        const Vector d = {d0.x - static_cast<float>(offsets[c][0]) + back,
-                          d0.y - static_cast<float>(offsets[c][1]) + back,
-                          d0.z - static_cast<float>(offsets[c][2]) + back};
-        const float reach = 0.5f - (d.x * d.x + d.y * d.y + d.z * d.z);
-        if (!(reach > 0.0f)) {
-            continue;
-        }
-        const std::uint32_t h =
-            corner_hash(i + offsets[c][0], j + offsets[c][1], k + offsets[c][2], seed);
-        const Vector a = corner_gradient(h);
-        const Vector b = corner_gradient(h >> 3);
+    float ax = 0.0f, ay = 0.0f, az = 0.0f, bx = 0.0f, by = 0.0f, bz = 0.0f;
+    const auto corner = [&](std::int32_t oi, std::int32_t oj, std::int32_t ok, float back) {
+        const float dx = x0 - static_cast<float>(oi) + back;
+        const float dy = y0 - static_cast<float>(oj) + back;
+        const float dz = z0 - static_cast<float>(ok) + back;
+        const float reach_raw = 0.5f - (dx * dx + dy * dy + dz * dz);
+        const float reach = reach_raw > 0.0f ? reach_raw : 0.0f;
+        const std::uint32_t h = corner_hash(i + oi, j + oj, k + ok, seed);
+        const float gax = sign_bit(h, 0), gay = sign_bit(h, 1), gaz = sign_bit(h, 2);
+        const float gbx = sign_bit(h, 3), gby = sign_bit(h, 4), gbz = sign_bit(h, 5);
         const float r2 = reach * reach;
         const float r4 = r2 * r2;
         const float slope = -8.0f * r2 * reach;
-        const float da = (a.x * d.x + a.y * d.y + a.z * d.z) * slope;
-        const float db = (b.x * d.x + b.y * d.y + b.z * d.z) * slope;
-        ga.x = ga.x + (a.x * r4 + d.x * da);
-        ga.y = ga.y + (a.y * r4 + d.y * da);
-        ga.z = ga.z + (a.z * r4 + d.z * da);
-        gb.x = gb.x + (b.x * r4 + d.x * db);
-        gb.y = gb.y + (b.y * r4 + d.y * db);
-        gb.z = gb.z + (b.z * r4 + d.z * db);
-    }
+        const float da = (gax * dx + gay * dy + gaz * dz) * slope;
+        const float db = (gbx * dx + gby * dy + gbz * dz) * slope;
+        ax = ax + (gax * r4 + dx * da);
+        ay = ay + (gay * r4 + dy * da);
+        az = az + (gaz * r4 + dz * da);
+        bx = bx + (gbx * r4 + dx * db);
+        by = by + (gby * r4 + dy * db);
+        bz = bz + (gbz * r4 + dz * db);
+    };
+    corner(0, 0, 0, 0.0f);
+    corner(i1, j1, k1, unskew);
+    corner(i2, j2, k2, 2.0f * unskew);
+    corner(1, 1, 1, 3.0f * unskew);
+    cx = cx + (ay * bz - az * by) * amplitude;
+    cy = cy + (az * bx - ax * bz) * amplitude;
+    cz = cz + (ax * by - ay * bx) * amplitude;
 }
 
 // Brings the field's root-mean-square size to about 1 for 1, 2 and 3 octaves (measured over
@@ -112,168 +132,247 @@ using simple_vectors::Vector;
 constexpr float noise_scale[3] = {513.5f, 457.9f, 445.2f};
 constexpr float octave_amplitude[3] = {1.0f, 0.5f, 0.25f};
 
-// The field at `q` for 1 to 3 octaves, each twice as fine, half as strong, shifted and seeded
-// apart; neither scaled nor divided by the amplitudes' sum.
-[[gnu::always_inline]] inline Vector noise_field(Vector q, std::uint32_t seed,
-                                                 std::uint32_t octaves) {
-    Vector total;
+// The field, neither scaled nor divided, at the noise coordinates of `n` lanes, into `c`: 1 to
+// 3 octaves, each twice as fine, half as strong, shifted and seeded apart.
+[[gnu::always_inline]] inline void noise_lanes(const float* __restrict qx,
+                                               const float* __restrict qy,
+                                               const float* __restrict qz, std::size_t n,
+                                               std::uint32_t seed, std::uint32_t octaves,
+                                               float* __restrict cx, float* __restrict cy,
+                                               float* __restrict cz) {
+    for (std::size_t i = 0; i < n; ++i) {
+        cx[i] = 0.0f;
+        cy[i] = 0.0f;
+        cz[i] = 0.0f;
+    }
     float scale = 1.0f;
     for (std::uint32_t o = 0; o < octaves; ++o) {
         const float offset = static_cast<float>(o) * 17.25f;
-        const Vector at = {q.x * scale + offset, q.y * scale - offset, q.z * scale + offset};
-        Vector ga;
-        Vector gb;
-        add_simplex_gradients(at, seed + o * 0x632be5abu, ga, gb);
+        const std::uint32_t octave_seed = seed + o * 0x632be5abu;
         const float amplitude = octave_amplitude[o];
-        total.x = total.x + (ga.y * gb.z - ga.z * gb.y) * amplitude;
-        total.y = total.y + (ga.z * gb.x - ga.x * gb.z) * amplitude;
-        total.z = total.z + (ga.x * gb.y - ga.y * gb.x) * amplitude;
+        for (std::size_t i = 0; i < n; ++i) {
+            add_octave(qx[i] * scale + offset, qy[i] * scale - offset, qz[i] * scale + offset,
+                       octave_seed, amplitude, cx[i], cy[i], cz[i]);
+        }
         scale = scale * 2.0f;
     }
-    return total;
 }
 
-// --- One particle's step ---------------------------------------------------------------------
+// --- The modules over a block ------------------------------------------------------------------
 
 // Adds the attractor's and the vortex's acceleration times dt. Both fade as (1 - d^2/r^2)^2
-// with the distance d from the attractor, to nothing at the radius.
-[[gnu::always_inline]] inline void pull(Particle& p, const FieldStep& f) {
-    const Vector to = {f.attractor.x - p.position.x, f.attractor.y - p.position.y,
-                       f.attractor.z - p.position.z};
-    const float d2 = to.x * to.x + to.y * to.y + to.z * to.z;
-    if (!(d2 < f.radius_squared)) {
-        return;
-    }
-    const float fade = 1.0f - d2 / f.radius_squared;
-    const float weight = fade * fade;
-    if (d2 > 0.0f) {
-        const float k = f.attractor_gain * weight / std::sqrt(d2);
-        p.velocity.x = p.velocity.x + to.x * k;
-        p.velocity.y = p.velocity.y + to.y * k;
-        p.velocity.z = p.velocity.z + to.z * k;
-    }
-    // Around the axis: along axis x (position - attractor), the right-hand turn.
-    const Vector around = {f.axis.z * to.y - f.axis.y * to.z, f.axis.x * to.z - f.axis.z * to.x,
-                           f.axis.y * to.x - f.axis.x * to.y};
-    const float a2 = around.x * around.x + around.y * around.y + around.z * around.z;
-    if (a2 > 0.0f) {
-        const float k = f.vortex_gain * weight / std::sqrt(a2);
-        p.velocity.x = p.velocity.x + around.x * k;
-        p.velocity.y = p.velocity.y + around.y * k;
-        p.velocity.z = p.velocity.z + around.z * k;
+// with the distance d from the attractor, to nothing at the radius. The vortex turns along
+// axis x (position - attractor), the right-hand turn.
+[[gnu::always_inline]] inline void pull(Lanes& l, std::size_t n, const FieldStep& f) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float tx = f.attractor.x - l.px[i];
+        const float ty = f.attractor.y - l.py[i];
+        const float tz = f.attractor.z - l.pz[i];
+        const float d2 = tx * tx + ty * ty + tz * tz;
+        const bool inside = d2 < f.radius_squared;
+        const float fade = 1.0f - d2 / f.radius_squared;
+        const float weight = fade * fade;
+        const bool apart = d2 > 0.0f;
+        const float ka = f.attractor_gain * weight / std::sqrt(apart ? d2 : 1.0f);
+        const float cx = f.axis.z * ty - f.axis.y * tz;
+        const float cy = f.axis.x * tz - f.axis.z * tx;
+        const float cz = f.axis.y * tx - f.axis.x * ty;
+        const float a2 = cx * cx + cy * cy + cz * cz;
+        const bool off_axis = a2 > 0.0f;
+        const float kv = f.vortex_gain * weight / std::sqrt(off_axis ? a2 : 1.0f);
+        float vx = l.vx[i], vy = l.vy[i], vz = l.vz[i];
+        const bool pulls = inside && apart;
+        vx = pulls ? vx + tx * ka : vx;
+        vy = pulls ? vy + ty * ka : vy;
+        vz = pulls ? vz + tz * ka : vz;
+        const bool turns = inside && off_axis;
+        l.vx[i] = turns ? vx + cx * kv : vx;
+        l.vy[i] = turns ? vy + cy * kv : vy;
+        l.vz[i] = turns ? vz + cz * kv : vz;
     }
 }
 
-[[gnu::always_inline]] inline void limit_speed(Particle& p, const FieldStep& f) {
-    const Vector v = p.velocity;
-    const float s2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(s2 > f.speed_limit * f.speed_limit)) {
-        return;
+// Not inlined into the FMA build, which has no use for the instruction here: the compiler
+// vectorises these loops for the baseline instruction set but not when AVX is on.
+[[gnu::noinline]] void noise(Lanes& l, std::size_t n, const FieldStep& f) {
+    float qx[block_size], qy[block_size], qz[block_size];
+    float cx[block_size], cy[block_size], cz[block_size];
+    for (std::size_t i = 0; i < n; ++i) {
+        qx[i] = l.px[i] * f.frequency + f.shift;
+        qy[i] = l.py[i] * f.frequency + f.shift;
+        qz[i] = l.pz[i] * f.frequency + f.shift;
     }
-    const float keep = 1.0f - f.limit_dampen * (1.0f - f.speed_limit / std::sqrt(s2));
-    p.velocity = {v.x * keep, v.y * keep, v.z * keep};
+    noise_lanes(qx, qy, qz, n, f.seed, f.octaves, cx, cy, cz);
+    for (std::size_t i = 0; i < n; ++i) {
+        l.vx[i] = l.vx[i] + cx[i] * f.noise_gain;
+        l.vy[i] = l.vy[i] + cy[i] * f.noise_gain;
+        l.vz[i] = l.vz[i] + cz[i] * f.noise_gain;
+    }
 }
 
-// Moves the particle by velocity * dt against the plane; false when it dies on it.
-[[gnu::always_inline]] inline bool move_colliding(Particle& p, float dt, const FieldStep& f) {
-    const Vector n = f.normal;
-    const Vector v = p.velocity;
-    const Vector end = {p.position.x + v.x * dt, p.position.y + v.y * dt, p.position.z + v.z * dt};
-    const float after = plane_distance(n, f.height, end);
-    if (!(after < 0.0f)) {
-        p.position = end;
-        return true;
+[[gnu::always_inline]] inline void limit_speed(Lanes& l, std::size_t n, const FieldStep& f) {
+    const float limit_squared = f.speed_limit * f.speed_limit;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float vx = l.vx[i], vy = l.vy[i], vz = l.vz[i];
+        const float s2 = vx * vx + vy * vy + vz * vz;
+        const bool over = s2 > limit_squared;
+        const float keep = 1.0f - f.limit_dampen * (1.0f - f.speed_limit / std::sqrt(s2));
+        l.vx[i] = over ? vx * keep : vx;
+        l.vy[i] = over ? vy * keep : vy;
+        l.vz[i] = over ? vz * keep : vz;
     }
-    // The hit: where the path crosses the plane, or where a particle behind it stands.
-    const float before = plane_distance(n, f.height, p.position);
-    float used = 0.0f;  // the part of the step before the hit
-    Vector at;
-    if (before > 0.0f) {
-        used = before / (before - after);
+}
+
+[[gnu::always_inline]] inline void move(Lanes& l, std::size_t n, float dt) {
+    for (std::size_t i = 0; i < n; ++i) {
+        l.px[i] = l.px[i] + l.vx[i] * dt;
+        l.py[i] = l.py[i] + l.vy[i] * dt;
+        l.pz[i] = l.pz[i] + l.vz[i] * dt;
+    }
+}
+
+// A particle killed by the plane: no age is below this lifetime.
+constexpr float killed = -std::numeric_limits<float>::infinity();
+
+// Moves the particles by velocity * dt against the plane. A path that would end behind it hits
+// it where it crosses it, or where a particle already behind it stands.
+template <bool Lose, bool Die>
+[[gnu::always_inline]] inline void collide(Lanes& l, std::size_t n, float dt, const FieldStep& f) {
+    const Vector nn = f.normal;
+    const float height = f.height;
+    const float bounce = f.bounce;
+    const float keep_along = f.keep_along;
+    const float loss = f.life_loss;
+    float behind[block_size];
+    for (std::size_t i = 0; i < n; ++i) {
+        const float px = l.px[i], py = l.py[i], pz = l.pz[i];
+        const float vx = l.vx[i], vy = l.vy[i], vz = l.vz[i];
+        const float ex = px + vx * dt, ey = py + vy * dt, ez = pz + vz * dt;
+        const float after = nn.x * ex + nn.y * ey + nn.z * ez - height;
+        const bool hit = after < 0.0f;
+        const float before = nn.x * px + nn.y * py + nn.z * pz - height;
+        const bool front = before > 0.0f;
+        const float used = front ? before / (before - after) : 0.0f;
         const float t = dt * used;
-        at = {p.position.x + v.x * t, p.position.y + v.y * t, p.position.z + v.z * t};
-    } else {
-        at = {p.position.x - n.x * before, p.position.y - n.y * before,
-              p.position.z - n.z * before};
-    }
-    if (f.die_on_hit) {
-        return false;
-    }
-    if (f.life_loss > 0.0f) {
-        p.lifetime = p.lifetime - (p.lifetime - p.age) * f.life_loss;
-        if (!(p.age < p.lifetime)) {
-            return false;
+        const float ax = front ? px + vx * t : px - nn.x * before;
+        const float ay = front ? py + vy * t : py - nn.y * before;
+        const float az = front ? pz + vz * t : pz - nn.z * before;
+        // Into the plane: turned back times bounce; already leaving it: kept. Along it:
+        // friction.
+        const float into = nn.x * vx + nn.y * vy + nn.z * vz;
+        const float turned = -into * bounce;
+        const float out = turned > into ? turned : into;
+        const float bx = (vx - nn.x * into) * keep_along + nn.x * out;
+        const float by = (vy - nn.y * into) * keep_along + nn.y * out;
+        const float bz = (vz - nn.z * into) * keep_along + nn.z * out;
+        const float rest = dt - dt * used;
+        const float life = l.life[i];
+        float after_hit = life;
+        if constexpr (Die) {
+            after_hit = killed;
+        } else if constexpr (Lose) {
+            after_hit = life - (life - l.age[i]) * loss;
         }
+        const float rx = ax + bx * rest, ry = ay + by * rest, rz = az + bz * rest;
+        l.px[i] = hit ? rx : ex;
+        l.py[i] = hit ? ry : ey;
+        l.pz[i] = hit ? rz : ez;
+        l.vx[i] = hit ? bx : vx;
+        l.vy[i] = hit ? by : vy;
+        l.vz[i] = hit ? bz : vz;
+        l.life[i] = hit ? after_hit : life;
+        behind[i] = hit ? nn.x * rx + nn.y * ry + nn.z * rz - height : 0.0f;
     }
-    // Into the plane: turned back times bounce; already leaving it: kept. Along it: friction.
-    const float into = n.x * v.x + n.y * v.y + n.z * v.z;
-    const float turned = -into * f.bounce;
-    const float out = turned > into ? turned : into;
-    const Vector along = {v.x - n.x * into, v.y - n.y * into, v.z - n.z * into};
-    p.velocity = {along.x * f.keep_along + n.x * out, along.y * f.keep_along + n.y * out,
-                  along.z * f.keep_along + n.z * out};
-    const float rest = dt - dt * used;
-    p.position = {at.x + p.velocity.x * rest, at.y + p.velocity.y * rest,
-                  at.z + p.velocity.z * rest};
-    // Rounding may leave it a hair behind: step out along the normal, further each time.
-    float behind = plane_distance(n, f.height, p.position);
-    float push = -behind;
-    for (int k = 0; behind < 0.0f && k < 160; ++k) {
-        p.position = {p.position.x + n.x * push, p.position.y + n.y * push,
-                      p.position.z + n.z * push};
-        behind = plane_distance(n, f.height, p.position);
-        push = push * 2.0f;
+    // Rounding may leave one a hair behind: step it out along the normal, further each time.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(behind[i] < 0.0f)) {
+            continue;
+        }
+        Vector p = {l.px[i], l.py[i], l.pz[i]};
+        float distance = behind[i];
+        float push = -distance;
+        for (int k = 0; distance < 0.0f && k < 160; ++k) {
+            p = {p.x + nn.x * push, p.y + nn.y * push, p.z + nn.z * push};
+            distance = plane_distance(nn, f.height, p);
+            push = push * 2.0f;
+        }
+        l.px[i] = p.x;
+        l.py[i] = p.y;
+        l.pz[i] = p.z;
     }
-    return true;
 }
 
-// One living particle's step with the fields; false when it dies in it.
+// Ages every particle, moves it by gravity, wind, drag and the fields, and turns it; a particle
+// that dies in the step (its age reaches its lifetime, or the plane kills it) is left with a
+// lifetime its age is not below, and moved as if it lived.
 template <bool Hardware>
-[[gnu::always_inline]] inline bool advance_in_fields(Particle& p, float age,
-                                                     const ParticleStep& m) {
+[[gnu::always_inline]] inline void step_all(Particle* particles, std::size_t count,
+                                            const ParticleStep& m) {
     const FieldStep& f = m.fields;
-    p.age = age;
-    p.velocity.x = (p.velocity.x + m.step.x) * m.damping;
-    p.velocity.y = (p.velocity.y + m.step.y) * m.damping;
-    p.velocity.z = (p.velocity.z + m.step.z) * m.damping;
-    if (f.pull) {
-        pull(p, f);
-    }
-    if (f.noise) {
-        const Vector q = {p.position.x * f.frequency + f.shift,
-                          p.position.y * f.frequency + f.shift,
-                          p.position.z * f.frequency + f.shift};
-        const Vector field = noise_field(q, f.seed, f.octaves);
-        p.velocity.x = p.velocity.x + field.x * f.noise_gain;
-        p.velocity.y = p.velocity.y + field.y * f.noise_gain;
-        p.velocity.z = p.velocity.z + field.z * f.noise_gain;
-    }
-    if (f.limit) {
-        limit_speed(p, f);
-    }
-    if (f.collision) {
-        if (!move_colliding(p, m.dt, f)) {
-            return false;
+    Lanes l;
+    for (std::size_t first = 0; first < count; first += block_size) {
+        const std::size_t n = count - first < block_size ? count - first : block_size;
+        Particle* block = particles + first;
+        for (std::size_t i = 0; i < n; ++i) {
+            Particle& p = block[i];
+            const float age = p.age + m.dt;
+            p.age = age;
+            p.rotation = fused<Hardware>(p.spin, m.dt, p.rotation);
+            l.px[i] = p.position.x;
+            l.py[i] = p.position.y;
+            l.pz[i] = p.position.z;
+            l.vx[i] = (p.velocity.x + m.step.x) * m.damping;
+            l.vy[i] = (p.velocity.y + m.step.y) * m.damping;
+            l.vz[i] = (p.velocity.z + m.step.z) * m.damping;
+            l.age[i] = age;
+            l.life[i] = p.lifetime;
         }
-    } else {
-        p.position.x = p.position.x + p.velocity.x * m.dt;
-        p.position.y = p.position.y + p.velocity.y * m.dt;
-        p.position.z = p.position.z + p.velocity.z * m.dt;
+        if (f.pull) {
+            pull(l, n, f);
+        }
+        if (f.noise) {
+            noise(l, n, f);
+        }
+        if (f.limit) {
+            limit_speed(l, n, f);
+        }
+        if (f.collision) {
+            const bool lose = f.life_loss > 0.0f;
+            if (f.die_on_hit) {
+                collide<false, true>(l, n, m.dt, f);
+            } else if (lose) {
+                collide<true, false>(l, n, m.dt, f);
+            } else {
+                collide<false, false>(l, n, m.dt, f);
+            }
+        } else {
+            move(l, n, m.dt);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            Particle& p = block[i];
+            p.position = {l.px[i], l.py[i], l.pz[i]};
+            p.velocity = {l.vx[i], l.vy[i], l.vz[i]};
+            p.lifetime = l.life[i];
+        }
     }
-    p.rotation = fused<Hardware>(p.spin, m.dt, p.rotation);
-    return true;
 }
 
+[[gnu::always_inline]] inline bool died(const Particle& p) {
+    return !(p.age < p.lifetime);
+}
+
+// Steps every particle, then removes the dead by moving the last particle into the gap and
+// examining that slot again: as the plain loop removes them, since where a particle ends up
+// depends only on which particles died.
 template <bool Hardware>
 [[gnu::always_inline]] inline std::size_t integrate(Particle* particles, std::size_t count,
                                                     const ParticleStep& m) {
+    step_all<Hardware>(particles, count, m);
     std::size_t i = 0;
     while (i < count) {
-        Particle& p = particles[i];
-        const float age = p.age + m.dt;
-        if (!(age < p.lifetime) || !advance_in_fields<Hardware>(p, age, m)) {
+        if (died(particles[i])) {
             --count;
-            p = particles[count];
+            particles[i] = particles[count];
             continue;
         }
         ++i;
@@ -285,11 +384,10 @@ template <bool Hardware>
 [[gnu::always_inline]] inline std::size_t integrate_marking(Particle* particles, std::size_t count,
                                                             const ParticleStep& m,
                                                             std::size_t first, std::size_t* dead) {
+    step_all<Hardware>(particles, count, m);
     std::size_t dead_count = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        Particle& p = particles[i];
-        const float age = p.age + m.dt;
-        if (!(age < p.lifetime) || !advance_in_fields<Hardware>(p, age, m)) {
+        if (died(particles[i])) {
             dead[dead_count++] = first + i;
         }
     }
@@ -395,8 +493,9 @@ std::size_t integrate_step_marking(Particle* particles, std::size_t count,
 
 Vector curl_noise(Vector q, std::uint32_t seed, std::uint32_t octaves) {
     const std::uint32_t n = octaves < 1 ? 1 : (octaves > 3 ? 3 : octaves);
-    const Vector field = noise_field(q, seed, n);
-    return field * noise_scale[n - 1];
+    Vector c;
+    noise_lanes(&q.x, &q.y, &q.z, 1, seed, n, &c.x, &c.y, &c.z);
+    return c * noise_scale[n - 1];
 }
 
 }  // namespace brinmote
