@@ -11,3 +11,7 @@ mote_add_bench(thread_choice_bench SOURCES thread_choice_bench.cpp LIBS brinmote
 # Its smoke run takes the smaller effect only: the larger one's first ten seconds are slow to
 # simulate in the sanitizer build.
 mote_add_bench(seek_bench SOURCES seek_bench.cpp LIBS brinmote SMOKE_FILTER "BM_SeekAgainstSteps/10000")
+# The update with the noise, forces and collision modules against the plain update, same run.
+# Its smoke run takes the smaller size only.
+mote_add_bench(field_modules_bench SOURCES field_modules_bench.cpp LIBS brinmote
+               SMOKE_FILTER "live:100000$")

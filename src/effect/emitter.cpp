@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "src/effect/field_kernels.h"
 #include "src/effect/fused_multiply_add.h"
 #include "src/effect/particle_kernels.h"
 
@@ -45,8 +46,7 @@ void Emitter::update(const ParticleEffect& effect, float dt, Vector position, Ve
     if (particles.empty()) {
         return;
     }
-    particles.resize(integrate_particles(particles.data(), particles.size(), motion.dt, motion.step,
-                                         motion.damping));
+    particles.resize(integrate_step(particles.data(), particles.size(), motion));
 }
 
 ParticleStep Emitter::emit(const ParticleEffect& effect, float dt, Vector position, Vector velocity,
@@ -74,6 +74,7 @@ ParticleStep Emitter::emit(const ParticleEffect& effect, float dt, Vector positi
         .dt = dt,
         .step = (effect.gravity + wind) * dt,
         .damping = damping > 0.0f ? damping : 0.0f,  // NaN too
+        .fields = field_step(effect, dt, time, position),
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include "math/simple_vectors.h"
 #include "src/effect/curve.h"
+#include "src/effect/field_modules.h"
 #include "src/effect/gradient.h"
 
 namespace brinmote {
@@ -106,6 +107,9 @@ struct ParticleEffect {
     float drag = 0.0f;
     Curve size = {{{0.0f, 0.2f}}};
     Gradient color = {{{0.0f, opaque_white}}};
+    NoiseModule noise;
+    ForcesModule forces;
+    CollisionModule collision;
 
     // Reads .particle text. Never fails: what it cannot understand it ignores, and an
     // unreadable value falls back to a fixed value.

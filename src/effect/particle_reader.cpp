@@ -13,6 +13,7 @@
 
 #include "header_parsing/header_parsing.h"
 #include "header_parsing/unicode_space.h"
+#include "src/effect/field_module_text.h"
 #include "src/effect/float_text.h"
 #include "src/effect/layered_effect.h"
 #include "src/effect/list_values.h"
@@ -172,6 +173,15 @@ struct Reader {
     bool color(std::string_view key, std::string_view value);
     bool spin(std::string_view key, std::string_view value);
     void radius_or_angle(std::string_view key, std::string_view value);
+    bool noise(std::string_view key, std::string_view value) {
+        return read_noise_key(effect.noise, key, value, [this](std::string m) { note(m); });
+    }
+    bool forces(std::string_view key, std::string_view value) {
+        return read_forces_key(effect.forces, key, value, [this](std::string m) { note(m); });
+    }
+    bool collision(std::string_view key, std::string_view value) {
+        return read_collision_key(effect.collision, key, value, [this](std::string m) { note(m); });
+    }
 };
 
 bool is_top_level_key(std::string_view key) {
@@ -464,9 +474,20 @@ constexpr std::array<Section, 5> sections = {{
     {"spin", &Reader::spin},
 }};
 
+// The field modules' sections, read by field_module_reader.cpp.
+constexpr std::array<Section, 3> field_sections = {{
+    {"noise", &Reader::noise},
+    {"forces", &Reader::forces},
+    {"collision", &Reader::collision},
+}};
+
 const Section* find_section(std::string_view name) {
     const auto found = std::ranges::find(sections, name, &Section::name);
-    return found == sections.end() ? nullptr : &*found;
+    if (found != sections.end()) {
+        return &*found;
+    }
+    const auto field = std::ranges::find(field_sections, name, &Section::name);
+    return field == field_sections.end() ? nullptr : &*field;
 }
 
 // Hands one key line to the reader of its section, and notes the key when no reader takes it.

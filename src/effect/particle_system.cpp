@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "src/effect/field_kernels.h"
 #include "src/effect/particle_kernels.h"
 #include "src/effect/particle_threads.h"
 #include "src/effect/prewarm.h"
@@ -286,9 +287,7 @@ std::size_t update_shared(ParticleSystem& system, float dt, ParticleThreads& thr
         for (const EmitterRange& range : ranges) {
             std::vector<Particle>& particles = system.emitters[range.emitter].emitter.particles;
             if (range.effect != nullptr && !particles.empty()) {
-                particles.resize(integrate_particles(particles.data(), particles.size(),
-                                                     range.motion.dt, range.motion.step,
-                                                     range.motion.damping));
+                particles.resize(integrate_step(particles.data(), particles.size(), range.motion));
             }
         }
     } else {
@@ -299,9 +298,8 @@ std::size_t update_shared(ParticleSystem& system, float dt, ParticleThreads& thr
             for_each_part(
                 ranges, slice, [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
                     Particle* particles = system.emitters[range.emitter].emitter.particles.data();
-                    found += integrate_particles_marking(
-                        particles + begin, end - begin, range.motion.dt, range.motion.step,
-                        range.motion.damping, range.first + begin, dead + found);
+                    found += integrate_step_marking(particles + begin, end - begin, range.motion,
+                                                    range.first + begin, dead + found);
                 });
             threads.dead_counts[k] = found;
         };

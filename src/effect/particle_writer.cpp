@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "src/effect/field_module_text.h"
 #include "src/effect/float_text.h"
 #include "src/effect/particle_effect.h"
 
@@ -137,6 +138,7 @@ std::string to_text(const ParticleEffect& effect) {
     append_gradient(out, effect.color);
     out += "\n\n# spin\n";
     append_line(out, "rate", {effect.spin_min, effect.spin_max});
+    append_field_modules(out, effect);
     return out;
 }
 

@@ -240,6 +240,41 @@ ParticleEffect random_effect(std::mt19937& random, float max_rate) {
     return effect;
 }
 
+// Switches the noise, forces and collision modules on at random, each with values drawn over
+// its range: particles swirl, pass the attractor, bounce, slide and die on the plane.
+ParticleEffect with_random_fields(std::mt19937& random, ParticleEffect effect) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto between = [&](float low, float high) { return low + (high - low) * unit(random); };
+    if (random() % 3 != 0) {
+        effect.noise = {.enabled = true,
+                        .strength = between(-8.0f, 8.0f),
+                        .frequency = between(0.0f, 3.0f),
+                        .scroll = between(-2.0f, 2.0f),
+                        .octaves = 1 + static_cast<std::uint32_t>(random() % 3),
+                        .seed = static_cast<std::uint32_t>(random())};
+    }
+    if (random() % 3 != 0) {
+        effect.forces = {.enabled = true,
+                         .attractor = {between(-1.0f, 1.0f), between(-1.0f, 2.0f), 0.0f},
+                         .attractor_strength = between(-10.0f, 10.0f),
+                         .attractor_radius = between(0.0f, 4.0f),
+                         .vortex_strength = between(-10.0f, 10.0f),
+                         .vortex_axis = {between(-1.0f, 1.0f), 1.0f, between(-1.0f, 1.0f)},
+                         .speed_limit = random() % 2 == 0 ? 0.0f : between(0.5f, 6.0f),
+                         .limit_dampen = unit(random)};
+    }
+    if (random() % 3 != 0) {
+        effect.collision = {.enabled = true,
+                            .height = between(-1.0f, 0.5f),
+                            .normal = {between(-0.5f, 0.5f), 1.0f, between(-0.5f, 0.5f)},
+                            .bounce = unit(random),
+                            .friction = unit(random),
+                            .life_loss = random() % 2 == 0 ? 0.0f : unit(random),
+                            .die_on_hit = random() % 4 == 0};
+    }
+    return effect;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
     list.push_back({
@@ -365,6 +400,32 @@ std::vector<Scenario> scenarios() {
                         system.register_effect(name, random_effect(random, 3000.0f));
                         system.spawn(name, {static_cast<float>(e), 0.0f, 0.0f});
                     }
+                },
+        });
+    }
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        list.push_back({
+            .name = "random effects with field modules " + std::to_string(seed),
+            .dt = seed % 3 == 0 ? 0.1f : 1.0f / 60.0f,
+            .steps = 45,
+            .start =
+                [seed](ParticleSystem& system) {
+                    std::mt19937 random(500 + seed);
+                    LayeredEffect effect;
+                    effect.layers.resize(1 + random() % 3);
+                    for (std::size_t k = 0; k < effect.layers.size(); ++k) {
+                        effect.layers[k].name = "l" + std::to_string(k);
+                        effect.layers[k].emitter =
+                            with_random_fields(random, random_effect(random, 3000.0f));
+                    }
+                    system.register_effect("f", effect);
+                    system.spawn("f", {});
+                    system.spawn("f", {1.0f, 0.5f, 0.0f});
+                },
+            .before_step =
+                [](ParticleSystem& system, int step) {
+                    const float t = static_cast<float>(step) * 0.1f;
+                    system.set_emitter_motion(1, {t, 0.0f, -t}, {1.0f, 0.0f, -1.0f});
                 },
         });
     }
