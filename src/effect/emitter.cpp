@@ -46,7 +46,7 @@ void Emitter::update(const ParticleEffect& effect, float dt, Vector position, Ve
         return;
     }
     particles.resize(integrate_particles(particles.data(), particles.size(), motion.dt, motion.step,
-                                         motion.damping));
+                                         motion.damping, motion.curves));
 }
 
 ParticleStep Emitter::emit(const ParticleEffect& effect, float dt, Vector position, Vector velocity,
@@ -74,11 +74,13 @@ ParticleStep Emitter::emit(const ParticleEffect& effect, float dt, Vector positi
         .dt = dt,
         .step = (effect.gravity + wind) * dt,
         .damping = damping > 0.0f ? damping : 0.0f,  // NaN too
+        .curves = life_curves(effect.look),
     };
 }
 
 void Emitter::render_into(const ParticleEffect& effect, std::vector<ParticleRender>& output) const {
-    render_particles(particles.data(), particles.size(), effect.size, effect.color, tint, output);
+    render_particles(particles.data(), particles.size(), effect.size, effect.color, tint, output,
+                     &effect.look);
 }
 
 }  // namespace brinmote

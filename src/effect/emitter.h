@@ -7,6 +7,7 @@
 #include "src/effect/gradient.h"
 #include "src/effect/particle.h"
 #include "src/effect/particle_effect.h"
+#include "src/effect/particle_kernels.h"
 
 namespace brinmote {
 
@@ -15,6 +16,7 @@ struct ParticleStep {
     float dt = 0.0f;
     simple_vectors::Vector step;  // velocity added before damping: (gravity + wind) * dt
     float damping = 1.0f;         // velocity factor, at least 0
+    LifeCurves curves;            // speed and spin over the normalised age
 };
 
 // The running state of one emitter: its particles and what it carries between updates.

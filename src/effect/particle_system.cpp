@@ -281,7 +281,7 @@ std::size_t update_shared(ParticleSystem& system, float dt, ParticleThreads& thr
             if (range.effect != nullptr && !particles.empty()) {
                 particles.resize(integrate_particles(particles.data(), particles.size(),
                                                      range.motion.dt, range.motion.step,
-                                                     range.motion.damping));
+                                                     range.motion.damping, range.motion.curves));
             }
         }
     } else {
@@ -294,7 +294,8 @@ std::size_t update_shared(ParticleSystem& system, float dt, ParticleThreads& thr
                     Particle* particles = system.emitters[range.emitter].emitter.particles.data();
                     found += integrate_particles_marking(
                         particles + begin, end - begin, range.motion.dt, range.motion.step,
-                        range.motion.damping, range.first + begin, dead + found);
+                        range.motion.damping, range.first + begin, dead + found,
+                        range.motion.curves);
                 });
             threads.dead_counts[k] = found;
         };
@@ -453,7 +454,8 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThread
         }
         write_runs(*this, threads, layout, n, [&draws](const DrawRun& run) {
             render_particles_to(run.particles, run.count, run.effect->size, run.effect->color,
-                                run.tint, draws[run.group].particles.data() + run.at);
+                                run.tint, draws[run.group].particles.data() + run.at,
+                                &run.effect->look);
         });
         return n;
     });

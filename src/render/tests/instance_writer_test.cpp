@@ -53,6 +53,8 @@ TEST(InstanceWriterTest, WritesTheDrawRecordsAsInstancesAtAnyAlignment) {
             .rotation = r.rotation,
             .life = r.life,
             .sheet = sheet,
+            .velocity = {0.0f, 0.0f, 0.0f},
+            .width = r.size,
         });
     }
     const std::size_t bytes = expected.size() * sizeof(InstanceRaw);

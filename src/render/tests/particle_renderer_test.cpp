@@ -296,8 +296,8 @@ TEST_F(ParticleRendererTest, BatchesDrawInListOrderWithTheirOwnBlendAndTexture) 
 TEST_F(ParticleRendererTest, InstanceBufferGrowsToPowersOfTwoAndNeverShrinks) {
     ParticleRenderer renderer = make_renderer(WGPUTextureFormat_RGBA8Unorm);
     renderer.register_texture(device(), queue(), "white", solid(1, 1, {255, 255, 255, 255}), 1, 1);
-    EXPECT_EQ(renderer.instance_capacity, 49152u);
-    EXPECT_EQ(wgpuBufferGetSize(renderer.instance_buffer.get()), 49152u);
+    EXPECT_EQ(renderer.instance_capacity, 65536u);
+    EXPECT_EQ(wgpuBufferGetSize(renderer.instance_buffer.get()), 65536u);
 
     // Every instance but the last is off screen: the last one proves the whole list arrived.
     auto frame = [&](std::size_t count) {
@@ -311,8 +311,9 @@ TEST_F(ParticleRendererTest, InstanceBufferGrowsToPowersOfTwoAndNeverShrinks) {
         std::size_t count;
         std::uint64_t capacity;
     };
-    for (const Step& step : {Step{1024, 49152}, Step{1025, 65536}, Step{10, 65536},
-                             Step{1365, 65536}, Step{1366, 131072}, Step{1, 131072}}) {
+    // 64 bytes an instance.
+    for (const Step& step : {Step{1024, 65536}, Step{1025, 131072}, Step{10, 131072},
+                             Step{2048, 131072}, Step{2049, 262144}, Step{1, 262144}}) {
         gpu::Rgba8Image image = frame(step.count);
         EXPECT_EQ(renderer.instance_capacity, step.capacity) << step.count << " instances";
         EXPECT_EQ(wgpuBufferGetSize(renderer.instance_buffer.get()), step.capacity)
