@@ -159,10 +159,17 @@ TEST(ParticleKernels, RangesAndRemovalLeaveTheSwapRemovalOrder) {
     const float dt = 0.25f;
     const Vector step = {0.5f, -1.0f, 0.25f};
     const float damping = 0.75f;
+    // Without curves, and with speed and spin curves: the curved steps sample their blocks
+    // after the dead are marked or removed.
+    const Curve speed = Curve::from_keys({{0.0f, 2.0f}, {1.0f, -0.5f}});
+    const Curve spin = Curve::from_keys({{0.25f, 0.0f}, {0.5f, 3.0f}});
+    for (const LifeCurves curves : {LifeCurves{}, LifeCurves{&speed, &spin}})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(curves.any() ? "curves" : "no curves");
         std::vector<Particle> expected = particles_living(c.lifetimes);
-        expected.resize(integrate_particles(expected.data(), expected.size(), dt, step, damping));
+        expected.resize(
+            integrate_particles(expected.data(), expected.size(), dt, step, damping, curves));
         for (const std::size_t parts : {1u, 2u, 3u, 7u}) {
             SCOPED_TRACE(parts);
             std::vector<Particle> particles = particles_living(c.lifetimes);
@@ -173,7 +180,8 @@ TEST(ParticleKernels, RangesAndRemovalLeaveTheSwapRemovalOrder) {
                 const Slice slice = slice_of(particles.size(), k, parts);
                 found += integrate_particles_marking(particles.data() + slice.begin,
                                                      slice.end - slice.begin, dt, step, damping,
-                                                     first + slice.begin, dead.data() + found);
+                                                     first + slice.begin, dead.data() + found,
+                                                     curves);
             }
             particles.resize(
                 remove_marked(particles.data(), particles.size(), {dead.data(), found}, first));
@@ -240,8 +248,54 @@ ParticleEffect random_effect(std::mt19937& random, float max_rate) {
     return effect;
 }
 
+// A random look: speed and spin curves (negative values too), scale and tint ranges, each
+// alignment.
+LookModules random_look(std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto between = [&](float low, float high) { return low + (high - low) * unit(random); };
+    auto curve = [&] {
+        std::vector<CurveKey> keys(random() % 4);
+        for (CurveKey& key : keys) {
+            key = {between(-0.2f, 1.2f), between(-1.0f, 3.0f)};
+        }
+        return keys.empty() ? Curve{} : Curve::from_keys(keys);
+    };
+    LookModules look;
+    look.speed_curve = curve();
+    look.spin_curve = curve();
+    if (random() % 3 != 0) {
+        look.scale_min = between(0.0f, 2.0f);
+        look.scale_max = between(0.0f, 2.0f);
+    }
+    if (random() % 3 != 0) {
+        look.tint_min = {unit(random), unit(random), unit(random), unit(random)};
+        look.tint_max = {unit(random), unit(random), unit(random), unit(random)};
+    }
+    look.align = static_cast<Align>(random() % 3);
+    look.stretch_factor = between(0.0f, 0.5f);
+    look.stretch_min = between(0.0f, 2.0f);
+    look.aspect = between(0.1f, 4.0f);
+    return look;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
+    list.push_back({
+        .name = "speed and spin curves, scale and tint ranges, alignments",
+        .dt = 1.0f / 30.0f,
+        .steps = 60,
+        .start =
+            [](ParticleSystem& system) {
+                std::mt19937 random(28);
+                for (const char* name : {"a", "b", "c", "d"}) {
+                    ParticleEffect effect = random_effect(random, 2000.0f);
+                    effect.look = random_look(random);
+                    system.register_effect(name, effect);
+                    system.spawn(name, {});
+                }
+                system.wind = {0.25f, 0.0f, 0.0f};
+            },
+    });
     list.push_back({
         .name = "exact integration",
         .dt = 0.1f,
@@ -564,7 +618,7 @@ TEST(ThreadedSimulation, WritersFillOneBufferInGroupOrderForEveryThreadCount) {
             system.write_draws(workers, layout, [&](const DrawRun& run) {
                 const std::size_t first = layout.groups[run.group].start + run.at;
                 render_particles_to(run.particles, run.count, run.effect->size, run.effect->color,
-                                    run.tint, buffer.data() + first);
+                                    run.tint, buffer.data() + first, &run.effect->look);
                 for (std::size_t i = 0; i < run.count; ++i) {
                     ++writes[first + i];
                 }
