@@ -86,64 +86,74 @@ template <bool Hardware>
     p.rotation = fused<Hardware>(p.spin * spin, dt, p.rotation);
 }
 
-// Steps every particle that lives through `dt` with its curves' factors, sampled a block at a
-// time as the draw records sample theirs; the dead are left as they are.
+// `curve` at the ages `life` of a block of `w` lanes; 1 without a curve.
 template <bool Hardware>
-[[gnu::always_inline]] inline void advance_curved(Particle* particles, std::size_t count, float dt,
-                                                  Vector step, float damping,
-                                                  const LifeCurves& curves) {
-    using render_loop::block_size;
-    alignas(32) float age[block_size];
-    alignas(32) float life[block_size];
+[[gnu::always_inline]] inline void sample_or_one(const Curve* curve, const float* life,
+                                                 std::size_t w,
+                                                 render_loop::BlockSamples<1>& out) {
+    if (curve == nullptr) {
+        std::fill_n(out.value[0], w, 1.0f);
+        return;
+    }
+    const auto& keys = curve->keys;
+    render_loop::sample_block<Hardware, 1>(
+        keys.size(), [&](std::size_t k) { return keys[k].x; },
+        [&](std::size_t k, std::size_t) { return keys[k].y; }, life, w, out);
+}
+
+// Steps the particles of one block of `w` that live through `dt`, given their new ages and
+// lifetimes, with their curves' factors, sampled for the whole block as the draw records sample
+// theirs; the dead are left as they are.
+template <bool Hardware>
+[[gnu::always_inline]] inline void advance_block(Particle* block, std::size_t w, const float* age,
+                                                 const float* lifetime, float dt, Vector step,
+                                                 float damping, const LifeCurves& curves) {
+    alignas(32) float life[render_loop::block_size];
     render_loop::BlockSamples<1> speeds;
     render_loop::BlockSamples<1> spins;
-    const auto sample = [&](const Curve* curve, std::size_t w, render_loop::BlockSamples<1>& out) {
-        if (curve == nullptr) {
-            std::fill_n(out.value[0], w, 1.0f);
-            return;
-        }
-        const auto& keys = curve->keys;
-        render_loop::sample_block<Hardware, 1>(
-            keys.size(), [&](std::size_t k) { return keys[k].x; },
-            [&](std::size_t k, std::size_t) { return keys[k].y; }, life, w, out);
-    };
-    for (std::size_t base = 0; base < count; base += block_size) {
-        Particle* block = particles + base;
-        const std::size_t w = std::min(block_size, count - base);
-        for (std::size_t j = 0; j < w; ++j) {
-            age[j] = block[j].age + dt;
-            const float q = age[j] / block[j].lifetime;
-            const float at_least_zero = 0.0f < q ? q : 0.0f;  // as the draw records' age
-            life[j] = at_least_zero < 1.0f ? at_least_zero : 1.0f;
-        }
-        sample(curves.speed, w, speeds);
-        sample(curves.spin, w, spins);
-        for (std::size_t j = 0; j < w; ++j) {
-            if (age[j] < block[j].lifetime) {
-                advance_scaled<Hardware>(block[j], age[j], dt, step, damping, speeds.value[0][j],
-                                         spins.value[0][j]);
-            }
+    for (std::size_t j = 0; j < w; ++j) {
+        const float q = age[j] / lifetime[j];
+        const float at_least_zero = 0.0f < q ? q : 0.0f;  // as the draw records' age
+        life[j] = at_least_zero < 1.0f ? at_least_zero : 1.0f;
+    }
+    sample_or_one<Hardware>(curves.speed, life, w, speeds);
+    sample_or_one<Hardware>(curves.spin, life, w, spins);
+    for (std::size_t j = 0; j < w; ++j) {
+        if (age[j] < lifetime[j]) {
+            advance_scaled<Hardware>(block[j], age[j], dt, step, damping, speeds.value[0][j],
+                                     spins.value[0][j]);
         }
     }
 }
 
-// `integrate` with curves: the dead go first, by the same swap removal, which never moves a
-// particle that was already stepped; then the survivors step where they are.
+// `integrate` with curves, a block at a time while the block is in cache: its dead go first, by
+// the same swap removal, which only brings in particles from beyond it that were not stepped
+// yet; then its survivors step where they are. The order is the one `integrate` leaves.
 template <bool Hardware>
 [[gnu::always_inline]] inline std::size_t integrate_curved(Particle* particles, std::size_t count,
                                                            float dt, Vector step, float damping,
                                                            const LifeCurves& curves) {
-    std::size_t i = 0;
-    while (i < count) {
-        Particle& p = particles[i];
-        if (!(p.age + dt < p.lifetime)) {
-            --count;
-            p = particles[count];
-            continue;
+    alignas(32) float age[render_loop::block_size];
+    alignas(32) float lifetime[render_loop::block_size];
+    std::size_t base = 0;
+    while (base < count) {
+        std::size_t i = base;
+        while (i < std::min(base + render_loop::block_size, count)) {
+            Particle& p = particles[i];
+            const float next = p.age + dt;
+            if (!(next < p.lifetime)) {
+                --count;
+                p = particles[count];
+                continue;
+            }
+            age[i - base] = next;
+            lifetime[i - base] = p.lifetime;
+            ++i;
         }
-        ++i;
+        advance_block<Hardware>(particles + base, i - base, age, lifetime, dt, step, damping,
+                                curves);
+        base = i;
     }
-    advance_curved<Hardware>(particles, count, dt, step, damping, curves);
     return count;
 }
 
@@ -151,13 +161,21 @@ template <bool Hardware>
 [[gnu::always_inline]] inline std::size_t integrate_marking_curved(
     Particle* particles, std::size_t count, float dt, Vector step, float damping,
     std::size_t first, std::size_t* dead, const LifeCurves& curves) {
+    alignas(32) float age[render_loop::block_size];
+    alignas(32) float lifetime[render_loop::block_size];
     std::size_t dead_count = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!(particles[i].age + dt < particles[i].lifetime)) {
-            dead[dead_count++] = first + i;
+    for (std::size_t base = 0; base < count; base += render_loop::block_size) {
+        const std::size_t end = std::min(base + render_loop::block_size, count);
+        for (std::size_t i = base; i < end; ++i) {
+            age[i - base] = particles[i].age + dt;
+            lifetime[i - base] = particles[i].lifetime;
+            if (!(age[i - base] < lifetime[i - base])) {
+                dead[dead_count++] = first + i;
+            }
         }
+        advance_block<Hardware>(particles + base, end - base, age, lifetime, dt, step, damping,
+                                curves);
     }
-    advance_curved<Hardware>(particles, count, dt, step, damping, curves);
     return dead_count;
 }
 
