@@ -84,7 +84,8 @@ bool read_render_key(const LookReader& read, std::string_view value, LookModules
             read.note("unknown align " + quoted(value) + ", using billboard");
         }
     } else if (key == "stretch_factor") {
-        look.stretch_factor = read.number(value, 0.0f, finite_at_least_zero, "finite and 0 or more");
+        look.stretch_factor =
+            read.number(value, 0.0f, finite_at_least_zero, "finite and 0 or more");
     } else if (key == "stretch_min") {
         look.stretch_min = read.number(value, 1.0f, finite_at_least_zero, "finite and 0 or more");
     } else if (key == "aspect") {

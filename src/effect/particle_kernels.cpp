@@ -89,8 +89,7 @@ template <bool Hardware>
 // `curve` at the ages `life` of a block of `w` lanes; 1 without a curve.
 template <bool Hardware>
 [[gnu::always_inline]] inline void sample_or_one(const Curve* curve, const float* life,
-                                                 std::size_t w,
-                                                 render_loop::BlockSamples<1>& out) {
+                                                 std::size_t w, render_loop::BlockSamples<1>& out) {
     if (curve == nullptr) {
         std::fill_n(out.value[0], w, 1.0f);
         return;
@@ -159,8 +158,8 @@ template <bool Hardware>
 
 template <bool Hardware>
 [[gnu::always_inline]] inline std::size_t integrate_marking_curved(
-    Particle* particles, std::size_t count, float dt, Vector step, float damping,
-    std::size_t first, std::size_t* dead, const LifeCurves& curves) {
+    Particle* particles, std::size_t count, float dt, Vector step, float damping, std::size_t first,
+    std::size_t* dead, const LifeCurves& curves) {
     alignas(32) float age[render_loop::block_size];
     alignas(32) float lifetime[render_loop::block_size];
     std::size_t dead_count = 0;
@@ -223,16 +222,15 @@ MOTE_TARGET_FMA std::size_t integrate_marking_fma(Particle* particles, std::size
                                                        dead);
 }
 
-std::size_t integrate_curved_portable(Particle* particles, std::size_t count, float dt,
-                                      Vector step, float damping, const LifeCurves& curves) {
+std::size_t integrate_curved_portable(Particle* particles, std::size_t count, float dt, Vector step,
+                                      float damping, const LifeCurves& curves) {
     return integrate_curved<false>(particles, count, dt, step, damping, curves);
 }
 
 MOTE_TARGET_FMA std::size_t integrate_curved_fma(Particle* particles, std::size_t count, float dt,
                                                  Vector step, float damping,
                                                  const LifeCurves& curves) {
-    return integrate_curved<MOTE_HAVE_FMA_BUILD != 0>(particles, count, dt, step, damping,
-                                                      curves);
+    return integrate_curved<MOTE_HAVE_FMA_BUILD != 0>(particles, count, dt, step, damping, curves);
 }
 
 std::size_t integrate_marking_curved_portable(Particle* particles, std::size_t count, float dt,
@@ -277,8 +275,8 @@ void render_to_portable(const Particle* particles, std::size_t count, const Curv
 }
 
 MOTE_TARGET_FMA void render_to_fma(const Particle* particles, std::size_t count, const Curve& size,
-                                   const Gradient& color, const Color& tint,
-                                   ParticleRender* output, const LookModules* look) {
+                                   const Gradient& color, const Color& tint, ParticleRender* output,
+                                   const LookModules* look) {
     render<MOTE_HAVE_FMA_BUILD != 0>(
         particles, count, size, color, tint,
         [output](std::size_t i, const ParticleRender& r) { output[i] = r; }, look);
@@ -296,11 +294,10 @@ LifeCurves life_curves(const LookModules& look) {
 std::size_t integrate_particles(Particle* particles, std::size_t count, float dt, Vector step,
                                 float damping, const LifeCurves& curves) {
     if (curves.any()) {
-        return kernel_builds::cpu_has_fma()
-                   ? kernel_builds::integrate_curved_fma(particles, count, dt, step, damping,
-                                                         curves)
-                   : kernel_builds::integrate_curved_portable(particles, count, dt, step, damping,
-                                                              curves);
+        return kernel_builds::cpu_has_fma() ? kernel_builds::integrate_curved_fma(
+                                                  particles, count, dt, step, damping, curves)
+                                            : kernel_builds::integrate_curved_portable(
+                                                  particles, count, dt, step, damping, curves);
     }
     if (kernel_builds::cpu_has_fma()) {
         return kernel_builds::integrate_fma(particles, count, dt, step, damping);
@@ -309,8 +306,8 @@ std::size_t integrate_particles(Particle* particles, std::size_t count, float dt
 }
 
 void render_particles(const Particle* particles, std::size_t count, const Curve& size,
-                      const Gradient& color, const Color& tint,
-                      std::vector<ParticleRender>& output, const LookModules* look) {
+                      const Gradient& color, const Color& tint, std::vector<ParticleRender>& output,
+                      const LookModules* look) {
     if (kernel_builds::cpu_has_fma()) {
         kernel_builds::render_fma(particles, count, size, color, tint, output, look);
     } else {
@@ -325,8 +322,8 @@ std::size_t integrate_particles_marking(Particle* particles, std::size_t count, 
         return kernel_builds::cpu_has_fma()
                    ? kernel_builds::integrate_marking_curved_fma(particles, count, dt, step,
                                                                  damping, first, dead, curves)
-                   : kernel_builds::integrate_marking_curved_portable(
-                         particles, count, dt, step, damping, first, dead, curves);
+                   : kernel_builds::integrate_marking_curved_portable(particles, count, dt, step,
+                                                                      damping, first, dead, curves);
     }
     if (kernel_builds::cpu_has_fma()) {
         return kernel_builds::integrate_marking_fma(particles, count, dt, step, damping, first,

@@ -31,7 +31,7 @@ LifeCurves life_curves(const LookModules& look);
 // last particle into the gap and examining that slot again, and integrates the survivors:
 // velocity = (velocity + step) * damping, position += velocity * dt, rotation += spin * dt
 // (fused). Returns the new particle count; the first that many particles are the live ones.
-// With `curves`: position += velocity * (dt * speed(t)), rotation += spin * speed(t) * dt; a
+// With `curves`: position += velocity * (dt * speed(t)), rotation += spin * spin(t) * dt; a
 // curve value of 1 gives the bits of the plain step.
 std::size_t integrate_particles(Particle* particles, std::size_t count, float dt,
                                 simple_vectors::Vector step, float damping,
@@ -42,8 +42,8 @@ std::size_t integrate_particles(Particle* particles, std::size_t count, float dt
 // the particle's scale and tint and the quad's alignment (see draw_look in
 // particle_render_loop.h).
 void render_particles(const Particle* particles, std::size_t count, const Curve& size,
-                      const Gradient& color, const Color& tint,
-                      std::vector<ParticleRender>& output, const LookModules* look = nullptr);
+                      const Gradient& color, const Color& tint, std::vector<ParticleRender>& output,
+                      const LookModules* look = nullptr);
 
 // The parts of `integrate_particles` for particles split into ranges that run at the same time.
 // Ages and integrates every live particle where it is, leaves the dead as they are and writes

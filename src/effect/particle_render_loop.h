@@ -134,9 +134,9 @@ template <bool Hardware, std::size_t Channels, typename X, typename Y>
 struct DrawLook {
     bool tinted = false;  // a tint other than white: each particle's blend multiplies its colour
     Color tint_min = opaque_white;
-    Color tint_rise = {};     // tint_max - tint_min
-    bool aligned = false;     // the quad follows the velocity
-    bool stretched = false;   // and its height the speed
+    Color tint_rise = {};          // tint_max - tint_min
+    bool aligned = false;          // the quad follows the velocity
+    bool stretched = false;        // and its height the speed
     const Curve* speed = nullptr;  // the speed curve, for the velocity the particle moves at
     float stretch_factor = 0.0f;
     float stretch_min = 1.0f;
@@ -222,7 +222,8 @@ template <bool Hardware, typename Put>
             };
             if (drawn.tinted) {
                 for (std::size_t c = 0; c < 4; ++c) {
-                    record.color[c] *= fused<Hardware>(drawn.tint_rise[c], p.tint, drawn.tint_min[c]);
+                    record.color[c] *=
+                        fused<Hardware>(drawn.tint_rise[c], p.tint, drawn.tint_min[c]);
                 }
             }
             if (drawn.aligned) {

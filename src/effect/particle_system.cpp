@@ -292,10 +292,10 @@ std::size_t update_shared(ParticleSystem& system, float dt, ParticleThreads& thr
             for_each_part(
                 ranges, slice, [&](const EmitterRange& range, std::size_t begin, std::size_t end) {
                     Particle* particles = system.emitters[range.emitter].emitter.particles.data();
-                    found += integrate_particles_marking(
-                        particles + begin, end - begin, range.motion.dt, range.motion.step,
-                        range.motion.damping, range.first + begin, dead + found,
-                        range.motion.curves);
+                    found += integrate_particles_marking(particles + begin, end - begin,
+                                                         range.motion.dt, range.motion.step,
+                                                         range.motion.damping, range.first + begin,
+                                                         dead + found, range.motion.curves);
                 });
             threads.dead_counts[k] = found;
         };

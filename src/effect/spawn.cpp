@@ -119,10 +119,9 @@ bool Emitter::spawn(const ParticleEffect& effect, Vector origin) {
     // The look's draws come after all others, and only for a range that is one, so that a layer
     // without them draws what it drew before they existed.
     const LookModules& look = effect.look;
-    const float scale =
-        draws_scale(look)
-            ? fused_multiply_add(look.scale_max - look.scale_min, draw_unit(state), look.scale_min)
-            : look.scale_min;
+    const float scale = draws_scale(look) ? fused_multiply_add(look.scale_max - look.scale_min,
+                                                               draw_unit(state), look.scale_min)
+                                          : look.scale_min;
     const float tint = draws_tint(look) ? draw_unit(state) : 0.0f;
     rng = state;
     particles.push_back(Particle{

@@ -21,7 +21,7 @@ namespace {
 using simple_vectors::Vector;
 
 bool same_bytes(const void* a, const void* b, std::size_t size) {
-    return std::memcmp(a, b, size) == 0;
+    return size == 0 || std::memcmp(a, b, size) == 0;  // an empty list's data may be null
 }
 
 ParticleEffect ranged_point() {
@@ -80,8 +80,8 @@ TEST(LookSpawn, ScaleAndTintAreDrawnLastAndOnlyForARange) {
             }
             float scale = c.scale_min;
             if (c.scale_min != c.scale_max) {
-                scale = fused_multiply_add(c.scale_max - c.scale_min, draw_unit(state),
-                                           c.scale_min);
+                scale =
+                    fused_multiply_add(c.scale_max - c.scale_min, draw_unit(state), c.scale_min);
             }
             const float tint = c.tint_min != c.tint_max ? draw_unit(state) : 0.0f;
             EXPECT_EQ(p.scale, scale);
@@ -116,8 +116,11 @@ TEST(LookStep, SpeedAndSpinCurvesAtTheAgeTheStepEndsAt) {
         {"spin doubles", {}, Curve::from_keys({{0.0f, 2.0f}}), 1.0f, 2.0f},
         {"speed reverses", Curve::from_keys({{0.5f, -1.0f}}), Curve::linear(0.0f, 4.0f), -1.0f,
          2.0f},
-        {"a step at mid-life takes its earlier key", Curve::from_keys({{0.5f, 3.0f}, {0.5f, 7.0f}}),
-         {}, 3.0f, 1.0f},
+        {"a step at mid-life takes its earlier key",
+         Curve::from_keys({{0.5f, 3.0f}, {0.5f, 7.0f}}),
+         {},
+         3.0f,
+         1.0f},
     };
     const float dt = 0.1f;
     const Vector step = {0.0f, -0.5f, 0.0f};
@@ -172,12 +175,61 @@ TEST(LookStep, CurvesOfOneGiveThePlainStepsBits) {
     std::vector<Particle> curved = plain;
     const Curve one = Curve::from_keys({{0.0f, 1.0f}, {1.0f, 1.0f}});
     for (int k = 0; k < 5; ++k) {
-        plain.resize(integrate_particles(plain.data(), plain.size(), 0.25f, {0.1f, -1.0f, 0.0f},
-                                         0.9f));
-        curved.resize(integrate_particles(curved.data(), curved.size(), 0.25f,
-                                          {0.1f, -1.0f, 0.0f}, 0.9f, LifeCurves{&one, &one}));
+        plain.resize(
+            integrate_particles(plain.data(), plain.size(), 0.25f, {0.1f, -1.0f, 0.0f}, 0.9f));
+        curved.resize(integrate_particles(curved.data(), curved.size(), 0.25f, {0.1f, -1.0f, 0.0f},
+                                          0.9f, LifeCurves{&one, &one}));
         ASSERT_EQ(curved.size(), plain.size());
         ASSERT_TRUE(same_bytes(curved.data(), plain.data(), plain.size() * sizeof(Particle)));
+    }
+}
+
+// The threads' form of the curved step, on ranges that mark their dead, leaves exactly what the
+// curved step of the whole list leaves once the dead are removed.
+TEST(LookStep, CurvedRangesMatchTheWholeListsStep) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> any(-5.0f, 5.0f);
+    const Curve speed = Curve::from_keys({{0.0f, 2.0f}, {1.0f, -0.5f}});
+    const Curve spin = Curve::from_keys({{0.25f, 0.0f}, {0.5f, 3.0f}});
+    for (const LifeCurves curves :
+         {LifeCurves{&speed, nullptr}, LifeCurves{nullptr, &spin}, LifeCurves{&speed, &spin}}) {
+        for (const std::size_t count : {0u, 1u, 63u, 64u, 65u, 200u, 1000u}) {
+            SCOPED_TRACE(count);
+            std::vector<Particle> particles;
+            for (std::size_t i = 0; i < count; ++i) {
+                const float lifetime = std::abs(any(random)) + 0.01f;
+                particles.push_back(Particle{
+                    .position = {any(random), any(random), any(random)},
+                    .velocity = {any(random), any(random), any(random)},
+                    .age = random() % 3 == 0 ? lifetime : lifetime * std::abs(any(random)) / 5.0f,
+                    .lifetime = lifetime,
+                    .rotation = any(random),
+                    .spin = any(random),
+                });
+            }
+            const float dt = 0.05f;
+            const Vector step = {0.5f, -1.0f, 0.25f};
+            std::vector<Particle> expected = particles;
+            expected.resize(
+                integrate_particles(expected.data(), expected.size(), dt, step, 0.75f, curves));
+            for (const std::size_t parts : {1u, 2u, 3u, 7u}) {
+                std::vector<Particle> split = particles;
+                std::vector<std::size_t> dead(split.size());
+                std::size_t found = 0;
+                for (std::size_t k = 0; k < parts; ++k) {
+                    const std::size_t begin = split.size() * k / parts;
+                    const std::size_t end = split.size() * (k + 1) / parts;
+                    found +=
+                        integrate_particles_marking(split.data() + begin, end - begin, dt, step,
+                                                    0.75f, begin, dead.data() + found, curves);
+                }
+                split.resize(remove_marked(split.data(), split.size(), {dead.data(), found}, 0));
+                ASSERT_EQ(split.size(), expected.size()) << parts << " parts";
+                EXPECT_TRUE(
+                    same_bytes(split.data(), expected.data(), expected.size() * sizeof(Particle)))
+                    << parts << " parts";
+            }
+        }
     }
 }
 
@@ -208,13 +260,28 @@ TEST(LookRender, RecordsCarryScaleTintAndAlignment) {
     const Case cases[] = {
         {"billboard", Align::Billboard, Curve::linear(1.0f, 0.0f), 2.0f, 1.0f, {}, 1.0f},
         {"velocity", Align::Velocity, {}, 2.0f, 1.0f, {3.0f, 0.0f, -4.0f}, 1.0f},
-        {"velocity at half speed", Align::Velocity, Curve::linear(1.0f, 0.0f), 0.0f, 1.0f,
-         {1.5f, 0.0f, -2.0f}, 1.0f},
+        {"velocity at half speed",
+         Align::Velocity,
+         Curve::linear(1.0f, 0.0f),
+         0.0f,
+         1.0f,
+         {1.5f, 0.0f, -2.0f},
+         1.0f},
         {"stretch", Align::Stretch, {}, 0.5f, 1.0f, {3.0f, 0.0f, -4.0f}, 3.5f},
-        {"stretch at half speed", Align::Stretch, Curve::linear(1.0f, 0.0f), 0.5f, 0.25f,
-         {1.5f, 0.0f, -2.0f}, 1.5f},
-        {"stretch below nothing", Align::Stretch, Curve::from_keys({{0.0f, -1.0f}}), 0.0f, -2.0f,
-         {-3.0f, -0.0f, 4.0f}, 0.0f},
+        {"stretch at half speed",
+         Align::Stretch,
+         Curve::linear(1.0f, 0.0f),
+         0.5f,
+         0.25f,
+         {1.5f, 0.0f, -2.0f},
+         1.5f},
+        {"stretch below nothing",
+         Align::Stretch,
+         Curve::from_keys({{0.0f, -1.0f}}),
+         0.0f,
+         -2.0f,
+         {-3.0f, -0.0f, 4.0f},
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

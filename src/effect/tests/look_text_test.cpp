@@ -20,7 +20,7 @@ using brinmote::LookModules;
 using brinmote::ParticleEffect;
 using brinmote::to_text;
 
-// The lines of the default effect's text up to and including `through`.
+// `text` with the first `added` taken out.
 std::string default_text_without(const std::string& text, const std::string& added) {
     std::string out = text;
     const std::size_t at = out.find(added);
@@ -105,7 +105,9 @@ TEST(LookText, LintNamesEachBadValueAndTheReaderFallsBack) {
              l.scale_max = 4.0f;
              return l;
          }()},
-        {"# color\ntint_min red\n", {{2, "invalid colour 'red' for 'tint_min', using #ffffffff"}}, {}},
+        {"# color\ntint_min red\n",
+         {{2, "invalid colour 'red' for 'tint_min', using #ffffffff"}},
+         {}},
         {"# life\nspeed_curve x\n",
          {{2, "curve key 'x' skipped"}, {2, "no readable curve key for 'speed_curve', using 0:1"}},
          one_key},

@@ -159,17 +159,10 @@ TEST(ParticleKernels, RangesAndRemovalLeaveTheSwapRemovalOrder) {
     const float dt = 0.25f;
     const Vector step = {0.5f, -1.0f, 0.25f};
     const float damping = 0.75f;
-    // Without curves, and with speed and spin curves: the curved steps sample their blocks
-    // after the dead are marked or removed.
-    const Curve speed = Curve::from_keys({{0.0f, 2.0f}, {1.0f, -0.5f}});
-    const Curve spin = Curve::from_keys({{0.25f, 0.0f}, {0.5f, 3.0f}});
-    for (const LifeCurves curves : {LifeCurves{}, LifeCurves{&speed, &spin}})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SCOPED_TRACE(curves.any() ? "curves" : "no curves");
         std::vector<Particle> expected = particles_living(c.lifetimes);
-        expected.resize(
-            integrate_particles(expected.data(), expected.size(), dt, step, damping, curves));
+        expected.resize(integrate_particles(expected.data(), expected.size(), dt, step, damping));
         for (const std::size_t parts : {1u, 2u, 3u, 7u}) {
             SCOPED_TRACE(parts);
             std::vector<Particle> particles = particles_living(c.lifetimes);
@@ -180,8 +173,7 @@ TEST(ParticleKernels, RangesAndRemovalLeaveTheSwapRemovalOrder) {
                 const Slice slice = slice_of(particles.size(), k, parts);
                 found += integrate_particles_marking(particles.data() + slice.begin,
                                                      slice.end - slice.begin, dt, step, damping,
-                                                     first + slice.begin, dead.data() + found,
-                                                     curves);
+                                                     first + slice.begin, dead.data() + found);
             }
             particles.resize(
                 remove_marked(particles.data(), particles.size(), {dead.data(), found}, first));

@@ -129,7 +129,7 @@ TEST(BuildBatches, ThreadsWriteTheSameInstancesAndBatches) {
     for (EffectDraw& draw : draws) {
         for (ParticleRender& p : draw.particles) {
             p = {{f, f + 0.1f, f + 0.2f, f + 0.3f}, {f, -f, 2.0f * f}, f + 0.4f, f + 0.5f, f,
-                 {-f, f + 0.6f, 0.5f * f}, f + 0.7f, f + 0.8f};
+                 {-f, f + 0.6f, 0.5f * f},          f + 0.7f,          f + 0.8f};
             f += 1.0f;
         }
     }
@@ -141,8 +141,8 @@ TEST(BuildBatches, ThreadsWriteTheSameInstancesAndBatches) {
         ParticleThreads workers(threads);
         workers.parallel_from = 0;
         workers.adaptive = false;
-        std::vector<InstanceRaw> instances(1000,
-                                           InstanceRaw{{9, 9, 9}, 9, {9, 9, 9, 9}, 9, 9, {9, 9}, {9, 9, 9}, 9});
+        std::vector<InstanceRaw> instances(
+            1000, InstanceRaw{{9, 9, 9}, 9, {9, 9, 9, 9}, 9, 9, {9, 9}, {9, 9, 9}, 9});
         std::vector<Batch> batches(7, Batch{.texture = "stale", .start = 3, .count = 4});
         build_batches(draws, instances, batches, workers);
         ASSERT_EQ(instances.size(), expected.size());

@@ -305,7 +305,8 @@ TEST_F(ParticleRendererTest, AlignedQuadsRunAlongTheVelocityAsSeen) {
         {"towards the camera: its up", aligned(1.0f, {0, 0, 3}, 0.5f, 1.0f), {128, 12, 19, 8, 23}},
         {"stretched up", aligned(0.25f, {0, 1, 0}, 1.0f, 4.0f), {64, 14, 17, 8, 23}},
         {"stretched along x", aligned(0.25f, {3, 0, 1}, 1.0f, 4.0f), {64, 8, 23, 14, 17}},
-        {"turned back upright", aligned(1.0f, {1, 0, 0}, 0.5f, 1.0f, half_pi),
+        {"turned back upright",
+         aligned(1.0f, {1, 0, 0}, 0.5f, 1.0f, half_pi),
          {128, 12, 19, 8, 23}},
     };
     for (const Case& c : cases) {
@@ -329,8 +330,8 @@ TEST_F(ParticleRendererTest, AlignmentFollowsTheCamera) {
     renderer.register_texture(device(), queue(), "white", solid(1, 1, {255, 255, 255, 255}), 1, 1);
     const matrix4::Matrix4 projection =
         matrix4::Matrix4::perspective(std::numbers::pi_v<float> / 2.0f, 1.0f, 0.1f, 100.0f);
-    renderer.set_camera(queue(), projection * matrix4::Matrix4::look_at({5, 0, 0}, {0, 0, 0},
-                                                                        {0, 1, 0}));
+    renderer.set_camera(queue(),
+                        projection * matrix4::Matrix4::look_at({5, 0, 0}, {0, 0, 0}, {0, 1, 0}));
     gpu::Rgba8Image image =
         draw(renderer, {draw_of("white", {aligned(1.0f, {0, 0, -2}, 0.4f, 1.0f)})}, 100, 100);
     EXPECT_EQ(lit_box(image), (LitBox{40, 45, 54, 48, 51}));
@@ -346,17 +347,17 @@ TEST_F(ParticleRendererTest, TheTexturesTopFollowsTheVelocity) {
         simple_vectors::Vector velocity;
         std::array<std::array<int, 4>, 4> seen;  // top-left, top-right, bottom-left, bottom-right
     };
-    for (const Case& c : {Case{{0, 1, 0}, {red, green, blue, white}},
-                          Case{{1, 0, 0}, {blue, red, white, green}},
-                          Case{{0, -1, 0}, {white, blue, green, red}}}) {
+    for (const Case& c :
+         {Case{{0, 1, 0}, {red, green, blue, white}}, Case{{1, 0, 0}, {blue, red, white, green}},
+          Case{{0, -1, 0}, {white, blue, green, red}}}) {
         gpu::Rgba8Image image =
             draw(renderer, {draw_of("quadrants", {aligned(2.0f, c.velocity, 1.0f, 1.0f)})}, 64, 64);
         const std::array<std::array<std::uint32_t, 2>, 4> probes{
             {{2, 2}, {61, 2}, {2, 61}, {61, 61}}};
         for (std::size_t i = 0; i < 4; ++i) {
-            expect_near_pixel(image, probes[i][0], probes[i][1], c.seen[i], 1,
-                              "velocity " + std::to_string(c.velocity.x) + ", " +
-                                  std::to_string(c.velocity.y));
+            expect_near_pixel(
+                image, probes[i][0], probes[i][1], c.seen[i], 1,
+                "velocity " + std::to_string(c.velocity.x) + ", " + std::to_string(c.velocity.y));
         }
     }
 }
