@@ -1,6 +1,6 @@
 // CPU cost of ParticleRenderer::prepare (building the instances and uploading them) for 100,000
 // and 1,000,000 particles, reported as ratios to baselines measured in the same run:
-//   x_copy   - copying the same instance bytes (48 per particle) from one array to another;
+//   x_copy   - copying the same instance bytes (64 per particle) from one array to another;
 //   x_upload - the same copy followed by the queue write of those bytes, i.e. the upload alone.
 
 #include <benchmark/benchmark.h>

@@ -5,3 +5,6 @@ mote_add_bench(preview_pass_bench SOURCES preview_pass_bench.cpp LIBS brinmote_e
 # The CPU side of a preview frame (update, collect, prepare) on one thread and on all, against
 # copying the bytes it writes with the same threads.
 mote_add_bench(particle_frame_bench SOURCES particle_frame_bench.cpp LIBS brinmote_render)
+# Prepare with stretched quads against billboards, and the update with speed and spin curves
+# against the plain update.
+mote_add_bench(look_bench SOURCES look_bench.cpp LIBS brinmote_render)

@@ -13,6 +13,7 @@ mote_add_test(particle_reader_test SOURCES src/effect/tests/particle_reader_test
 mote_add_test(particle_lint_test SOURCES src/effect/tests/particle_lint_test.cpp LIBS brinmote)
 # The noise, forces and collision sections: reader, linter and writer.
 mote_add_test(field_module_text_test SOURCES src/effect/tests/field_module_text_test.cpp LIBS brinmote)
+mote_add_test(look_text_test SOURCES src/effect/tests/look_text_test.cpp LIBS brinmote)
 mote_add_test(mote_tool_test SOURCES tools/tests/mote_tool_test.cpp LIBS)
 target_compile_definitions(mote_tool_test PRIVATE MOTE_EXECUTABLE="$<TARGET_FILE:mote>")
 add_dependencies(mote_tool_test mote)

@@ -5,6 +5,7 @@ mote_add_test(particle_system_test SOURCES src/effect/tests/particle_system_test
 mote_add_test(layered_system_test SOURCES src/effect/tests/layered_system_test.cpp LIBS brinmote_internals LABELS tsan)
 mote_add_test(particle_kernels_test SOURCES src/effect/tests/particle_kernels_test.cpp LIBS brinmote LABELS tsan)
 mote_add_test(field_kernels_test SOURCES src/effect/tests/field_kernels_test.cpp LIBS brinmote LABELS tsan)
+mote_add_test(look_simulation_test SOURCES src/effect/tests/look_simulation_test.cpp LIBS brinmote_internals LABELS tsan)
 # Replaces the global operator new, so it gets an executable of its own.
 mote_add_test(simulation_alloc_test SOURCES src/effect/tests/simulation_alloc_test.cpp LIBS brinmote LABELS tsan)
 
@@ -25,4 +26,4 @@ add_custom_target(tsan_tests)
 add_dependencies(tsan_tests spawn_test emitter_test particle_system_test layered_system_test
                  particle_kernels_test simulation_alloc_test particle_threads_test timeline_test
                  prewarm_test
-                 split_choice_test field_kernels_test)
+                 split_choice_test field_kernels_test look_simulation_test)

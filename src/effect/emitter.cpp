@@ -75,11 +75,13 @@ ParticleStep Emitter::emit(const ParticleEffect& effect, float dt, Vector positi
         .step = (effect.gravity + wind) * dt,
         .damping = damping > 0.0f ? damping : 0.0f,  // NaN too
         .fields = field_step(effect, dt, time, position),
+        .curves = life_curves(effect.look),
     };
 }
 
 void Emitter::render_into(const ParticleEffect& effect, std::vector<ParticleRender>& output) const {
-    render_particles(particles.data(), particles.size(), effect.size, effect.color, tint, output);
+    render_particles(particles.data(), particles.size(), effect.size, effect.color, tint, output,
+                     &effect.look);
 }
 
 }  // namespace brinmote

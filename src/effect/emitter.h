@@ -8,6 +8,7 @@
 #include "src/effect/particle.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_fields.h"
+#include "src/effect/particle_kernels.h"
 
 namespace brinmote {
 
@@ -17,6 +18,7 @@ struct ParticleStep {
     simple_vectors::Vector step;  // velocity added before damping: (gravity + wind) * dt
     float damping = 1.0f;         // velocity factor, at least 0
     FieldStep fields;             // what the noise, forces and collision modules do
+    LifeCurves curves;            // speed and spin over the normalised age
 };
 
 // The running state of one emitter: its particles and what it carries between updates.

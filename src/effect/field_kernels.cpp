@@ -1,5 +1,6 @@
 #include "src/effect/field_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,6 +30,7 @@ struct Lanes {
     float px[block_size], py[block_size], pz[block_size];
     float vx[block_size], vy[block_size], vz[block_size];
     float age[block_size], life[block_size];
+    float dt[block_size];  // the step's time for the motion: dt times the speed curve
 };
 
 // --- The noise -------------------------------------------------------------------------------
@@ -223,11 +225,11 @@ constexpr float octave_amplitude[3] = {1.0f, 0.5f, 0.25f};
     }
 }
 
-[[gnu::always_inline]] inline void move(Lanes& l, std::size_t n, float dt) {
+[[gnu::always_inline]] inline void move(Lanes& l, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        l.px[i] = l.px[i] + l.vx[i] * dt;
-        l.py[i] = l.py[i] + l.vy[i] * dt;
-        l.pz[i] = l.pz[i] + l.vz[i] * dt;
+        l.px[i] = l.px[i] + l.vx[i] * l.dt[i];
+        l.py[i] = l.py[i] + l.vy[i] * l.dt[i];
+        l.pz[i] = l.pz[i] + l.vz[i] * l.dt[i];
     }
 }
 
@@ -237,7 +239,7 @@ constexpr float killed = -std::numeric_limits<float>::infinity();
 // Moves the particles by velocity * dt against the plane. A path that would end behind it hits
 // it where it crosses it, or where a particle already behind it stands.
 template <bool Lose, bool Die>
-[[gnu::always_inline]] inline void collide(Lanes& l, std::size_t n, float dt, const FieldStep& f) {
+[[gnu::always_inline]] inline void collide(Lanes& l, std::size_t n, const FieldStep& f) {
     const Vector nn = f.normal;
     const float height = f.height;
     const float bounce = f.bounce;
@@ -247,6 +249,7 @@ template <bool Lose, bool Die>
     for (std::size_t i = 0; i < n; ++i) {
         const float px = l.px[i], py = l.py[i], pz = l.pz[i];
         const float vx = l.vx[i], vy = l.vy[i], vz = l.vz[i];
+        const float dt = l.dt[i];
         const float ex = px + vx * dt, ey = py + vy * dt, ez = pz + vz * dt;
         const float after = nn.x * ex + nn.y * ey + nn.z * ez - height;
         const bool hit = after < 0.0f;
@@ -313,11 +316,29 @@ template <bool Hardware>
     for (std::size_t first = 0; first < count; first += block_size) {
         const std::size_t n = count - first < block_size ? count - first : block_size;
         Particle* block = particles + first;
+        // The speed and spin curves' factors at the new ages; 1 (the plain step's bits)
+        // without curves.
+        render_loop::BlockSamples<1> speeds;
+        render_loop::BlockSamples<1> spins;
+        if (m.curves.any()) {
+            alignas(32) float ages[block_size];
+            for (std::size_t i = 0; i < n; ++i) {
+                const float q = (block[i].age + m.dt) / block[i].lifetime;
+                const float at_least_zero = 0.0f < q ? q : 0.0f;  // as the draw records' age
+                ages[i] = at_least_zero < 1.0f ? at_least_zero : 1.0f;
+            }
+            render_loop::sample_or_one<Hardware>(m.curves.speed, ages, n, speeds);
+            render_loop::sample_or_one<Hardware>(m.curves.spin, ages, n, spins);
+        } else {
+            std::fill_n(speeds.value[0], n, 1.0f);
+            std::fill_n(spins.value[0], n, 1.0f);
+        }
         for (std::size_t i = 0; i < n; ++i) {
             Particle& p = block[i];
             const float age = p.age + m.dt;
             p.age = age;
-            p.rotation = fused<Hardware>(p.spin, m.dt, p.rotation);
+            p.rotation = fused<Hardware>(p.spin * spins.value[0][i], m.dt, p.rotation);
+            l.dt[i] = m.dt * speeds.value[0][i];
             l.px[i] = p.position.x;
             l.py[i] = p.position.y;
             l.pz[i] = p.position.z;
@@ -339,14 +360,14 @@ template <bool Hardware>
         if (f.collision) {
             const bool lose = f.life_loss > 0.0f;
             if (f.die_on_hit) {
-                collide<false, true>(l, n, m.dt, f);
+                collide<false, true>(l, n, f);
             } else if (lose) {
-                collide<true, false>(l, n, m.dt, f);
+                collide<true, false>(l, n, f);
             } else {
-                collide<false, false>(l, n, m.dt, f);
+                collide<false, false>(l, n, f);
             }
         } else {
-            move(l, n, m.dt);
+            move(l, n);
         }
         for (std::size_t i = 0; i < n; ++i) {
             Particle& p = block[i];
@@ -470,7 +491,8 @@ FieldStep field_step(const ParticleEffect& effect, float dt, float time, Vector 
 
 std::size_t integrate_step(Particle* particles, std::size_t count, const ParticleStep& motion) {
     if (!motion.fields.any) {
-        return integrate_particles(particles, count, motion.dt, motion.step, motion.damping);
+        return integrate_particles(particles, count, motion.dt, motion.step, motion.damping,
+                                   motion.curves);
     }
     if (kernel_builds::cpu_has_fma()) {
         return integrate_fma(particles, count, motion);
@@ -483,7 +505,7 @@ std::size_t integrate_step_marking(Particle* particles, std::size_t count,
                                    std::size_t* dead) {
     if (!motion.fields.any) {
         return integrate_particles_marking(particles, count, motion.dt, motion.step, motion.damping,
-                                           first, dead);
+                                           first, dead, motion.curves);
     }
     if (kernel_builds::cpu_has_fma()) {
         return integrate_marking_fma(particles, count, motion, first, dead);

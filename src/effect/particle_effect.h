@@ -10,6 +10,7 @@
 #include "src/effect/curve.h"
 #include "src/effect/field_modules.h"
 #include "src/effect/gradient.h"
+#include "src/effect/look_modules.h"
 
 namespace brinmote {
 
@@ -105,6 +106,7 @@ struct ParticleEffect {
     float spin_max = 0.0f;
     simple_vectors::Vector gravity;
     float drag = 0.0f;
+    LookModules look;  // speed and spin over life, scale and tint ranges, alignment
     Curve size = {{{0.0f, 0.2f}}};
     Gradient color = {{{0.0f, opaque_white}}};
     NoiseModule noise;

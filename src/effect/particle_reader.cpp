@@ -17,6 +17,7 @@
 #include "src/effect/float_text.h"
 #include "src/effect/layered_effect.h"
 #include "src/effect/list_values.h"
+#include "src/effect/look_text.h"
 #include "src/effect/particle_effect.h"
 #include "src/effect/particle_lint.h"
 #include "text/utf8.h"
@@ -182,6 +183,13 @@ struct Reader {
     bool collision(std::string_view key, std::string_view value) {
         return read_collision_key(effect.collision, key, value, [this](std::string m) { note(m); });
     }
+    // The look keys of `section`, read in look_reader.cpp.
+    bool look(std::string_view section, std::string_view key, std::string_view value) {
+        return read_look_key(section, key, value, effect.look,
+                             [this](std::string message) { note(std::move(message)); });
+    }
+    // A section whose keys are all look keys.
+    bool look_only(std::string_view, std::string_view) { return false; }
 };
 
 bool is_top_level_key(std::string_view key) {
@@ -466,12 +474,13 @@ struct Section {
 };
 
 // The sections the reader knows, each with the reader of its keys.
-constexpr std::array<Section, 5> sections = {{
+constexpr std::array<Section, 6> sections = {{
     {"emit", &Reader::emit},
     {"life", &Reader::life},
     {"size", &Reader::size},
     {"color", &Reader::color},
     {"spin", &Reader::spin},
+    {"render", &Reader::look_only},
 }};
 
 // The field modules' sections, read by field_module_reader.cpp.
@@ -505,7 +514,7 @@ void dispatch(Reader& reader, const header_parsing::SectionPath& path, std::stri
                           ", ignored");
         return;
     }
-    if (!(reader.*section->read)(key, value)) {
+    if (!(reader.*section->read)(key, value) && !reader.look(section->name, key, value)) {
         reader.ignore_key(is_top_level_key(key) || (reader.in_layer && is_layer_key(key))
                               ? "top-level key " + quoted(key) + " after a section header, ignored"
                               : "unknown key " + quoted(key) + " in section " +

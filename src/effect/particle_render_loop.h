@@ -13,6 +13,7 @@
 #include "src/effect/fused_multiply_add.h"
 #include "src/effect/gradient.h"
 #include "src/effect/key_search.h"
+#include "src/effect/look_modules.h"
 #include "src/effect/particle.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -129,18 +130,58 @@ template <bool Hardware, std::size_t Channels, typename X, typename Y>
     }
 }
 
+// What a layer's look does to its draw records, worked out once per run.
+struct DrawLook {
+    bool tinted = false;  // a tint other than white: each particle's blend multiplies its colour
+    Color tint_min = opaque_white;
+    Color tint_rise = {};          // tint_max - tint_min
+    bool aligned = false;          // the quad follows the velocity
+    bool stretched = false;        // and its height the speed
+    const Curve* speed = nullptr;  // the speed curve, for the velocity the particle moves at
+    float stretch_factor = 0.0f;
+    float stretch_min = 1.0f;
+    float aspect = 1.0f;
+};
+
+// The record of particle p: its size times its scale; its colour times its own tint
+// tint_min + (tint_max - tint_min) * blend (fused per channel) when either tint is not white;
+// aspect as the look's. Aligned quads take the velocity it moves at, velocity * speed_curve(t)
+// (no curve: 1), and a stretched one the height max(0, speed * stretch_factor + stretch_min)
+// (fused), speed being that velocity's length sqrt(x*x + y*y + z*z).
+inline DrawLook draw_look(const LookModules* look) {
+    DrawLook out;
+    if (look == nullptr) {
+        return out;
+    }
+    out.tinted = !(look->tint_min == opaque_white && look->tint_max == opaque_white);
+    out.tint_min = look->tint_min;
+    for (std::size_t c = 0; c < 4; ++c) {
+        out.tint_rise[c] = look->tint_max[c] - look->tint_min[c];
+    }
+    out.aligned = look->align != Align::Billboard;
+    out.stretched = look->align == Align::Stretch;
+    out.speed = out.aligned && !look->speed_curve.keys.empty() ? &look->speed_curve : nullptr;
+    out.stretch_factor = look->stretch_factor;
+    out.stretch_min = look->stretch_min;
+    out.aspect = look->aspect;
+    return out;
+}
+
 // Hands the draw record of particle i to `put(i, record)`, in order.
 template <bool Hardware, typename Put>
 [[gnu::always_inline]] inline void render(const Particle* particles, std::size_t count,
                                           const Curve& size, const Gradient& color,
-                                          const Color& tint, Put put) {
+                                          const Color& tint, Put put,
+                                          const LookModules* look = nullptr) {
     const auto& keys = size.keys;
     const auto& stops = color.stops;
+    const DrawLook drawn = draw_look(look);
     alignas(32) float age[block_size];
     alignas(32) float lifetime[block_size];
     alignas(32) float life[block_size];
     BlockSamples<1> sizes;
     BlockSamples<4> colors;
+    BlockSamples<1> speeds;
     for (std::size_t base = 0; base < count; base += block_size) {
         const Particle* block = particles + base;
         const std::size_t w = std::min(block_size, count - base);
@@ -160,17 +201,59 @@ template <bool Hardware, typename Put>
         sample_block<Hardware, 4>(
             stops.size(), [&](std::size_t k) { return stops[k].t; },
             [&](std::size_t k, std::size_t c) { return stops[k].color[c]; }, life, w, colors);
+        if (drawn.speed != nullptr) {
+            const auto& speed_keys = drawn.speed->keys;
+            sample_block<Hardware, 1>(
+                speed_keys.size(), [&](std::size_t k) { return speed_keys[k].x; },
+                [&](std::size_t k, std::size_t) { return speed_keys[k].y; }, life, w, speeds);
+        }
         for (std::size_t j = 0; j < w; ++j) {
-            put(base + j, ParticleRender{
-                              .color = {colors.value[0][j] * tint[0], colors.value[1][j] * tint[1],
-                                        colors.value[2][j] * tint[2], colors.value[3][j] * tint[3]},
-                              .position = block[j].position,
-                              .size = sizes.value[0][j],
-                              .rotation = block[j].rotation,
-                              .life = life[j],
-                          });
+            const Particle& p = block[j];
+            ParticleRender record{
+                .color = {colors.value[0][j] * tint[0], colors.value[1][j] * tint[1],
+                          colors.value[2][j] * tint[2], colors.value[3][j] * tint[3]},
+                .position = p.position,
+                .size = sizes.value[0][j] * p.scale,
+                .rotation = p.rotation,
+                .life = life[j],
+                .velocity = {},
+                .aspect = drawn.aspect,
+                .stretch = 1.0f,
+            };
+            if (drawn.tinted) {
+                for (std::size_t c = 0; c < 4; ++c) {
+                    record.color[c] *=
+                        fused<Hardware>(drawn.tint_rise[c], p.tint, drawn.tint_min[c]);
+                }
+            }
+            if (drawn.aligned) {
+                const float k = drawn.speed != nullptr ? speeds.value[0][j] : 1.0f;
+                record.velocity = {p.velocity.x * k, p.velocity.y * k, p.velocity.z * k};
+                if (drawn.stretched) {
+                    const simple_vectors::Vector v = record.velocity;
+                    const float speed = __builtin_sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+                    const float height =
+                        fused<Hardware>(speed, drawn.stretch_factor, drawn.stretch_min);
+                    record.stretch = height > 0.0f ? height : 0.0f;  // NaN too
+                }
+            }
+            put(base + j, record);
         }
     }
+}
+
+// `curve` at the ages `life` of a block of `w` lanes; 1 without a curve.
+template <bool Hardware>
+[[gnu::always_inline]] inline void sample_or_one(const Curve* curve, const float* life,
+                                                 std::size_t w, BlockSamples<1>& out) {
+    if (curve == nullptr) {
+        std::fill_n(out.value[0], w, 1.0f);
+        return;
+    }
+    const auto& keys = curve->keys;
+    sample_block<Hardware, 1>(
+        keys.size(), [&](std::size_t k) { return keys[k].x; },
+        [&](std::size_t k, std::size_t) { return keys[k].y; }, life, w, out);
 }
 
 }  // namespace brinmote::render_loop

@@ -458,7 +458,8 @@ void ParticleSystem::collect_into(std::vector<EffectDraw>& draws, ParticleThread
         }
         write_runs(*this, threads, layout, n, [&draws](const DrawRun& run) {
             render_particles_to(run.particles, run.count, run.effect->size, run.effect->color,
-                                run.tint, draws[run.group].particles.data() + run.at);
+                                run.tint, draws[run.group].particles.data() + run.at,
+                                &run.effect->look);
         });
         return n;
     });

@@ -6,6 +6,7 @@
 
 #include "src/effect/field_module_text.h"
 #include "src/effect/float_text.h"
+#include "src/effect/look_text.h"
 #include "src/effect/particle_effect.h"
 
 namespace brinmote {
@@ -131,14 +132,23 @@ std::string to_text(const ParticleEffect& effect) {
     append_line(out, "speed", {effect.speed_min, effect.speed_max});
     append_line(out, "gravity", {effect.gravity.x, effect.gravity.y, effect.gravity.z});
     append_line(out, "drag", {effect.drag});
+    out += look_lines("life", effect.look);
 
     out += "\n# size\ncurve ";
     append_curve(out, effect.size);
-    out += "\n\n# color\ngradient ";
+    out += '\n';
+    out += look_lines("size", effect.look);
+    out += "\n# color\ngradient ";
     append_gradient(out, effect.color);
-    out += "\n\n# spin\n";
+    out += '\n';
+    out += look_lines("color", effect.look);
+    out += "\n# spin\n";
     append_line(out, "rate", {effect.spin_min, effect.spin_max});
+    out += look_lines("spin", effect.look);
     append_field_modules(out, effect);
+    if (const std::string render = look_lines("render", effect.look); !render.empty()) {
+        out += "\n# render\n" + render;
+    }
     return out;
 }
 

@@ -116,6 +116,13 @@ bool Emitter::spawn(const ParticleEffect& effect, Vector origin) {
     lifetime = lifetime > min_lifetime ? lifetime : min_lifetime;  // NaN too
     const float spin =
         fused_multiply_add(effect.spin_max - effect.spin_min, draw_unit(state), effect.spin_min);
+    // The look's draws come after all others, and only for a range that is one, so that a layer
+    // without them draws what it drew before they existed.
+    const LookModules& look = effect.look;
+    const float scale = draws_scale(look) ? fused_multiply_add(look.scale_max - look.scale_min,
+                                                               draw_unit(state), look.scale_min)
+                                          : look.scale_min;
+    const float tint = draws_tint(look) ? draw_unit(state) : 0.0f;
     rng = state;
     particles.push_back(Particle{
         .position = origin + placed.offset,
@@ -124,6 +131,8 @@ bool Emitter::spawn(const ParticleEffect& effect, Vector origin) {
         .lifetime = lifetime,
         .rotation = 0.0f,
         .spin = spin,
+        .scale = scale,
+        .tint = tint,
     });
     return true;
 }

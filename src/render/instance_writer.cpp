@@ -24,12 +24,13 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void stream(InstanceRaw* to, const InstanceRaw& instance) {
-    static_assert(sizeof(InstanceRaw) == 3 * sizeof(__m128));
+    static_assert(sizeof(InstanceRaw) == 4 * sizeof(__m128));
     const auto* from = reinterpret_cast<const float*>(&instance);
     auto* out = reinterpret_cast<float*>(to);
     _mm_stream_ps(out, _mm_loadu_ps(from));
     _mm_stream_ps(out + 4, _mm_loadu_ps(from + 4));
     _mm_stream_ps(out + 8, _mm_loadu_ps(from + 8));
+    _mm_stream_ps(out + 12, _mm_loadu_ps(from + 12));
 }
 
 // Streaming stores are weakly ordered: fenced before the threads join and the GPU copies them.
@@ -52,52 +53,54 @@ template <bool Hardware, bool Stream>
 [[gnu::always_inline]] inline void write_as(const Particle* particles, std::size_t count,
                                             const Curve& size, const Gradient& color,
                                             const Color& tint, std::array<float, 2> sheet,
-                                            InstanceRaw* output) {
-    render_loop::render<Hardware>(particles, count, size, color, tint,
-                                  [&](std::size_t i, const ParticleRender& r) {
-                                      const InstanceRaw instance = instance_of(r, sheet);
-                                      if constexpr (Stream) {
-                                          stream(output + i, instance);
-                                      } else {
-                                          output[i] = instance;
-                                      }
-                                  });
+                                            InstanceRaw* output, const LookModules* look) {
+    render_loop::render<Hardware>(
+        particles, count, size, color, tint,
+        [&](std::size_t i, const ParticleRender& r) {
+            const InstanceRaw instance = instance_of(r, sheet);
+            if constexpr (Stream) {
+                stream(output + i, instance);
+            } else {
+                output[i] = instance;
+            }
+        },
+        look);
 }
 
 template <bool Hardware>
 [[gnu::always_inline]] inline void write(const Particle* particles, std::size_t count,
                                          const Curve& size, const Gradient& color,
                                          const Color& tint, std::array<float, 2> sheet,
-                                         InstanceRaw* output) {
+                                         InstanceRaw* output, const LookModules* look) {
     if (can_stream(output)) {
-        write_as<Hardware, true>(particles, count, size, color, tint, sheet, output);
+        write_as<Hardware, true>(particles, count, size, color, tint, sheet, output, look);
         finish_streaming();
     } else {
-        write_as<Hardware, false>(particles, count, size, color, tint, sheet, output);
+        write_as<Hardware, false>(particles, count, size, color, tint, sheet, output, look);
     }
 }
 
 void write_portable(const Particle* particles, std::size_t count, const Curve& size,
                     const Gradient& color, const Color& tint, std::array<float, 2> sheet,
-                    InstanceRaw* output) {
-    write<false>(particles, count, size, color, tint, sheet, output);
+                    InstanceRaw* output, const LookModules* look) {
+    write<false>(particles, count, size, color, tint, sheet, output, look);
 }
 
 MOTE_TARGET_FMA void write_fma(const Particle* particles, std::size_t count, const Curve& size,
                                const Gradient& color, const Color& tint, std::array<float, 2> sheet,
-                               InstanceRaw* output) {
-    write<MOTE_HAVE_FMA_BUILD != 0>(particles, count, size, color, tint, sheet, output);
+                               InstanceRaw* output, const LookModules* look) {
+    write<MOTE_HAVE_FMA_BUILD != 0>(particles, count, size, color, tint, sheet, output, look);
 }
 
 }  // namespace
 
 void write_instances(const Particle* particles, std::size_t count, const Curve& size,
                      const Gradient& color, const Color& tint, std::array<float, 2> sheet,
-                     InstanceRaw* output) {
+                     InstanceRaw* output, const LookModules* look) {
     if (kernel_builds::cpu_has_fma()) {
-        write_fma(particles, count, size, color, tint, sheet, output);
+        write_fma(particles, count, size, color, tint, sheet, output, look);
     } else {
-        write_portable(particles, count, size, color, tint, sheet, output);
+        write_portable(particles, count, size, color, tint, sheet, output, look);
     }
 }
 

@@ -1,5 +1,6 @@
 // Particle shader: every instance becomes a camera-facing, spinning quad that shows one cell of
-// its texture sheet, optionally faded where it comes close to the scene's depth.
+// its texture sheet, optionally faded where it comes close to the scene's depth. A quad with a
+// velocity turns its up axis along the velocity as the camera sees it.
 
 struct Camera {
     view_projection: mat4x4<f32>,
@@ -16,6 +17,8 @@ struct Instance {
     @location(3) rotation: f32,
     @location(4) life: f32,
     @location(5) sheet: vec2<f32>,
+    @location(6) velocity: vec3<f32>,
+    @location(7) width: f32,
 }
 
 struct VertexOutput {
@@ -44,17 +47,30 @@ const CORNER_OF_VERTEX = array<u32, 6>(0u, 1u, 2u, 2u, 1u, 3u);
 fn vertex_main(@builtin(vertex_index) vertex_index: u32, instance: Instance) -> VertexOutput {
     let corner = CORNERS[CORNER_OF_VERTEX[vertex_index]];
 
-    let s = sin(instance.rotation);
-    let k = cos(instance.rotation);
-    let rotated = vec2<f32>(corner.x * k - corner.y * s, corner.x * s + corner.y * k);
-
     // The first two rows of the view-projection hold the camera's right and up axes, scaled by
     // the projection; normalising removes the scale.
     let m = camera.view_projection;
     let right = normalize(vec3<f32>(m[0][0], m[1][0], m[2][0]));
     let up = normalize(vec3<f32>(m[0][1], m[1][1], m[2][1]));
-    let world = instance.position + right * (rotated.x * instance.size)
-        + up * (rotated.y * instance.size);
+
+    // The quad's own axes: its up along the velocity's part in the camera's right-up plane, or
+    // the camera's up where that part is (nearly) nothing, as for a billboard's zero velocity.
+    var quad_right = right;
+    var quad_up = up;
+    let seen = vec2<f32>(dot(instance.velocity, right), dot(instance.velocity, up));
+    let seen_length = length(seen);
+    if seen_length > 1e-12 {
+        let d = seen / seen_length;
+        quad_up = right * d.x + up * d.y;
+        quad_right = right * d.y - up * d.x;
+    }
+
+    // Width and height first, then the spin, so a long quad turns as a whole.
+    let s = sin(instance.rotation);
+    let k = cos(instance.rotation);
+    let scaled = vec2<f32>(corner.x * instance.width, corner.y * instance.size);
+    let rotated = vec2<f32>(scaled.x * k - scaled.y * s, scaled.x * s + scaled.y * k);
+    let world = instance.position + quad_right * rotated.x + quad_up * rotated.y;
 
     let columns = max(instance.sheet.x, 1.0);
     let rows = max(instance.sheet.y, 1.0);

@@ -83,7 +83,7 @@ void ParticleRenderer::prepare(WGPUDevice device, WGPUQueue queue, const Particl
         const ParticleEffect& effect = *run.effect;
         write_instances(run.particles, run.count, effect.size, effect.color, run.tint,
                         instance_sheet(effect.sheet_columns, effect.sheet_rows),
-                        output + layout.groups[run.group].start + run.at);
+                        output + layout.groups[run.group].start + run.at, &effect.look);
     });
     if (slot != nullptr) {
         copy_from_slot(*slot, device, queue, instance_buffer.get(), needed);

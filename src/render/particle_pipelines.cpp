@@ -25,14 +25,16 @@ gpu::BindGroupLayout create_layout(WGPUDevice device, std::string_view label,
     return gpu::BindGroupLayout::adopt(wgpuDeviceCreateBindGroupLayout(device, &descriptor));
 }
 
-// The six per-instance attributes of `InstanceRaw`, locations 0 to 5.
-constexpr std::array<WGPUVertexAttribute, 6> k_instance_attributes{{
+// The eight per-instance attributes of `InstanceRaw`, locations 0 to 7.
+constexpr std::array<WGPUVertexAttribute, 8> k_instance_attributes{{
     {.format = WGPUVertexFormat_Float32x3, .offset = 0, .shaderLocation = 0},
     {.format = WGPUVertexFormat_Float32, .offset = 12, .shaderLocation = 1},
     {.format = WGPUVertexFormat_Float32x4, .offset = 16, .shaderLocation = 2},
     {.format = WGPUVertexFormat_Float32, .offset = 32, .shaderLocation = 3},
     {.format = WGPUVertexFormat_Float32, .offset = 36, .shaderLocation = 4},
     {.format = WGPUVertexFormat_Float32x2, .offset = 40, .shaderLocation = 5},
+    {.format = WGPUVertexFormat_Float32x3, .offset = 48, .shaderLocation = 6},
+    {.format = WGPUVertexFormat_Float32, .offset = 60, .shaderLocation = 7},
 }};
 
 constexpr WGPUBlendState k_additive_blend{

@@ -19,7 +19,7 @@
 
 namespace brinmote {
 
-// Draws the simulation's draw groups as instanced camera-facing quads: one 48-byte instance per
+// Draws the simulation's draw groups as instanced camera-facing quads: one 64-byte instance per
 // particle in one instance buffer, one draw call per batch, alpha or additive blending.
 // Textures are registered by name; "" (the fallback for unknown names) and "circle" start out
 // as a generated soft dot.

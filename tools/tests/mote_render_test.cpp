@@ -186,6 +186,40 @@ TEST_F(MoteRender, ParticlesAppearWhereThePreviewShowsThem) {
     EXPECT_EQ(png.at(2, 2)[0], srgb_byte(0.04));
 }
 
+// mote render draws the layer's alignment as the preview does: a particle flying up, stretched
+// by its speed to three sizes tall, shows three times as tall as its billboard; narrowed by its
+// aspect, a quarter as wide.
+TEST_F(MoteRender, StretchedAndNarrowedQuadsDrawAsTheRenderSectionSays) {
+    const auto extent = [&](const std::string& render) {
+        const std::string input =
+            write("look.particle", single_particle(1.0f) + "\n# render\n" + render);
+        Result result = run({input, "--out", (folder / "look.png").string(), "--size", "200x200"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        Png png = read_png("look.png");
+        const int background = srgb_byte(0.04);
+        int min_x = png.width, max_x = -1, min_y = png.height, max_y = -1;
+        for (int y = 0; y < png.height; ++y) {
+            for (int x = 0; x < png.width; ++x) {
+                if (png.at(x, y)[0] > background + 60) {
+                    min_x = std::min(min_x, x);
+                    max_x = std::max(max_x, x);
+                    min_y = std::min(min_y, y);
+                    max_y = std::max(max_y, y);
+                }
+            }
+        }
+        return std::array<int, 2>{max_x - min_x + 1, max_y - min_y + 1};
+    };
+    const std::array<int, 2> billboard = extent("align billboard\n");
+    ASSERT_GT(billboard[0], 10);
+    const std::array<int, 2> stretched = extent("align stretch\nstretch_factor 2\nstretch_min 1\n");
+    EXPECT_NEAR(stretched[0], billboard[0], 2);
+    EXPECT_NEAR(stretched[1], 3 * billboard[1], 4);
+    const std::array<int, 2> narrow = extent("align velocity\naspect 0.25\n");
+    EXPECT_NEAR(narrow[0], billboard[0] / 4, 2);
+    EXPECT_NEAR(narrow[1], billboard[1], 2);
+}
+
 TEST_F(MoteRender, GridAndOutlineDrawTheOverlaysIntoTheImage) {
     // No particles (the effect emits nothing): what differs from the background is overlay.
     const std::string input = write("ring.particle", "# emit\nshape ring\nradius 1\n");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -30,7 +31,10 @@ struct Stepped {
 // with `step` (gravity and wind times dt) and no drag.
 Stepped step_once(const ParticleEffect& effect, Particle start, float dt, Vector step = {},
                   float time = 0.0f) {
-    ParticleStep motion{.dt = dt, .step = step, .damping = 1.0f};
+    ParticleStep motion;
+    motion.dt = dt;
+    motion.step = step;
+    motion.damping = 1.0f;
     motion.fields = field_step(effect, dt, time, {});
     Stepped out;
     out.particles = {start};
@@ -67,6 +71,7 @@ struct Case {
 ParticleEffect forces(float attract, float vortex, Vector axis = {0.0f, 1.0f, 0.0f}) {
     ParticleEffect e;
     e.forces = {.enabled = true,
+                .attractor = {},
                 .attractor_strength = attract,
                 .attractor_radius = 2.0f,
                 .vortex_strength = vortex,
@@ -76,7 +81,9 @@ ParticleEffect forces(float attract, float vortex, Vector axis = {0.0f, 1.0f, 0.
 
 ParticleEffect limited(float limit, float dampen) {
     ParticleEffect e;
-    e.forces = {.enabled = true, .speed_limit = limit, .limit_dampen = dampen};
+    e.forces.enabled = true;
+    e.forces.speed_limit = limit;
+    e.forces.limit_dampen = dampen;
     return e;
 }
 
@@ -227,7 +234,14 @@ TEST(FieldKernels, OneStepMatchesTheFormula) {
          true,
          {0, 1, 0},
          {0, 2, 0}},
-        {"die on hit", ground(0.5f, 0.0f, 0.0f, true), at({0, 1, 0}, {0, -4, 0}), 0.5f, {}, false},
+        {"die on hit",
+         ground(0.5f, 0.0f, 0.0f, true),
+         at({0, 1, 0}, {0, -4, 0}),
+         0.5f,
+         {},
+         false,
+         {},
+         {}},
         // Life loss: age 1 after the step, lifetime 5: loses half of the 4 left.
         {"life loss",
          ground(0.0f, 0.0f, 0.5f),
@@ -243,7 +257,9 @@ TEST(FieldKernels, OneStepMatchesTheFormula) {
          at({0, 1, 0}, {0, -4, 0}, 0.5f, 5.0f),
          0.5f,
          {},
-         false},
+         false,
+         {},
+         {}},
         {"off modules change nothing",
          ParticleEffect{},
          at({1, 2, 3}, {4, 5, 6}),
@@ -391,6 +407,33 @@ TEST(FieldKernels, AttractorIsRelativeToTheLayer) {
 // Every module on in a run of several emitters: the particles' bits after the run are fixed.
 // The same number in the sanitizer, debug and optimised builds and on every thread count
 // shows that no build computes the fields differently.
+// The speed and spin curves scale the motion as they do without a module on: a plane far below
+// changes nothing, so the step gives the curved step's bits.
+TEST(FieldKernels, TheSpeedAndSpinCurvesScaleTheStepWithAModuleOn) {
+    const Curve half = Curve::linear(0.5f, 0.5f);
+    const Curve twice = Curve::linear(2.0f, 2.0f);
+    ParticleStep motion;
+    motion.dt = 0.5f;
+    motion.step = {0.0f, -1.0f, 0.0f};
+    motion.damping = 1.0f;
+    motion.curves = {.speed = &half, .spin = &twice};
+    Particle start = at({0, 1, 0}, {2, 0, 0});
+    start.spin = 1.0f;
+
+    std::vector<Particle> plain = {start};
+    ASSERT_EQ(integrate_step(plain.data(), 1, motion), 1u);
+    motion.fields = field_step(ground(0.0f, 0.0f, 0.0f, false, -100.0f), motion.dt, 0.0f, {});
+    ASSERT_TRUE(motion.fields.any);
+    std::vector<Particle> fielded = {start};
+    ASSERT_EQ(integrate_step(fielded.data(), 1, motion), 1u);
+
+    // Half the distance the velocity (2, -1, 0) covers in 0.5 s, twice the turn.
+    EXPECT_EQ(fielded[0].position, (Vector{0.5f, 0.75f, 0.0f}));
+    EXPECT_EQ(fielded[0].velocity, (Vector{2.0f, -1.0f, 0.0f}));
+    EXPECT_EQ(fielded[0].rotation, 1.0f);
+    EXPECT_EQ(std::memcmp(&fielded[0], &plain[0], sizeof(Particle)), 0);
+}
+
 TEST(FieldKernels, RunWithEveryModuleGivesTheSameBitsInEveryBuild) {
     LayeredEffect effect;
     effect.layers.resize(2);
@@ -442,13 +485,16 @@ TEST(FieldKernels, RunWithEveryModuleGivesTheSameBitsInEveryBuild) {
             system.set_emitter_motion(1, {static_cast<float>(step) * 0.01f, 0.0f, 0.0f}, {});
             system.update(1.0f / 60.0f, workers);
         }
-        std::uint64_t hash = 1469598103934665603u;  // FNV-1a over every particle's bytes
+        // FNV-1a over every particle's motion: the bytes before its birth-drawn look (scale,
+        // tint), which this effect leaves at their defaults.
+        std::uint64_t hash = 1469598103934665603u;
         std::size_t count = 0;
         for (const ActiveEmitter& running : system.emitters) {
-            const auto* bytes =
-                reinterpret_cast<const unsigned char*>(running.emitter.particles.data());
-            for (std::size_t i = 0; i < running.emitter.particles.size() * sizeof(Particle); ++i) {
-                hash = (hash ^ bytes[i]) * 1099511628211u;
+            for (const Particle& particle : running.emitter.particles) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(&particle);
+                for (std::size_t i = 0; i < offsetof(Particle, scale); ++i) {
+                    hash = (hash ^ bytes[i]) * 1099511628211u;
+                }
             }
             count += running.emitter.particles.size();
         }

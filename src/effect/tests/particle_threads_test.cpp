@@ -275,8 +275,54 @@ ParticleEffect with_random_fields(std::mt19937& random, ParticleEffect effect) {
     return effect;
 }
 
+// A random look: speed and spin curves (negative values too), scale and tint ranges, each
+// alignment.
+LookModules random_look(std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto between = [&](float low, float high) { return low + (high - low) * unit(random); };
+    auto curve = [&] {
+        std::vector<CurveKey> keys(random() % 4);
+        for (CurveKey& key : keys) {
+            key = {between(-0.2f, 1.2f), between(-1.0f, 3.0f)};
+        }
+        return keys.empty() ? Curve{} : Curve::from_keys(keys);
+    };
+    LookModules look;
+    look.speed_curve = curve();
+    look.spin_curve = curve();
+    if (random() % 3 != 0) {
+        look.scale_min = between(0.0f, 2.0f);
+        look.scale_max = between(0.0f, 2.0f);
+    }
+    if (random() % 3 != 0) {
+        look.tint_min = {unit(random), unit(random), unit(random), unit(random)};
+        look.tint_max = {unit(random), unit(random), unit(random), unit(random)};
+    }
+    look.align = static_cast<Align>(random() % 3);
+    look.stretch_factor = between(0.0f, 0.5f);
+    look.stretch_min = between(0.0f, 2.0f);
+    look.aspect = between(0.1f, 4.0f);
+    return look;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
+    list.push_back({
+        .name = "speed and spin curves, scale and tint ranges, alignments",
+        .dt = 1.0f / 30.0f,
+        .steps = 60,
+        .start =
+            [](ParticleSystem& system) {
+                std::mt19937 random(28);
+                for (const char* name : {"a", "b", "c", "d"}) {
+                    ParticleEffect effect = random_effect(random, 2000.0f);
+                    effect.look = random_look(random);
+                    system.register_effect(name, effect);
+                    system.spawn(name, {});
+                }
+                system.wind = {0.25f, 0.0f, 0.0f};
+            },
+    });
     list.push_back({
         .name = "exact integration",
         .dt = 0.1f,
@@ -625,7 +671,7 @@ TEST(ThreadedSimulation, WritersFillOneBufferInGroupOrderForEveryThreadCount) {
             system.write_draws(workers, layout, [&](const DrawRun& run) {
                 const std::size_t first = layout.groups[run.group].start + run.at;
                 render_particles_to(run.particles, run.count, run.effect->size, run.effect->color,
-                                    run.tint, buffer.data() + first);
+                                    run.tint, buffer.data() + first, &run.effect->look);
                 for (std::size_t i = 0; i < run.count; ++i) {
                     ++writes[first + i];
                 }

@@ -128,7 +128,8 @@ TEST(BuildBatches, ThreadsWriteTheSameInstancesAndBatches) {
     float f = 0.0f;
     for (EffectDraw& draw : draws) {
         for (ParticleRender& p : draw.particles) {
-            p = {{f, f + 0.1f, f + 0.2f, f + 0.3f}, {f, -f, 2.0f * f}, f + 0.4f, f + 0.5f, f};
+            p = {{f, f + 0.1f, f + 0.2f, f + 0.3f}, {f, -f, 2.0f * f}, f + 0.4f, f + 0.5f, f,
+                 {-f, f + 0.6f, 0.5f * f},          f + 0.7f,          f + 0.8f};
             f += 1.0f;
         }
     }
@@ -140,8 +141,8 @@ TEST(BuildBatches, ThreadsWriteTheSameInstancesAndBatches) {
         ParticleThreads workers(threads);
         workers.parallel_from = 0;
         workers.adaptive = false;
-        std::vector<InstanceRaw> instances(1000,
-                                           InstanceRaw{{9, 9, 9}, 9, {9, 9, 9, 9}, 9, 9, {9, 9}});
+        std::vector<InstanceRaw> instances(
+            1000, InstanceRaw{{9, 9, 9}, 9, {9, 9, 9, 9}, 9, 9, {9, 9}, {9, 9, 9}, 9});
         std::vector<Batch> batches(7, Batch{.texture = "stale", .start = 3, .count = 4});
         build_batches(draws, instances, batches, workers);
         ASSERT_EQ(instances.size(), expected.size());
@@ -169,7 +170,7 @@ TEST(InstanceCapacity, GrowsToPowersOfTwoAndNeverShrinks) {
         EXPECT_EQ(grown_instance_capacity(c.capacity, c.needed), c.expected)
             << c.capacity << " for " << c.needed;
     }
-    EXPECT_EQ(k_initial_instance_capacity, 49152u);
+    EXPECT_EQ(k_initial_instance_capacity, 65536u);  // 1,024 instances of 64 bytes
 }
 
 }  // namespace

@@ -250,6 +250,118 @@ TEST_F(ParticleRendererTest, QuadsFaceTheCamera) {
     }
 }
 
+// The lit pixels of a white quad on black: how many, and their bounding box.
+struct LitBox {
+    std::uint32_t covered = 0, min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    friend bool operator==(const LitBox&, const LitBox&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LitBox& box) {
+    return out << box.covered << " pixels, x " << box.min_x << " to " << box.max_x << ", y "
+               << box.min_y << " to " << box.max_y;
+}
+
+LitBox lit_box(const gpu::Rgba8Image& image) {
+    LitBox box{0, image.width, 0, image.height, 0};
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (image.at(x, y)[0] > 128) {
+                ++box.covered;
+                box.min_x = std::min(box.min_x, x);
+                box.max_x = std::max(box.max_x, x);
+                box.min_y = std::min(box.min_y, y);
+                box.max_y = std::max(box.max_y, y);
+            }
+        }
+    }
+    return box;
+}
+
+ParticleRender aligned(float size, simple_vectors::Vector velocity, float aspect, float stretch,
+                       float rotation = 0.0f) {
+    ParticleRender p = particle_at(0.0f, 0.0f, 0.0f, size, {1, 1, 1, 1}, rotation);
+    p.velocity = velocity;
+    p.aspect = aspect;
+    p.stretch = stretch;
+    return p;
+}
+
+// The vertex stage's corners for each alignment: under the identity camera a quad of height 1
+// spans 16 of 32 pixels. Its height (size * stretch) runs along the velocity as the camera sees
+// it, its width (size * aspect) across; no velocity in view: along the camera's up.
+TEST_F(ParticleRendererTest, AlignedQuadsRunAlongTheVelocityAsSeen) {
+    ParticleRenderer renderer = make_renderer();
+    renderer.register_texture(device(), queue(), "white", solid(1, 1, {255, 255, 255, 255}), 1, 1);
+    const float half_pi = std::numbers::pi_v<float> / 2.0f;
+    struct Case {
+        const char* name;
+        ParticleRender particle;
+        LitBox box;
+    };
+    const Case cases[] = {
+        {"billboard, half as wide", aligned(1.0f, {}, 0.5f, 1.0f), {128, 12, 19, 8, 23}},
+        {"along +x", aligned(1.0f, {1, 0, 0}, 0.5f, 1.0f), {128, 8, 23, 12, 19}},
+        {"along -x, slowly", aligned(1.0f, {-1e-3f, 0, 0}, 0.5f, 1.0f), {128, 8, 23, 12, 19}},
+        {"towards the camera: its up", aligned(1.0f, {0, 0, 3}, 0.5f, 1.0f), {128, 12, 19, 8, 23}},
+        {"stretched up", aligned(0.25f, {0, 1, 0}, 1.0f, 4.0f), {64, 14, 17, 8, 23}},
+        {"stretched along x", aligned(0.25f, {3, 0, 1}, 1.0f, 4.0f), {64, 8, 23, 14, 17}},
+        {"turned back upright",
+         aligned(1.0f, {1, 0, 0}, 0.5f, 1.0f, half_pi),
+         {128, 12, 19, 8, 23}},
+    };
+    for (const Case& c : cases) {
+        gpu::Rgba8Image image = draw(renderer, {draw_of("white", {c.particle})}, 32, 32);
+        EXPECT_EQ(lit_box(image), c.box) << c.name;
+    }
+
+    // A diagonal velocity turns the quad by 45 degrees: its ends lie up-right and down-left.
+    gpu::Rgba8Image image =
+        draw(renderer, {draw_of("white", {aligned(0.25f, {1, 1, 0}, 0.5f, 6.0f)})}, 32, 32);
+    expect_near_pixel(image, 16 + 6, 15 - 6, {255, 255, 255, 255}, 0, "up-right end");
+    expect_near_pixel(image, 15 - 6, 16 + 6, {255, 255, 255, 255}, 0, "down-left end");
+    expect_near_pixel(image, 15 - 6, 15 - 6, {0, 0, 0, 255}, 0, "up-left");
+    expect_near_pixel(image, 16 + 6, 16 + 6, {0, 0, 0, 255}, 0, "down-right");
+}
+
+// The velocity is seen through the camera: from the side (eye on +x, screen right is -z), a
+// particle flying along -z lies across the screen.
+TEST_F(ParticleRendererTest, AlignmentFollowsTheCamera) {
+    ParticleRenderer renderer = make_renderer();
+    renderer.register_texture(device(), queue(), "white", solid(1, 1, {255, 255, 255, 255}), 1, 1);
+    const matrix4::Matrix4 projection =
+        matrix4::Matrix4::perspective(std::numbers::pi_v<float> / 2.0f, 1.0f, 0.1f, 100.0f);
+    renderer.set_camera(queue(),
+                        projection * matrix4::Matrix4::look_at({5, 0, 0}, {0, 0, 0}, {0, 1, 0}));
+    gpu::Rgba8Image image =
+        draw(renderer, {draw_of("white", {aligned(1.0f, {0, 0, -2}, 0.4f, 1.0f)})}, 100, 100);
+    EXPECT_EQ(lit_box(image), (LitBox{40, 45, 54, 48, 51}));
+}
+
+// The texture's top goes where the velocity points: along +x, the image turns a quarter clockwise.
+TEST_F(ParticleRendererTest, TheTexturesTopFollowsTheVelocity) {
+    ParticleRenderer renderer = make_renderer();
+    renderer.register_texture(device(), queue(), "quadrants", quadrants(), 2, 2);
+    const std::array<int, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        white{255, 255, 255, 255};
+    struct Case {
+        simple_vectors::Vector velocity;
+        std::array<std::array<int, 4>, 4> seen;  // top-left, top-right, bottom-left, bottom-right
+    };
+    for (const Case& c :
+         {Case{{0, 1, 0}, {red, green, blue, white}}, Case{{1, 0, 0}, {blue, red, white, green}},
+          Case{{0, -1, 0}, {white, blue, green, red}}}) {
+        gpu::Rgba8Image image =
+            draw(renderer, {draw_of("quadrants", {aligned(2.0f, c.velocity, 1.0f, 1.0f)})}, 64, 64);
+        const std::array<std::array<std::uint32_t, 2>, 4> probes{
+            {{2, 2}, {61, 2}, {2, 61}, {61, 61}}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            expect_near_pixel(
+                image, probes[i][0], probes[i][1], c.seen[i], 1,
+                "velocity " + std::to_string(c.velocity.x) + ", " + std::to_string(c.velocity.y));
+        }
+    }
+}
+
 TEST_F(ParticleRendererTest, UnknownAndEmptyNamesDrawWithTheCircle) {
     ParticleRenderer renderer = make_renderer(WGPUTextureFormat_RGBA8Unorm);
     auto draw_named = [&](std::string name) {
@@ -296,8 +408,8 @@ TEST_F(ParticleRendererTest, BatchesDrawInListOrderWithTheirOwnBlendAndTexture) 
 TEST_F(ParticleRendererTest, InstanceBufferGrowsToPowersOfTwoAndNeverShrinks) {
     ParticleRenderer renderer = make_renderer(WGPUTextureFormat_RGBA8Unorm);
     renderer.register_texture(device(), queue(), "white", solid(1, 1, {255, 255, 255, 255}), 1, 1);
-    EXPECT_EQ(renderer.instance_capacity, 49152u);
-    EXPECT_EQ(wgpuBufferGetSize(renderer.instance_buffer.get()), 49152u);
+    EXPECT_EQ(renderer.instance_capacity, 65536u);
+    EXPECT_EQ(wgpuBufferGetSize(renderer.instance_buffer.get()), 65536u);
 
     // Every instance but the last is off screen: the last one proves the whole list arrived.
     auto frame = [&](std::size_t count) {
@@ -311,8 +423,9 @@ TEST_F(ParticleRendererTest, InstanceBufferGrowsToPowersOfTwoAndNeverShrinks) {
         std::size_t count;
         std::uint64_t capacity;
     };
-    for (const Step& step : {Step{1024, 49152}, Step{1025, 65536}, Step{10, 65536},
-                             Step{1365, 65536}, Step{1366, 131072}, Step{1, 131072}}) {
+    // 64 bytes an instance.
+    for (const Step& step : {Step{1024, 65536}, Step{1025, 131072}, Step{10, 131072},
+                             Step{2048, 131072}, Step{2049, 262144}, Step{1, 262144}}) {
         gpu::Rgba8Image image = frame(step.count);
         EXPECT_EQ(renderer.instance_capacity, step.capacity) << step.count << " instances";
         EXPECT_EQ(wgpuBufferGetSize(renderer.instance_buffer.get()), step.capacity)

@@ -8,11 +8,11 @@ namespace brinmote_editor {
 namespace {
 
 TEST(PreviewBudget, TheDeviceBudgetKeepsThePowerOfTwoInstanceBufferWithinTheLargestBuffer) {
-    // 48 bytes per particle; 256 MiB is WebGPU's default largest buffer.
-    EXPECT_EQ(device_particle_budget(268435456), 5592405u);
-    EXPECT_EQ(device_particle_budget(268435456 + 1000), 5592405u);
-    EXPECT_EQ(device_particle_budget(std::uint64_t{1} << 40), (std::uint64_t{1} << 40) / 48);
-    EXPECT_EQ(device_particle_budget(47), 0u);
+    // 64 bytes per particle; 256 MiB is WebGPU's default largest buffer.
+    EXPECT_EQ(device_particle_budget(268435456), 4194304u);
+    EXPECT_EQ(device_particle_budget(268435456 + 1000), 4194304u);
+    EXPECT_EQ(device_particle_budget(std::uint64_t{1} << 40), (std::uint64_t{1} << 40) / 64);
+    EXPECT_EQ(device_particle_budget(63), 0u);
 }
 
 TEST(PreviewBudget, TheEffectKeepsItsOwnLimitWhenItIsLower) {
