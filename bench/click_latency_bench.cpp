@@ -4,15 +4,16 @@
 // cycle; the time reported (manual time) runs from then to the end of the frame that shows the
 // checkbox changed, the GPU work of that frame included.
 //
-// Argument 0: the live particles of a large additive effect. Argument 1: 1 with the preview's
-// cadence (a slow preview drawn every Nth frame), 0 with the preview drawn in every frame, the
-// baseline measured in the same run. Counters: `every` (the cadence reached), `frame_ms` (mean
-// frame), `worst_ms` (the slowest click), and where the frames that drew the preview spent their
-// time: `sim_ms` (the simulation step), `prepare_ms` (the instances written and their upload
-// submitted), `build_ms` (the whole GUI frame with the preview's calls) and `gpu_ms` (the wait for
-// the GPU's work at the frame's end, as a present waits: the preview pass on a software GPU);
-// (`prepare_ms` holds the pass's recording and submission too); `ui_ms` is the mean frame that did
-// not draw the preview.
+// Argument 0: the live particles of a large additive effect. Argument 1: 0 with the preview
+// drawn whole in every frame, the baseline measured in the same run; 1 with the preview's
+// cadence alone (a slow preview drawn whole every Nth frame); 2 with the cadence and a slow pass
+// drawn in parts over several frames, as the editor runs. Counters: `every` (the cadence reached),
+// `frame_ms` (mean frame), `worst_ms` (the slowest click), and where the frames that drew the
+// preview spent their time: `sim_ms` (the simulation step), `prepare_ms` (the instances written and
+// their upload submitted), `build_ms` (the whole GUI frame with the preview's calls) and `gpu_ms`
+// (the wait for the GPU's work at the frame's end, as a present waits: the preview pass on a
+// software GPU; `prepare_ms` holds the pass's recording and submission too); `ui_ms`, the mean
+// frame that did not draw the preview; `image_ms`, the mean time between complete preview images.
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -196,6 +197,7 @@ class Window {
 void BM_ClickLatency(benchmark::State& state) {
     const std::int64_t live = state.range(0);
     const bool cadence = state.range(1) != 0;
+    const bool parts = state.range(1) == 2;
     {
         Window window;
         EditorApp app(context().device.get(), context().queue.get(),
@@ -205,6 +207,7 @@ void BM_ClickLatency(benchmark::State& state) {
         if (!cadence) {
             app.seam().preview.cadence.most_every = 1;
         }
+        app.seam().preview.parts.whole = !parts;
         const std::optional<ImVec2> at = window.checkbox(app, "show_axes");
         if (!at) {
             state.SkipWithError("the Show axes checkbox was not found");
@@ -226,6 +229,8 @@ void BM_ClickLatency(benchmark::State& state) {
         // The frames that drew the preview, and the others.
         double drawn = 0.0, sim = 0.0, prepare = 0.0, build = 0.0, gpu_wait = 0.0;
         double ui_frames = 0.0, ui_seconds = 0.0;
+        double images = 0.0;  // completed preview images
+        const Clock::time_point loop_start = Clock::now();
         for (auto _ : state) {
             // The click comes at some moment within the next second of frames.
             const Clock::time_point arrival =
@@ -249,6 +254,7 @@ void BM_ClickLatency(benchmark::State& state) {
                 frames += 1.0;
                 const PreviewState& preview = app.seam().preview;
                 if (preview.cadence.last_drew) {
+                    images += preview.drawing ? 0.0 : 1.0;
                     drawn += 1.0;
                     sim += preview.sample.simulation;
                     prepare += preview.sample.render;
@@ -272,6 +278,8 @@ void BM_ClickLatency(benchmark::State& state) {
         state.counters["build_ms"] = build * per_drawn;
         state.counters["gpu_ms"] = gpu_wait * per_drawn;
         state.counters["ui_ms"] = ui_seconds / std::max(ui_frames, 1.0) * 1e3;
+        state.counters["image_ms"] =
+            seconds(Clock::now() - loop_start) / std::max(images, 1.0) * 1e3;
         state.counters["live"] = static_cast<double>(app.seam().preview.system.live_particles());
     }
     gpu::process_events(context().instance.get());
@@ -280,7 +288,7 @@ void BM_ClickLatency(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClickLatency)
-    ->ArgsProduct({{10'000, 100'000}, {0, 1}})
+    ->ArgsProduct({{10'000, 100'000}, {0, 1, 2}})
     ->ArgNames({"live", "cadence"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -40,6 +40,8 @@ struct PassParts {
     // The last part whose span is known: its instances and its span.
     std::uint32_t measured = 0;
     float measured_span = 0.0f;
+    // Every pass is drawn whole, to compare with (the cadence alone then answers a slow pass).
+    bool whole = false;
 
     friend bool operator==(const PassParts&, const PassParts&) = default;
 };

@@ -263,7 +263,8 @@ void Preview::render(const Editor& editor, PixelSize size) {
     PassInProgress& pass = *state.drawing;
     // With the cadence held at every frame (the baseline) the pass is drawn whole.
     const std::uint32_t left = pass.total - pass.drawn;
-    const std::uint32_t count = state.cadence.most_every > 1 ? next_part(state.parts, left) : left;
+    const std::uint32_t count =
+        state.cadence.most_every > 1 && !state.parts.whole ? next_part(state.parts, left) : left;
     const PassPart part{.first = pass.drawn,
                         .end = pass.drawn + count,
                         .opens = pass.drawn == 0,
