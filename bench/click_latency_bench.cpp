@@ -4,10 +4,16 @@
 // cycle; the time reported (manual time) runs from then to the end of the frame that shows the
 // checkbox changed, the GPU work of that frame included.
 //
-// Argument 0: the live particles of a large additive effect. Argument 1: 1 with the preview's
-// cadence (a slow preview drawn every Nth frame), 0 with the preview drawn in every frame, the
-// baseline measured in the same run. Counters: `every` (the cadence reached), `frame_ms` (mean
-// frame), `worst_ms` (the slowest click).
+// Argument 0: the live particles of a large additive effect. Argument 1: 0 with the preview
+// drawn whole in every frame, the baseline measured in the same run; 1 with the preview's
+// cadence alone (a slow preview drawn whole every Nth frame); 2 with the cadence and a slow pass
+// drawn in parts over several frames, as the editor runs. Counters: `every` (the cadence reached),
+// `frame_ms` (mean frame), `worst_ms` (the slowest click), and where the frames that drew the
+// preview spent their time: `sim_ms` (the simulation step), `prepare_ms` (the instances written and
+// their upload submitted), `build_ms` (the whole GUI frame with the preview's calls) and `gpu_ms`
+// (the wait for the GPU's work at the frame's end, as a present waits: the preview pass on a
+// software GPU; `prepare_ms` holds the pass's recording and submission too); `ui_ms`, the mean
+// frame that did not draw the preview; `image_ms`, the mean time between complete preview images.
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -99,6 +105,11 @@ class Window {
 
     std::deque<motestudio::InputEvent> queue;
 
+    // Where the last frame's time went: building it (GUI and the preview's calls) and waiting
+    // for the GPU's work.
+    double build_seconds = 0.0;
+    double wait_seconds = 0.0;
+
     // One frame of the loop: the frame's input, the GUI pass with the editor, and the GPU's work
     // for it done.
     void frame(EditorApp& app) {
@@ -112,6 +123,7 @@ class Window {
             io.MouseDown[i] = mouse_.down[i];
         }
         io.MousePos = mouse_.pointer.value_or(ImVec2(-FLT_MAX, -FLT_MAX));
+        const Clock::time_point build_start = Clock::now();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
@@ -123,7 +135,10 @@ class Window {
         build_editor_frame(app);
         ImGui::End();
         ImGui::Render();
+        const Clock::time_point wait_start = Clock::now();
         (void)gpu::wait_for_queue(context().instance.get(), context().queue.get());
+        build_seconds = seconds(wait_start - build_start);
+        wait_seconds = seconds(Clock::now() - wait_start);
     }
 
     // The centre of the checkbox `key` in the control panel, found through the GUI's navigation
@@ -182,6 +197,7 @@ class Window {
 void BM_ClickLatency(benchmark::State& state) {
     const std::int64_t live = state.range(0);
     const bool cadence = state.range(1) != 0;
+    const bool parts = state.range(1) == 2;
     {
         Window window;
         EditorApp app(context().device.get(), context().queue.get(),
@@ -191,6 +207,7 @@ void BM_ClickLatency(benchmark::State& state) {
         if (!cadence) {
             app.seam().preview.cadence.most_every = 1;
         }
+        app.seam().preview.parts.whole = !parts;
         const std::optional<ImVec2> at = window.checkbox(app, "show_axes");
         if (!at) {
             state.SkipWithError("the Show axes checkbox was not found");
@@ -209,6 +226,11 @@ void BM_ClickLatency(benchmark::State& state) {
         double worst = 0.0;
         double frames = 0.0;
         double frame_seconds = 0.0;
+        // The frames that drew the preview, and the others.
+        double drawn = 0.0, sim = 0.0, prepare = 0.0, build = 0.0, gpu_wait = 0.0;
+        double ui_frames = 0.0, ui_seconds = 0.0;
+        double images = 0.0;  // completed preview images
+        const Clock::time_point loop_start = Clock::now();
         for (auto _ : state) {
             // The click comes at some moment within the next second of frames.
             const Clock::time_point arrival =
@@ -227,8 +249,21 @@ void BM_ClickLatency(benchmark::State& state) {
                 }
                 const Clock::time_point start = Clock::now();
                 window.frame(app);
-                frame_seconds += seconds(Clock::now() - start);
+                const double took = seconds(Clock::now() - start);
+                frame_seconds += took;
                 frames += 1.0;
+                const PreviewState& preview = app.seam().preview;
+                if (preview.cadence.last_drew) {
+                    images += preview.drawing ? 0.0 : 1.0;
+                    drawn += 1.0;
+                    sim += preview.sample.simulation;
+                    prepare += preview.sample.render;
+                    build += window.build_seconds;
+                    gpu_wait += window.wait_seconds;
+                } else {
+                    ui_frames += 1.0;
+                    ui_seconds += took;
+                }
             }
             const double latency = seconds(Clock::now() - arrival);
             worst = std::max(worst, latency);
@@ -237,6 +272,14 @@ void BM_ClickLatency(benchmark::State& state) {
         state.counters["every"] = app.seam().preview.cadence.every;
         state.counters["frame_ms"] = frame_seconds / std::max(frames, 1.0) * 1e3;
         state.counters["worst_ms"] = worst * 1e3;
+        const double per_drawn = 1e3 / std::max(drawn, 1.0);
+        state.counters["sim_ms"] = sim * per_drawn;
+        state.counters["prepare_ms"] = prepare * per_drawn;
+        state.counters["build_ms"] = build * per_drawn;
+        state.counters["gpu_ms"] = gpu_wait * per_drawn;
+        state.counters["ui_ms"] = ui_seconds / std::max(ui_frames, 1.0) * 1e3;
+        state.counters["image_ms"] =
+            seconds(Clock::now() - loop_start) / std::max(images, 1.0) * 1e3;
         state.counters["live"] = static_cast<double>(app.seam().preview.system.live_particles());
     }
     gpu::process_events(context().instance.get());
@@ -245,7 +288,7 @@ void BM_ClickLatency(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClickLatency)
-    ->ArgsProduct({{10'000, 100'000}, {0, 1}})
+    ->ArgsProduct({{10'000, 100'000}, {0, 1, 2}})
     ->ArgNames({"live", "cadence"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -25,6 +25,9 @@ mote_add_test(playback_test SOURCES editor/src/app/tests/playback_test.cpp LIBS 
 mote_add_test(live_figures_test SOURCES editor/src/app/tests/live_figures_test.cpp LIBS brinmote_editor)
 mote_add_test(pass_reuse_test SOURCES editor/src/app/tests/pass_reuse_test.cpp LIBS brinmote_editor
               LABELS gpu)
+# A slow preview pass drawn in parts over several frames.
+mote_add_test(pass_parts_test SOURCES editor/src/app/tests/pass_parts_test.cpp LIBS brinmote_editor
+              LABELS gpu)
 # `mote render` against the preview: the command-line tool runs as a program of its own.
 mote_add_test(mote_render_step_test SOURCES tools/tests/mote_render_step_test.cpp LIBS brinmote_editor image_files
               LABELS gpu)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace brinmote {
 
@@ -92,6 +93,30 @@ void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& 
         }
         return n;
     });
+}
+
+std::vector<Batch> batches_within(std::span<const Batch> batches, std::uint32_t first,
+                                  std::uint32_t end) {
+    std::vector<Batch> part;
+    for (const Batch& batch : batches) {
+        const std::uint32_t begin = std::max(batch.start, first);
+        const std::uint32_t stop = std::min(batch.start + batch.count, end);
+        if (begin < stop) {
+            Batch cut = batch;
+            cut.start = begin;
+            cut.count = stop - begin;
+            part.push_back(std::move(cut));
+        }
+    }
+    return part;
+}
+
+std::uint32_t batched_instances(std::span<const Batch> batches) {
+    std::uint32_t total = 0;
+    for (const Batch& batch : batches) {
+        total = std::max(total, batch.start + batch.count);
+    }
+    return total;
 }
 
 std::uint64_t grown_instance_capacity(std::uint64_t capacity, std::uint64_t needed_bytes) {

@@ -59,6 +59,15 @@ void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& 
 void build_batches(std::span<const EffectDraw> draws, std::vector<InstanceRaw>& instances,
                    std::vector<Batch>& batches, ParticleThreads& threads);
 
+// The part of `batches` that draws the instances from `first` up to `end`: each batch cut to
+// that range, in order, those outside it left out. Drawing the parts of consecutive ranges one
+// after the other draws the instances in the same order as drawing `batches` whole.
+std::vector<Batch> batches_within(std::span<const Batch> batches, std::uint32_t first,
+                                  std::uint32_t end);
+
+// The instances `batches` draw.
+std::uint32_t batched_instances(std::span<const Batch> batches);
+
 // Size in bytes of the instance buffer needed for `needed_bytes`: the current capacity when it is
 // enough (the buffer never shrinks), otherwise the smallest power of two not below the need.
 std::uint64_t grown_instance_capacity(std::uint64_t capacity, std::uint64_t needed_bytes);

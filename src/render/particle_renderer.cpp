@@ -74,7 +74,20 @@ void ParticleRenderer::set_soft_particles(WGPUDevice device, WGPUQueue queue,
 }
 
 void ParticleRenderer::draw(WGPURenderPassEncoder pass) const {
-    if (batches.empty() || textures.empty()) {
+    draw_batches(pass, batches);
+}
+
+void ParticleRenderer::draw_range(WGPURenderPassEncoder pass, std::uint32_t first,
+                                  std::uint32_t end) const {
+    draw_batches(pass, batches_within(batches, first, end));
+}
+
+std::uint32_t batched_instances(const ParticleRenderer& renderer) {
+    return batched_instances(renderer.batches);
+}
+
+void ParticleRenderer::draw_batches(WGPURenderPassEncoder pass, std::span<const Batch> list) const {
+    if (list.empty() || textures.empty()) {
         return;
     }
     auto fallback = textures.find("");
@@ -84,7 +97,7 @@ void ParticleRenderer::draw(WGPURenderPassEncoder pass) const {
     wgpuRenderPassEncoderSetBindGroup(pass, 0, camera_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderSetBindGroup(pass, 2, depth_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderSetVertexBuffer(pass, 0, instance_buffer.get(), 0, instance_capacity);
-    for (const Batch& batch : batches) {
+    for (const Batch& batch : list) {
         auto texture = textures.find(batch.texture);
         const gpu::BindGroup& group =
             texture != textures.end() ? texture->second : fallback->second;

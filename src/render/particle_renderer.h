@@ -76,6 +76,12 @@ struct ParticleRenderer {
 
     // Records the last `prepare`'s batches into `pass`.
     void draw(WGPURenderPassEncoder pass) const;
+    // Records the last `prepare`'s instances from `first` up to `end` into `pass`: drawing
+    // consecutive ranges in turn draws what `draw` does, in the same order, so that a heavy
+    // pass can be spread over several passes into the same target.
+    void draw_range(WGPURenderPassEncoder pass, std::uint32_t first, std::uint32_t end) const;
+    // Records `list`, batches of the last `prepare`'s instances, into `pass`.
+    void draw_batches(WGPURenderPassEncoder pass, std::span<const Batch> list) const;
 
     std::vector<InstanceRaw> instances;
     std::vector<Batch> batches;
@@ -92,6 +98,9 @@ struct ParticleRenderer {
     std::uint64_t instance_capacity = 0;
     UploadSlots uploads;
 };
+
+// The instances the last `prepare` gave `renderer` to draw.
+std::uint32_t batched_instances(const ParticleRenderer& renderer);
 
 // The instance buffer, of `capacity` bytes.
 gpu::Buffer create_instance_buffer(WGPUDevice device, std::uint64_t capacity);

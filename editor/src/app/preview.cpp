@@ -15,6 +15,7 @@
 #include "editor/src/app/preview_overlays.h"
 #include "editor/src/app/preview_playback.h"
 #include "editor/src/scene/preview_emitter.h"
+#include "editor/src/scene/preview_part.h"
 #include "gpu/gpu.h"
 #include "image/texture_path.h"
 
@@ -127,6 +128,9 @@ void Preview::start() {
 
 void Preview::judge_resolution(const Editor& editor, float frame_time,
                                std::chrono::steady_clock::time_point frame_start) {
+    if (state_.preview_submitted) {
+        part_finished(state_.parts, seconds_between(*state_.preview_submitted, frame_start));
+    }
     // With Auto, a pass that makes frames slow is answered by the resolution; otherwise the time
     // after it was submitted counts for the cadence.
     if (state_.preview_submitted && editor.resolution != PreviewResolution::Auto &&
@@ -138,6 +142,7 @@ void Preview::judge_resolution(const Editor& editor, float frame_time,
 
 void Preview::frame(Editor& editor, const PreviewInput& input) {
     PreviewInput taken = held_input(state_.held_input, input);
+    state_.cadence.spreading = state_.drawing.has_value();
     const CadenceTurn turn = take_cadence_turn(state_.cadence, input.frame_time, input.busy);
     if (!turn.draw) {
         // The image of the last preview frame stays; what the camera was asked meanwhile waits
@@ -215,6 +220,13 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
     const matrix4::Matrix4 view_projection = preview_view_projection(eye, input.size, look_at);
     const std::array<float, 2> wind_view = wind_on_screen(wind, eye, look_at);
     state.wind_offset = advance_wind_offset(state.wind_offset, wind_view, dt);
+    state.next_pass.reset();
+    if (state.drawing) {
+        // The pass being drawn keeps its camera, overlays and instances until its image is
+        // complete; the next pass takes up what changed meanwhile.
+        state.drawing->stale = state.drawing->stale || play.advance || play.restart;
+        return;
+    }
     state.renderer.set_camera(queue, view_projection);
     aim_display_overlays(state, editor, view_projection, eye, look_at, pose.position, input.size);
     state.axes.set_camera(
@@ -225,7 +237,6 @@ void Preview::advance(Editor& editor, const PreviewInput& input) {
                                   wind_indicator_opacity(wind_view), wind_view);
 
     const PassView view = pass_view(state, editor, input.size, pose.position);
-    state.next_pass.reset();
     if (!needs_new_pass(state.shown_pass, view, play.advance || play.restart)) {
         return;  // the last pass's image still shows all of it
     }
@@ -251,6 +262,9 @@ void Preview::shed_particles(Editor& editor) {
     }
     state.renderer.instances = {};
     state.shown_pass.reset();
+    if (state.drawing) {
+        state.drawing->stale = true;
+    }
     if (auto limited = play(state.played)) {
         editor.status = std::move(*limited);
     }
@@ -258,34 +272,67 @@ void Preview::shed_particles(Editor& editor) {
 
 void Preview::render(const Editor& editor, PixelSize size) {
     PreviewState& state = state_;
-    if (!state.next_pass && state.shown_pass && state.offscreen) {
-        return;
+    if (!state.drawing) {
+        if (!state.next_pass && state.shown_pass && state.offscreen) {
+            return;
+        }
+        // A lower resolution renders a smaller target, which the blit stretches over the
+        // preview.
+        const float scale = preview_scale(state, editor);
+        state.drawing =
+            PassInProgress{.view = std::exchange(state.next_pass, std::nullopt),
+                           .target = scaled_size(size, scale),
+                           .scale = scale,
+                           .background = editor.background,
+                           // Without wind the indicator is fully transparent: it would leave every
+                           // pixel as it is, at the cost of a shader over the whole target.
+                           .veil = wind_strength(to_vector(editor.wind)) > 0.0f,
+                           .grid = editor.show_grid,
+                           .outline = editor.show_outline,
+                           .axes = editor.show_axes,
+                           .total = brinmote::batched_instances(state.renderer)};
     }
-    // A lower resolution renders a smaller target, which the blit stretches over the preview.
-    const float scale = preview_scale(state, editor);
-    const PixelSize target = scaled_size(size, scale);
-    if (!state.offscreen || state.offscreen->size != target) {
-        state.offscreen = create_offscreen(state.device.get(), state.blit, state.format, target);
+    PassInProgress& pass = *state.drawing;
+    // With the cadence held at every frame (the baseline) the pass is drawn whole.
+    const std::uint32_t left = pass.total - pass.drawn;
+    const std::uint32_t count =
+        state.cadence.most_every > 1 && !state.parts.whole ? next_part(state.parts, left) : left;
+    const PassPart part{.first = pass.drawn,
+                        .end = pass.drawn + count,
+                        .opens = pass.drawn == 0,
+                        .closes = count == left};
+    // A pass drawn whole replaces the image at once; one drawn in parts goes to the other
+    // target until it is complete.
+    pass.in_parts = pass.in_parts || !(part.opens && part.closes);
+    std::optional<Offscreen>& target = pass.in_parts ? state.back : state.offscreen;
+    if (!target || target->size != pass.target) {
+        target = create_offscreen(state.device.get(), state.blit, state.format, pass.target);
     }
-
-    const std::array<float, 3>& background = editor.background;
-    // Without wind the indicator is fully transparent: it would leave every pixel as it is, at
-    // the cost of a shader over the whole target.
-    const bool veil = wind_strength(to_vector(editor.wind)) > 0.0f;
+    const std::array<float, 3>& background = pass.background;
     state.preview_submitted = state.clock();
-    render_preview_pass(
-        state.device.get(), state.queue.get(), state.offscreen->view.get(), target,
-        {background[0], background[1], background[2], 1.0}, "motestudio_preview_pass",
-        state.renderer,
-        {.wind = veil ? &state.wind_renderer : nullptr,
-         .grid = editor.show_grid ? &state.grid : nullptr,
-         .outline = editor.show_outline ? &state.outline : nullptr,
-         .other_outlines = editor.show_outline
-                               ? std::span<const ShapeOutlineRenderer>(state.other_outlines)
-                               : std::span<const ShapeOutlineRenderer>(),
-         .axes = editor.show_axes ? &state.axes : nullptr,
-         .pixel_scale = scale});
-    state.shown_pass = std::exchange(state.next_pass, std::nullopt);
+    state.parts.last = count;
+    render_preview_part(state.device.get(), state.queue.get(), target->view.get(), pass.target,
+                        {background[0], background[1], background[2], 1.0},
+                        "motestudio_preview_pass", state.renderer,
+                        {.wind = pass.veil ? &state.wind_renderer : nullptr,
+                         .grid = pass.grid ? &state.grid : nullptr,
+                         .outline = pass.outline ? &state.outline : nullptr,
+                         .other_outlines = pass.outline ? std::span<const ShapeOutlineRenderer>(
+                                                              state.other_outlines)
+                                                        : std::span<const ShapeOutlineRenderer>(),
+                         .axes = pass.axes ? &state.axes : nullptr,
+                         .pixel_scale = pass.scale},
+                        part);
+    pass.drawn += count;
+    if (part.closes) {
+        if (pass.in_parts) {
+            // The complete image is shown from now on; the one it replaces takes the next
+            // pass drawn in parts.
+            std::swap(state.offscreen, state.back);
+        }
+        state.shown_pass = pass.stale ? std::nullopt : pass.view;
+        state.drawing.reset();
+    }
 }
 
 PreviewFigures Preview::figures(const Editor& editor) const {
@@ -369,6 +416,9 @@ LayerTextureUpdate Preview::follow_textures(
     }
     if (changed) {
         state.shown_pass.reset();  // the particles' image changed
+        if (state.drawing) {
+            state.drawing->stale = true;
+        }
     }
     return update;
 }

@@ -87,8 +87,8 @@ CadenceTurn take_cadence_turn(PreviewCadence& cadence, float frame_time, bool in
     cadence.frames_since += 1;
 
     const bool due = cadence.frames_since >= cadence.every;
-    const bool held =
-        cadence.every > 1 && input && cadence.frames_since < cadence.every * k_input_hold_cadences;
+    const bool held = (cadence.every > 1 || cadence.spreading) && input &&
+                      cadence.frames_since < cadence.every * k_input_hold_cadences;
     if (!due || held) {
         cadence.last_drew = false;
         return {.draw = false};

@@ -43,8 +43,12 @@ struct PreviewCadence {
     float last_after = 0.0f;
     float preview_frame = 0.0f;  // running length of frames that drew the preview, seconds
     float ui_frame = 0.0f;       // running length of frames that did not (0: none seen yet)
-    // The slowest cadence allowed; 1 draws the preview in every frame, as a baseline to compare.
+    // The slowest cadence allowed; 1 draws the preview in every frame, whole, as a baseline to
+    // compare.
     int most_every = k_most_frames_per_preview;
+    // The preview's image is being drawn over several frames: input holds the preview back as
+    // at a slower cadence.
+    bool spreading = false;
 
     friend bool operator==(const PreviewCadence&, const PreviewCadence&) = default;
 };

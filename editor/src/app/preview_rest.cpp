@@ -25,8 +25,8 @@ bool Preview::wants_frames(const Editor& editor) const {
     if (!playback.paused || playback.step || playback.restart) {
         return true;
     }
-    if (state_.preview_submitted) {
-        return true;
+    if (state_.preview_submitted || state_.drawing) {
+        return true;  // a pass drawn over frames needs them until its image is complete
     }
     // A slow preview skipped the last frame: whatever changed meanwhile is drawn at its turn,
     // which only a frame can bring.

@@ -15,6 +15,7 @@
 #include "document_state/wake.h"
 #include "editor/src/app/blit.h"
 #include "editor/src/app/live_figures.h"
+#include "editor/src/app/pass_parts.h"
 #include "editor/src/app/pass_reuse.h"
 #include "editor/src/app/preview_budget.h"
 #include "editor/src/app/preview_cadence.h"
@@ -76,6 +77,11 @@ struct PreviewState {
     // show (empty: the image still shows it, so the pass is skipped).
     std::optional<PassView> shown_pass;
     std::optional<PassView> next_pass;
+    // The pass being drawn; when in parts, into `back`, which trades places with `offscreen`
+    // once it is complete; and what parts cost.
+    std::optional<PassInProgress> drawing;
+    std::optional<Offscreen> back;
+    PassParts parts;
     // How often the preview is drawn, and the camera input of the frames that skipped it since.
     PreviewCadence cadence;
     std::optional<PreviewInput> held_input;

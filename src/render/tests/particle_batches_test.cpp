@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace brinmote {
 namespace {
@@ -157,6 +160,39 @@ TEST(BuildBatches, ThreadsWriteTheSameInstancesAndBatches) {
             EXPECT_EQ(batches[b].additive, expected_batches[b].additive) << b;
         }
     }
+}
+
+TEST(BatchesWithin, CutsTheBatchesToARangeOfInstancesInOrder) {
+    const std::vector<Batch> whole{
+        {.texture = "a", .start = 0, .count = 4, .additive = false},
+        {.texture = "b", .start = 4, .count = 3, .additive = true},
+        {.texture = "a", .start = 7, .count = 5, .additive = false},
+    };
+    // (texture, start, count) of each batch in the part.
+    using Part = std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t>>;
+    struct Case {
+        std::uint32_t first, end;
+        Part expected;
+    };
+    const Case cases[] = {
+        {0, 12, {{"a", 0, 4}, {"b", 4, 3}, {"a", 7, 5}}},
+        {0, 4, {{"a", 0, 4}}},
+        {2, 9, {{"a", 2, 2}, {"b", 4, 3}, {"a", 7, 2}}},
+        {5, 6, {{"b", 5, 1}}},
+        {9, 40, {{"a", 9, 3}}},
+        {4, 4, {}},
+        {12, 20, {}},
+    };
+    for (const Case& c : cases) {
+        Part got;
+        for (const Batch& batch : batches_within(whole, c.first, c.end)) {
+            got.emplace_back(batch.texture, batch.start, batch.count);
+            EXPECT_EQ(batch.additive, batch.texture == "b");
+        }
+        EXPECT_EQ(got, c.expected) << c.first << ".." << c.end;
+    }
+    EXPECT_EQ(batched_instances(whole), 12u);
+    EXPECT_EQ(batched_instances(std::span<const Batch>()), 0u);
 }
 
 TEST(InstanceCapacity, GrowsToPowersOfTwoAndNeverShrinks) {

@@ -134,6 +134,20 @@ TEST(PreviewCadence, InputHoldsASlowPreviewBackForABoundedTime) {
     EXPECT_EQ(fast.gap(), 1);
 }
 
+TEST(PreviewCadence, InputHoldsBackAnImageDrawnOverSeveralFramesAtEveryFrame) {
+    // Each part of the image fits the budget, so the cadence stays at every frame; the frames
+    // that answer a click still skip the part, for a bounded time.
+    Loop spread = with_preview(0.03f);
+    spread.cadence.spreading = true;
+    spread.run(20);
+    ASSERT_EQ(spread.cadence.every, 1);
+    EXPECT_EQ(spread.gap(), 1);
+    spread.run(20, true);
+    EXPECT_EQ(spread.gap(), k_input_hold_cadences);
+    spread.run(5);
+    EXPECT_EQ(spread.gap(), 1);
+}
+
 TEST(PreviewCadence, CatchingUpStepsNoFurtherThanTheLongestStep) {
     struct Case {
         float elapsed;
