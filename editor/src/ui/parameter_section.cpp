@@ -34,7 +34,8 @@ const ImVec4 k_problem_text{1.0f, 0.72f, 0.30f, 1.0f};
 // Texture names the renderer always has.
 constexpr std::array<std::string_view, 2> k_texture_names = {"circle", "grid"};
 
-bool scalar_controls(ParticleEffect& effect) {
+// `prewarm` is the selected layer's, shown beside Looping.
+bool scalar_controls(ParticleEffect& effect, bool& prewarm) {
     bool changed = false;
     changed |= slider("rate", effect.rate, field_range("rate"));
     changed |= slider("rate_distance", effect.rate_distance, field_range("rate_distance"));
@@ -62,6 +63,8 @@ bool scalar_controls(ParticleEffect& effect) {
     changed |= drag_whole("max_particles", effect.max_particles, field_range("max_particles"));
     changed |= drag_whole("burst", effect.burst, field_range("burst"));
     changed |= checkbox("looping", effect.looping);
+    ImGui::SameLine();
+    changed |= checkbox("prewarm", prewarm);
     // Follows the checkbox in the same frame.
     if (!effect.looping) {
         changed |= slider("duration", effect.duration, field_range("duration"));
@@ -246,8 +249,9 @@ bool parameter_section(Editor& editor) {
     // The widgets edit a copy, and the document is written only when one of them changed it:
     // drawing the panel neither alters the effect nor marks the document edited.
     ParticleEffect effect = selected_emitter(editor);
+    bool prewarm = editor.document.value().layers.at(editor.layer).prewarm;
     bool changed = false;
-    changed |= scalar_controls(effect);
+    changed |= scalar_controls(effect, prewarm);
 
     label("size_over_lifetime");
     changed |= size_editor(effect.size, editor.list_edits, editor.live_sizes, editor.status);
@@ -268,6 +272,7 @@ bool parameter_section(Editor& editor) {
 
     if (changed) {
         selected_emitter_mut(editor) = std::move(effect);
+        editor.document.value_mut().layers.at(editor.layer).prewarm = prewarm;
     }
     return changed || layer_changed;
 }

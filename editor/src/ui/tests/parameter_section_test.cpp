@@ -248,6 +248,26 @@ TEST_F(ParameterSectionTest, DurationKeepsItsValueWhenLoopingIsTurnedOff) {
     EXPECT_TRUE(ui.shows("Duration"));
 }
 
+// Beside Looping: the selected layer starts in its steady state, and its file says so.
+TEST_F(ParameterSectionTest, PrewarmIsTickedBesideLoopingAndSavedWithTheLayer) {
+    load(brinmote_editor::default_effect());
+    ui.frame();
+    EXPECT_FALSE(changed);
+    const auto looping = find("###looping");
+    const auto prewarm = find("###prewarm");
+    ASSERT_TRUE(looping.has_value() && prewarm.has_value());
+    EXPECT_EQ(prewarm->Min.y, looping->Min.y);
+    EXPECT_GT(prewarm->Min.x, looping->Max.x);
+
+    click("###prewarm");
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(editor.document.value().layers.at(editor.layer).prewarm);
+    EXPECT_TRUE(effect().looping);
+    EXPECT_NE(brinmote_editor::EffectDocument::Format::store(editor.document.value())
+                  .find("prewarm true"),
+              std::string::npos);
+}
+
 TEST_F(ParameterSectionTest, TypedValuesMayPassTheDragRangeUpToTheFieldsValidBounds) {
     struct Case {
         std::vector<IdPart> field;
